@@ -1,0 +1,10 @@
+// F7 searches the records for a text; F5 goes to a record by number.
+#pragma once
+
+#include <cstdint>
+
+#include "input/text_utils.h"
+
+void SearchBase();
+bool SearchPrompt(Text& text, uint8_t width);
+void GoToRecord();

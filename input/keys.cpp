@@ -1,0 +1,8 @@
+// ReadKey and KeyWaiting over the BIOS keyboard service.
+#include "input/keys.h"
+
+#include "platform/pc.h"
+
+KeyCode ReadKey() { return BiosWaitKey(); }
+
+bool KeyWaiting() { return BiosKeyPending(); }

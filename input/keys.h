@@ -1,0 +1,18 @@
+// Keyboard input as BIOS key words. Every key test of the program compares a
+// whole KeyCode with one of the constants of platform/bios_keys.h, except
+// where a dialog looks at the character byte alone.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/bios_keys.h"
+
+using KeyCode = uint16_t;
+
+constexpr uint8_t ScanCodeOf(KeyCode key) { return static_cast<uint8_t>(key >> 8); }
+constexpr char CharacterOf(KeyCode key) { return static_cast<char>(key & 0xFF); }
+
+// Waits for a key and removes it from the keyboard buffer.
+KeyCode ReadKey();
+// True while a key is waiting; the key stays for the next ReadKey.
+bool KeyWaiting();

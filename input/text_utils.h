@@ -1,0 +1,40 @@
+// Texts and the small pure functions every part of the program shares:
+// padding, trimming, repeated characters, case mapping (Latin and the
+// Cyrillic letters of code page 866), byte areas read as text, integers
+// written as text.
+//
+// A Text is a string of 8-bit characters in the PC character set (code page
+// 437 for frames, 866 for Cyrillic) of at most 255 characters. Every result
+// here is cut to that length.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+using Text = std::string;
+
+constexpr size_t MaxTextLength = 255;
+
+// The first 255 characters of a text.
+Text CutText(Text text);
+
+// Count copies of ch; empty when count is 0.
+Text RepeatChar(char ch, uint8_t count);
+// Blanks added on the right (PadRight) or left (PadLeft) up to width; a
+// text already as long or longer comes back unchanged, never shortened.
+Text PadRight(const Text& text, uint8_t width);
+Text PadLeft(const Text& text, uint8_t width);
+// Leading, then trailing blanks (20h only) removed.
+Text TrimBlanks(const Text& text);
+
+char LowerCase(char ch);
+char UpperCase(char ch);
+bool IsLatinLetter(char ch);
+
+// The bytes from bytes on, ending before the first zero byte, after maxLength
+// bytes or at 255 characters, whichever comes first. Copied as they are.
+Text TextFromBytes(const uint8_t* bytes, uint16_t maxLength);
+
+// The value in radix (2 or more), exactly for every 32-bit value; a "-" in
+// front of negative values; digits past 9 follow '9' in the character set.
+Text IntToText(int32_t value, uint8_t radix);

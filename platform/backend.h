@@ -1,0 +1,32 @@
+// The seam between the emulated PC and what really shows it: the terminal
+// back end for the program, the scripted back end for tests and benchmarks.
+#pragma once
+
+#include <cstdint>
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Makes the interactive display ready (the terminal back end takes over the
+  // terminal here). False when there is none to take.
+  virtual bool StartInteractive() = 0;
+
+  // Brings the display up to date and blocks until the user presses a key;
+  // returns its BIOS key word.
+  virtual uint16_t WaitForKey() = 0;
+
+  // Never blocks. Stores a key word and returns true when one has arrived.
+  // May bring the display up to date, at most every few dozen milliseconds.
+  virtual bool PollKey(uint16_t& keyWord) = 0;
+
+  virtual void Bell() = 0;
+
+  // The program is ending with this exit code: give the terminal back and
+  // print the screen's final rows. Runs once, however the program ends.
+  virtual void Finish(int exitCode) = 0;
+};
+
+// The back end that the PC's keyboard, bell and end go through. Not owned.
+void InstallBackend(Backend* backend);
+Backend* InstalledBackend();

@@ -1,0 +1,111 @@
+// DOS file services over POSIX file descriptors.
+#include "platform/dos_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+
+namespace {
+
+int Descriptor(uint16_t handle) { return static_cast<int>(handle); }
+
+uint16_t DateStampOf(time_t modified) {
+  struct tm local {};
+  if (localtime_r(&modified, &local) == nullptr) return (1u << 5) | 1u;
+  const int year = local.tm_year + 1900;
+  if (year < 1980) return (1u << 5) | 1u;  // 1 January 1980
+  if (year > 2107) return static_cast<uint16_t>((127u << 9) | (12u << 5) | 31u);
+  return static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+}
+
+bool FillEntry(const std::string& path, DosDirEntry& entry) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return false;
+  entry.Size = S_ISDIR(info.st_mode) ? 0 : static_cast<uint32_t>(info.st_size);
+  entry.DateStamp = DateStampOf(info.st_mtime);
+  return true;
+}
+
+}  // namespace
+
+bool DosOpen(const char* name, uint8_t accessMode, uint16_t& handle) {
+  int flags = O_RDONLY;
+  if (accessMode == 1) flags = O_WRONLY;
+  if (accessMode == 2) flags = O_RDWR;
+  int fd;
+  do {
+    fd = open(name, flags | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat info {};
+  // A directory or a device is no table file; and a descriptor must fit the
+  // 16-bit handle.
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fd > 0xFFFF) {
+    close(fd);
+    return false;
+  }
+  handle = static_cast<uint16_t>(fd);
+  return true;
+}
+
+bool DosClose(uint16_t handle) { return close(Descriptor(handle)) == 0; }
+
+uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  uint16_t done = 0;
+  while (done < count) {
+    const ssize_t got = read(Descriptor(handle), bytes + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return 0;
+    if (got == 0) break;
+    done = static_cast<uint16_t>(done + got);
+  }
+  return done;
+}
+
+uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  uint16_t done = 0;
+  while (done < count) {
+    const ssize_t put = write(Descriptor(handle), bytes + done, count - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return done == 0 ? 0 : done;
+    if (put == 0) break;
+    done = static_cast<uint16_t>(done + put);
+  }
+  return done;
+}
+
+bool DosSeek(uint16_t handle, uint32_t position) {
+  return lseek(Descriptor(handle), static_cast<off_t>(position), SEEK_SET) >= 0;
+}
+
+bool DosFindFirst(const char* path, uint8_t /*attributeMask*/, DosDirEntry& entry) {
+  const std::string full(path);
+  if (full.find_first_of("*?") == std::string::npos) return FillEntry(full, entry);
+
+  const size_t slash = full.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : full.substr(0, slash + 1);
+  const std::string pattern = slash == std::string::npos ? full : full.substr(slash + 1);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* item = readdir(dir)) {
+    const std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    if (fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+    const std::string candidate = slash == std::string::npos ? name : folder + name;
+    if (FillEntry(candidate, entry)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}

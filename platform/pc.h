@@ -1,0 +1,69 @@
+// The emulated PC that the rest of the program runs on: text-mode video
+// memory, the BIOS data-area values, the BIOS keyboard buffer with its Insert
+// bit, the hardware cursor, the bell and the end of the program.
+//
+// Nothing above platform/ sees the terminal or POSIX; it sees only this PC.
+// Every video access is bounded: a cell outside the array is never written
+// and reads as a blank in attribute 7.
+#pragma once
+
+#include <cstdint>
+
+// ---- Video memory ---------------------------------------------------------
+// A colour adapter's 32 KiB: 16,384 cells of 16 bits, character in the low
+// byte, attribute in the high byte. Rows below the visible screen follow on
+// and are never displayed; pop-up windows are composed there.
+constexpr uint32_t VideoCellCount = 16384;
+constexpr uint16_t BlankCell = 0x0720;
+
+uint16_t VideoRead(uint32_t cellIndex);               // BlankCell when out of range
+void VideoWrite(uint32_t cellIndex, uint16_t cell);   // dropped when out of range
+
+// ---- BIOS data area (segment 0040h) ---------------------------------------
+extern uint8_t VideoModeByte;    // 0049h: current video mode
+extern uint16_t ScreenColumns;   // 004Ah: cells per row
+extern uint16_t PageOffset;      // 004Eh: byte offset of the active page
+extern uint8_t LastRowIndex;     // 0084h: rows on screen minus 1
+extern uint16_t KeyboardFlags;   // 0017h: shift states; bit 7 is Insert
+
+constexpr uint16_t InsertBit = 0x80;
+
+// INT 10h, AH=00h. Modes 0 and 1 are 40 x 25, 2, 3 and 7 are 80 x 25; any
+// other mode is taken as 80 x 25. The visible page is cleared to BlankCell,
+// the cursor goes to the top-left corner.
+void BiosSetVideoMode(uint8_t mode);
+
+// INT 10h, AH=02h (page 0). Row 255 hides the cursor below every screen.
+void BiosSetCursorPosition(uint8_t column, uint8_t row);
+uint8_t BiosCursorColumn();
+uint8_t BiosCursorRow();
+
+// INT 10h, AH=01h: first and last scan line of the cursor.
+void BiosSetCursorShape(uint8_t firstLine, uint8_t lastLine);
+uint8_t BiosCursorFirstLine();
+uint8_t BiosCursorLastLine();
+
+// ---- Keyboard (INT 16h) ---------------------------------------------------
+// Waits until a key word is in the buffer and removes it.
+uint16_t BiosWaitKey();
+// True when a key word is waiting; it stays in the buffer. Never blocks.
+bool BiosKeyPending();
+// Puts a key word into the buffer as the keyboard interrupt does: an Ins key
+// (scan code 52h) flips the Insert bit of KeyboardFlags as it arrives.
+void BiosTakeKeystroke(uint16_t keyWord);
+
+// ---- Bell and program end -------------------------------------------------
+void BiosBell();
+
+// Thrown by EndProgram; the entry point catches it, lets the back end restore
+// the terminal and returns the code. Tests catch it to read the code.
+struct ProgramExit {
+  int Code;
+};
+[[noreturn]] void EndProgram(int code);
+
+// ---- The whole machine ----------------------------------------------------
+// Back to power-on: mode 3, blank screen in attribute 7, cursor top-left and
+// in the overwrite-sized default shape, empty keyboard buffer, flags 0.
+// startMode lets a test start the PC in a 40-column mode.
+void ResetPc(uint8_t startMode = 3);

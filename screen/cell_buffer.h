@@ -1,0 +1,37 @@
+// An off-screen pane of cells with its own text cursor and attribute. The
+// view is composed in one and copied onto the screen in one step.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "input/text_utils.h"
+#include "screen/direct_screen.h"
+
+class CellBuffer {
+ public:
+  uint8_t Attribute = 0x07;  // given to characters written from now on
+  uint8_t Width = 0;         // columns, 4 to 255
+  uint8_t Height = 0;        // rows, 1 to 255
+  uint8_t CursorColumn = 0;
+  uint8_t CursorRow = 0;
+  std::unique_ptr<Cell[]> Cells;  // Width x Height cells, row by row
+
+  // Allocates the cells (running out of memory ends the program with exit
+  // code 203) and clears them in attribute.
+  void NewCellBuffer(uint8_t width, uint8_t height, uint8_t attribute);
+  void FreeCellBuffer();
+  void ClearCellBuffer();  // FillCellBuffer with blanks
+  void FillCellBuffer(char ch);  // in Attribute; cursor home
+  void SetCellCursor(uint8_t column, uint8_t row);
+  void ShowCellBuffer(uint8_t screenColumn, uint8_t screenRow) const;
+  // Writes at the cursor, advancing and wrapping; once the buffer is full
+  // every further character lands in the bottom-right cell and the overflow
+  // marker " >>" (light red on the buffer's background) stands before it.
+  void CellWrite(const Text& text);
+  // CellWrite, then on to the start of the next row unless the text ended at
+  // the right edge (already wrapped) or on the last row.
+  void CellWriteLine(const Text& text);
+  // At a fixed place, cut at the right edge; cursor and Attribute unchanged.
+  void CellPutAt(uint8_t column, uint8_t row, const Text& text, uint8_t attribute);
+};

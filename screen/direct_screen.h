@@ -1,0 +1,45 @@
+// Direct access to the text screen as cells of video memory: rectangles
+// saved, restored, exchanged and filled, frames, texts put at cells, the
+// cursor shaped and hidden. Coordinates are 0-based cells of the whole
+// screen; rows below the visible screen (where pop-ups are composed) are
+// reachable the same way. Callers keep everything inside video memory; a
+// cell that would fall outside it is dropped, never written.
+#pragma once
+
+#include <cstdint>
+
+#include "input/text_utils.h"
+
+using Cell = uint16_t;  // character in the low byte, attribute in the high byte
+
+constexpr Cell MakeCell(char ch, uint8_t attribute) {
+  return static_cast<Cell>((attribute << 8) | static_cast<uint8_t>(ch));
+}
+
+// Six frame styles, 8 characters each: top-left, top edge, top-right, right
+// edge, bottom-right, bottom edge, bottom-left, left edge.
+using FrameStyle = const char*;
+extern const FrameStyle FrameStyles[6];
+
+// B000h in mode 7, B800h below it, A000h from mode 8 on.
+uint16_t VideoSegment();
+
+// A cell array is width x height cells row by row, owned by the caller.
+void SaveRect(uint8_t column, uint8_t row, uint8_t width, uint8_t height, Cell* cells);
+void RestoreRect(uint8_t column, uint8_t row, uint8_t width, uint8_t height, const Cell* cells);
+void SwapRect(uint8_t column, uint8_t row, uint8_t width, uint8_t height, Cell* cells);
+void FillRect(uint8_t column, uint8_t row, uint8_t width, uint8_t height, char ch, uint8_t attribute);
+
+void DrawFrame(uint8_t column, uint8_t row, uint8_t width, uint8_t height, const char* styleChars,
+               uint8_t attribute);
+void DrawTitledFrame(uint8_t column, uint8_t row, uint8_t width, uint8_t height, const Text& title,
+                     uint8_t frameAttribute, uint8_t titleAttribute, uint8_t style);
+
+// Texts running past the last column go on at the start of the next row.
+void PutText(uint8_t column, uint8_t row, const Text& text, uint8_t attribute);
+void PutChars(uint8_t column, uint8_t row, const Text& text);  // cells keep their attributes
+void PutCentred(uint8_t column, uint8_t row, uint8_t width, const Text& text, uint8_t attribute);
+
+void HideCursor();
+void CursorOverwrite();  // tall (block) cursor
+void CursorInsert();     // thin cursor

@@ -1,0 +1,48 @@
+// Pop-up windows: framed, titled rectangles composed in video memory below
+// the visible rows and shown by exchanging cells with what they cover; and
+// the two ready-made dialogs, MessageBox and InputLine.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "input/text_utils.h"
+#include "screen/direct_screen.h"
+
+struct PopupWindow {
+  uint8_t Column = 0;        // frame's left edge, set by ShowPopup
+  uint8_t Row = 0;           // frame's top edge, set by ShowPopup
+  uint8_t Width = 0;         // frame included
+  uint8_t Height = 0;        // frame included
+  uint8_t CursorColumn = 0;  // console cursor saved by the last HidePopup
+  uint8_t CursorRow = 0;
+  Text Title;
+  bool Shown = false;
+  uint8_t FrameAttribute = 0;
+  uint8_t TitleAttribute = 0;
+  uint8_t InsideAttribute = 0;
+  // Hidden: the window's whole image. Shown: the screen cells it covers.
+  std::unique_ptr<Cell[]> Cells;
+};
+
+// Composes the window (blank inside, titled frame) without changing the
+// visible screen; it starts hidden. Running out of memory ends the program
+// with exit code 203.
+void OpenPopup(PopupWindow& window, uint8_t width, uint8_t height, const Text& title, uint8_t style,
+               uint8_t frameAttribute, uint8_t titleAttribute, uint8_t insideAttribute);
+// Puts the window's frame top-left at (column, row), hiding it first when it
+// is shown elsewhere; makes its inside the console window, puts the console
+// cursor back where the last HidePopup left it and sets TextAttribute to the
+// inside attribute.
+void ShowPopup(PopupWindow& window, uint8_t column, uint8_t row);
+// Gives the screen back what lay under the window; keeps the window's look.
+void HidePopup(PopupWindow& window);
+// Hides when shown, then releases the cells.
+void ClosePopup(PopupWindow& window);
+
+// A 40 x 5 box at column 20, row 7 with the text (cut to 38) centred; waits
+// for any key.
+void MessageBox(const Text& title, const Text& text);
+// A 40 x 3 box at column 20, row 8: the prompt, then one line of input
+// (at most 126 characters; Esc clears it). Returns the line.
+Text InputLine(const Text& prompt);

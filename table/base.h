@@ -1,0 +1,39 @@
+// Operations on the open table. Each returns a BaseError code, keeps it in
+// LastBaseError and, when it failed and StopOnBaseError is set, ends the
+// program through ReportBaseError ("Base Error : " and the code's text,
+// exit code 4).
+#pragma once
+
+#include <cstdint>
+
+#include "input/text_utils.h"
+#include "table/dbf_layout.h"
+
+// Opens name (unchanged, no extension added) for reading and writing and
+// reads the header and descriptors; nothing of the records. Codes: 1 cannot
+// open, 2 header month/day out of range or a header no table can have
+// (negative record count, record size 0, more than 255 fields), 3 short
+// read, 6 no fields or no memory. A failed open closes what it opened.
+BaseError OpenBase(Base& base, const Text& name);
+// Closes the file and releases the fields and buffer; always 0.
+BaseError CloseBase(Base& base);
+// Record n into RecordBuffer: 5 when n is outside 1..RecordCount (nothing
+// changes), 3 when fewer than RecordSize bytes arrive. CurrentRecord := n
+// before the transfer.
+BaseError ReadRecord(Base& base, int32_t n);
+// RecordBuffer into record n: 5 as above, 4 on a short write.
+BaseError WriteRecord(Base& base, int32_t n);
+// A blank record behind the last one; the count raised in the file header
+// and in the Base. 3 or 4 on a failing transfer.
+BaseError AppendRecord(Base& base);
+// Field n's bytes from RecordBuffer, at most Length, ending before a zero
+// byte; trailing blanks kept. 5 for n outside 1..FieldCount (text unchanged).
+BaseError GetFieldText(Base& base, uint16_t n, Text& text);
+// The text into field n, cut to Length; a shorter text is followed by one
+// zero byte and the rest of the field keeps its bytes. 5 as above.
+BaseError PutFieldText(Base& base, uint16_t n, const Text& text);
+// A copy of Fields entry n. 5 as above.
+BaseError GetFieldDesc(Base& base, FieldDesc& desc, uint16_t n);
+// Stops the program with "Base Error : " and the text of LastBaseError when
+// it is not 0.
+void ReportBaseError();

@@ -1,0 +1,84 @@
+// The dBASE table file as the engine reads and writes it, the open table
+// (Base), one field's description (FieldDesc) and the result codes.
+//
+// All numbers little-endian.
+//
+// Header, 32 bytes at offset 0:
+//   0   1  file type byte               not used
+//   1   1  last-update year             UpdateYear (not tested)
+//   2   1  last-update month            UpdateMonth, must be 1..12
+//   3   1  last-update day              UpdateDay, must be 1..31
+//   4   4  record count                 RecordCount; raised by each append
+//   8   2  header size in bytes         HeaderSize
+//  10   2  record size in bytes         RecordSize (deletion flag included)
+//  12  20  rest                         never changed
+//
+// Field descriptors, 32 bytes each, from offset 32 (descriptor i at 32 * i):
+//   0  11  name, zero-padded            Name
+//  11   1  type letter                  FieldType
+//  12   4  not used
+//  16   1  length in bytes              Length
+//  17   1  decimal count                Decimals
+//  18  14  not used
+// FieldCount = (HeaderSize - 1) div 32 - 1 (16-bit); the list also ends at a
+// descriptor that starts with the terminator byte 0Dh.
+//
+// Records follow the header: record n (from 1) at HeaderSize + (n - 1) *
+// RecordSize. Byte 0 is the deletion flag ('*' deleted, blank present), the
+// fields follow in descriptor order with no separators. No end-of-file
+// marker is expected or written; the header date is never changed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "input/text_utils.h"
+
+constexpr uint16_t HeaderBytes = 32;
+constexpr uint16_t DescriptorBytes = 32;
+constexpr uint8_t DescriptorTerminator = 0x0D;
+constexpr uint16_t MaxFieldCount = 255;
+constexpr uint8_t FieldNameBytes = 11;
+constexpr char DeletedFlag = '*';
+constexpr char PresentFlag = ' ';
+
+struct FieldDesc {
+  uint8_t Name[FieldNameBytes] = {};  // as stored; ends at the first zero byte
+  char FieldType = 0;
+  uint8_t Length = 0;
+  uint8_t Decimals = 0;
+  uint16_t Offset = 0;  // first byte in the record; the deletion flag is 0
+};
+
+using BaseError = uint8_t;
+constexpr BaseError BaseOk = 0;
+constexpr BaseError BaseOpenError = 1;
+constexpr BaseError BaseNotDbf = 2;
+constexpr BaseError BaseReadError = 3;
+constexpr BaseError BaseWriteError = 4;
+constexpr BaseError BaseNotFound = 5;
+constexpr BaseError BaseNoMemory = 6;
+
+// Message texts, indexed by code.
+extern const char* const BaseErrorTexts[7];
+
+struct Base {
+  Text FileName;
+  uint8_t UpdateYear = 0;
+  uint8_t UpdateMonth = 0;
+  uint8_t UpdateDay = 0;
+  int32_t RecordCount = 0;
+  uint16_t HeaderSize = 0;
+  uint16_t RecordSize = 0;
+  std::vector<FieldDesc> Fields;  // Fields[0] is field 1
+  uint16_t FieldCount = 0;
+  int32_t CurrentRecord = 0;  // record last positioned to; 0 after OpenBase
+  std::vector<uint8_t> RecordBuffer;  // RecordSize bytes, deletion flag first
+  uint16_t Handle = 0;
+  bool IsOpen = false;  // the handle is open
+
+  const FieldDesc& Field(uint16_t fieldNo) const { return Fields[fieldNo - 1u]; }
+};
+
+extern BaseError LastBaseError;
+extern uint8_t StopOnBaseError;

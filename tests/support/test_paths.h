@@ -1,0 +1,19 @@
+// Where tests find the project's files, the fixtures beside the checkout and
+// a scratch folder of their own.
+#pragma once
+
+#include <string>
+
+// The project's source folder.
+std::string SourcePath(const std::string& relative);
+// The folder of DBF files made by other programs, beside the checkout;
+// empty when it is not there (tests that need it then skip).
+std::string FixturesDir();
+// A fresh, empty scratch folder for one test (removed and made anew).
+std::string ScratchDir(const std::string& name);
+
+// Skips the current test with a message when the fixtures are absent.
+#define REQUIRE_FIXTURES()                                                   \
+  do {                                                                       \
+    if (FixturesDir().empty()) GTEST_SKIP() << "../shared/fixtures is absent"; \
+  } while (0)
