@@ -1,0 +1,194 @@
+// The editor screen: the title line with the record counter and the deleted
+// mark (row 0), the key bar (row 24), the main window (rows 1 to 23) and the
+// two views drawn into the pane that covers its inside: the browse grid
+// (records as rows, columns from the current field on) and the record list
+// (the current record's fields as rows).
+#include "app/editor_screen.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/program.h"
+#include "app/view_state.h"
+#include "platform/pc.h"
+#include "screen/direct_screen.h"
+#include "table/base.h"
+#include "table/file_facts.h"
+
+CellBuffer ViewPane;
+PopupWindow MainWindow;
+Cell SavedBottomRow[80];
+
+namespace {
+
+// Attributes of the view.
+constexpr uint8_t TitleLineAttr = 112;   // black on light grey: title line and key bar
+constexpr uint8_t PaneAttr = 31;         // white on blue: background and values
+constexpr uint8_t CurrentValueAttr = 58; // light green on cyan: the current field's value
+constexpr uint8_t NameAttr = 26;         // light green on blue: field names
+constexpr uint8_t MarkerAttr = 28;       // light red on blue: the deletion marker
+constexpr uint8_t SeparatorAttr = 23;    // light grey on blue: ": " in record mode
+
+const Text KeyBarText = "F1-Help  F2-Fields  F3-Info  F4-Brows/Rec  F5-GoTo  F7-Search  F8-Del  F9-Append";
+const Text NotDeletedText = "       ";
+const Text DeletedText = "Deleted";
+
+constexpr int GridRows = 19;      // record rows of the browse grid
+constexpr int ListRows = 20;      // field rows of the record list
+constexpr uint16_t MaxCellValue = 76;
+
+// The title line as laid out: " File : " and the file name as typed,
+// padded or cut to the row's 80 columns, so it never runs on into the main
+// window.
+Text TitleText() { return PadRight(Text(" File : " + ProgramArgument).substr(0, 80), 80); }
+
+// The counter "│ Rec :  n/count" is padded on the left to 23 characters
+// from column 56, so that it ends in column 78. Counters of 8 digits and
+// more do not fit there: they keep their right end in column 78 and grow to
+// the left over the title text as far as column 52 (the deleted mark keeps
+// columns 45 to 51), with shorter labels where needed; the title text comes
+// back when the counter is short again.
+constexpr uint8_t CounterColumn = 56;
+constexpr uint8_t CounterEnd = 79;
+constexpr uint8_t WideCounterColumn = 52;
+
+void DrawCounter() {
+  const Text figures = IntToText(RecordNo, 10) + "/" + IntToText(TheBase.RecordCount, 10);
+  const Text counter = "\xB3 Rec :  " + figures;
+  if (counter.size() <= CounterEnd - CounterColumn) {
+    PutChars(WideCounterColumn, 0, TitleText().substr(WideCounterColumn, CounterColumn - WideCounterColumn));
+    PutChars(CounterColumn, 0, PadLeft(counter, CounterEnd - CounterColumn));
+    return;
+  }
+  const size_t room = CounterEnd - WideCounterColumn;
+  Text wide;
+  for (const char* label : {"\xB3 Rec :  ", "\xB3 Rec : ", "\xB3 Rec :", "\xB3Rec:"}) {
+    wide = label + figures;
+    if (wide.size() <= room) break;
+  }
+  PutChars(WideCounterColumn, 0, PadLeft(wide.substr(0, room), static_cast<uint8_t>(room)));
+}
+
+bool RecordBufferDeleted() {
+  return !TheBase.RecordBuffer.empty() && TheBase.RecordBuffer[0] == DeletedFlag;
+}
+
+Text FieldName(uint16_t fieldNo) { return TextFromBytes(TheBase.Field(fieldNo).Name, FieldNameBytes); }
+
+// A stored text as the view shows it.
+Text ShownText(uint16_t fieldNo, const Text& stored) {
+  switch (TheBase.Field(fieldNo).FieldType) {
+    case 'M':
+      return "-- MEMO --";
+    case 'P':
+      return "- PICTURE -";
+    case 'D':
+      return DbfDateToDisplay(stored);
+    default:
+      return stored;
+  }
+}
+
+// Field fieldNo of the record in RecordBuffer, as shown.
+Text ShownValue(uint16_t fieldNo) {
+  Text stored;
+  GetFieldText(TheBase, fieldNo, stored);
+  return ShownText(fieldNo, stored);
+}
+
+// Width of a grid cell's value area.
+uint16_t ValueWidth(uint8_t length) { return std::max<uint16_t>(length + 4, 11); }
+
+// A grid value padded to its full width and, past 76 characters, cut to 72
+// followed by " >> ". Widths here can exceed a text's 255 characters.
+Text GridValue(uint16_t fieldNo) {
+  Text value = ShownValue(fieldNo);
+  const uint16_t width = ValueWidth(TheBase.Field(fieldNo).Length);
+  if (value.size() < width) value.append(width - value.size(), ' ');
+  if (value.size() > MaxCellValue) value = value.substr(0, 72) + " >> ";
+  return value;
+}
+
+// The header row; returns the number of columns N (at least 1).
+uint16_t DrawGridHeader() {
+  uint16_t total = 0;
+  uint16_t columns = 0;
+  for (uint16_t f = FieldNo; f <= TheBase.FieldCount; ++f, ++columns) {
+    const uint8_t length = TheBase.Field(f).Length;
+    if (columns >= 1 && uint16_t(total + std::max<uint16_t>(length, 11)) >= uint16_t(ScreenColumns - 6)) break;
+    ViewPane.Attribute = NameAttr;
+    ViewPane.CellWrite(" " + PadRight(FieldName(f), static_cast<uint8_t>(std::min(ValueWidth(length), MaxCellValue))));
+    total = static_cast<uint16_t>(total + std::max<uint16_t>(length + 5, 12));
+  }
+  ViewPane.CellWriteLine("");
+  return columns;
+}
+
+void DrawBrowseGrid() {
+  const uint16_t columns = DrawGridHeader();
+  const int32_t count = TheBase.RecordCount;
+  const int32_t first = (count < 18 || RecordNo < 11) ? 1 : RecordNo - 10;
+  const int32_t last = static_cast<int32_t>(std::min<int64_t>(count, int64_t{first} + (GridRows - 1)));
+  for (int64_t r = first; r <= last; ++r) {
+    ReadRecord(TheBase, static_cast<int32_t>(r));
+    const bool deleted = RecordBufferDeleted();
+    for (uint16_t k = 0; k < columns; ++k) {
+      ViewPane.Attribute = MarkerAttr;
+      ViewPane.CellWrite(deleted ? "*" : " ");
+      ViewPane.Attribute = (r == RecordNo && k == 0) ? CurrentValueAttr : PaneAttr;
+      ViewPane.CellWrite(GridValue(static_cast<uint16_t>(FieldNo + k)));
+    }
+    ViewPane.CellWriteLine("");
+  }
+}
+
+void DrawRecordList(bool deleted) {
+  const uint16_t count = TheBase.FieldCount;
+  const uint16_t first = (count < 19 || FieldNo < 11) ? 1 : static_cast<uint16_t>(FieldNo - 10);
+  const uint16_t last = std::min<uint16_t>(count, static_cast<uint16_t>(first + (ListRows - 1)));
+  for (uint16_t f = first; f <= last; ++f) {
+    const Text value = TheBase.RecordCount > 0 ? ShownValue(f) : ShownText(f, Text());
+    ViewPane.Attribute = MarkerAttr;
+    ViewPane.CellWrite(deleted ? "*" : " ");
+    ViewPane.Attribute = NameAttr;
+    ViewPane.CellWrite(PadRight(FieldName(f), 12));
+    ViewPane.Attribute = SeparatorAttr;
+    ViewPane.CellWrite(": ");
+    ViewPane.Attribute = f == FieldNo ? CurrentValueAttr : PaneAttr;
+    ViewPane.CellWriteLine(value);
+  }
+}
+
+}  // namespace
+
+void OpenEditorScreen() {
+  ViewPane.NewCellBuffer(78, 21, PaneAttr);
+  SaveRect(0, 24, 80, 1, SavedBottomRow);
+  PutText(0, 0, TitleText(), TitleLineAttr);
+  PutText(0, 24, KeyBarText, TitleLineAttr);
+  OpenPopup(MainWindow, 80, 23, CutText(" " + ProgramArgument + " "), 0, 19, 27, PaneAttr);
+}
+
+void CloseEditorScreen() {
+  ViewPane.FreeCellBuffer();
+  ClosePopup(MainWindow);
+  RestoreRect(0, 24, 80, 1, SavedBottomRow);
+}
+
+void DrawView() {
+  DrawCounter();
+  ShowPopup(MainWindow, 0, 1);
+  ViewPane.Attribute = PaneAttr;
+  ViewPane.ClearCellBuffer();
+  const bool hasRecords = TheBase.RecordCount > 0;
+  if (hasRecords && TheBase.CurrentRecord != RecordNo) ReadRecord(TheBase, RecordNo);
+  const bool deleted = hasRecords && RecordBufferDeleted();
+  PutChars(45, 0, deleted ? DeletedText : NotDeletedText);
+  if (BrowseMode) {
+    DrawBrowseGrid();
+  } else {
+    DrawRecordList(deleted);
+  }
+  ViewPane.ShowCellBuffer(1, 2);
+  if (hasRecords) ReadRecord(TheBase, RecordNo);
+}

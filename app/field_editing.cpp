@@ -1,0 +1,159 @@
+// Enter: the current field of the current record edited in a dialog chosen
+// by its type letter (date, number, logical, free text; memo and picture
+// fields refused), and the record written back at once after Enter.
+#include "app/field_editing.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/program.h"
+#include "app/view_state.h"
+#include "input/keys.h"
+#include "input/masked_editor.h"
+#include "input/numeric_editor.h"
+#include "screen/console.h"
+#include "screen/popup.h"
+#include "table/base.h"
+#include "table/file_facts.h"
+
+namespace {
+
+// Dialog windows: double frame, light grey on blue; inside light green on
+// blue; the edited value white on cyan.
+constexpr uint8_t DialogStyle = 1;
+constexpr uint8_t FrameAttr = 23;
+constexpr uint8_t TitleAttr = 31;
+constexpr uint8_t InsideAttr = 26;
+constexpr uint8_t ValueAttr = 63;
+constexpr uint8_t DialogRow = 8;
+
+constexpr size_t MaxEditedText = 70;
+// The number dialog's inside is 42 columns; a field must end before its
+// last column.
+constexpr uint8_t MaxNumberWidth = 41;
+
+const Text EmptyPrompt;
+
+void WarnTooLong() { MessageBox(" Warning ", "Line is Too Long"); }
+
+}  // namespace
+
+void EditCurrentField() {
+  if (TheBase.RecordCount == 0) {
+    MessageBox(" WARNING ", "Base is Empty");
+    return;
+  }
+  Text text;
+  GetFieldText(TheBase, FieldNo, text);
+  const FieldDesc& field = TheBase.Field(FieldNo);
+  bool store = false;
+  switch (field.FieldType) {
+    case 'M':
+      MessageBox(" Warning ", "I cannot edit MEMO field");
+      break;
+    case 'P':
+      MessageBox(" Warning ", "I cannot edit PICTURE field");
+      break;
+    case 'D':
+      store = EditDateDialog(text);
+      break;
+    case 'N':
+      store = EditNumberDialog(text, field.Length, field.Decimals);
+      break;
+    case 'L':
+      store = EditLogicalDialog(text);
+      break;
+    default:
+      store = EditStringDialog(text, field.Length);
+      break;
+  }
+  if (store) {
+    PutFieldText(TheBase, FieldNo, text);
+    WriteRecord(TheBase, RecordNo);
+  }
+}
+
+bool EditStringDialog(Text& text, uint8_t length) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  bool stored = false;
+  if (text.size() > MaxEditedText) {
+    WarnTooLong();
+  } else {
+    const uint8_t width = static_cast<uint8_t>(std::min<size_t>(length, MaxEditedText));
+    const uint8_t windowWidth = static_cast<uint8_t>(std::max(30, width + 6));
+    PopupWindow window;
+    OpenPopup(window, windowWidth, 3, " Edit String ", DialogStyle, FrameAttr, TitleAttr, InsideAttr);
+    ShowPopup(window, static_cast<uint8_t>((80 - windowWidth) / 2), DialogRow);
+    const KeyCode key = EditText(static_cast<uint8_t>((windowWidth - 2 - width) / 2 + 1), 1, width, EmptyPrompt,
+                                 text, ValueAttr, ValueAttr, false, false);
+    stored = key != KeyEsc;
+    ClosePopup(window);
+  }
+  text = PadRight(text, length);
+  return stored;
+}
+
+bool EditDateDialog(Text& text) {
+  PopupWindow window;
+  OpenPopup(window, 40, 3, Text(), DialogStyle, FrameAttr, FrameAttr, InsideAttr);
+  ShowPopup(window, 20, DialogRow);
+  ConsoleWrite("      Edit Date : ");
+  // The shown form has no century. The stored one is kept when it is two
+  // digits; only a date without one gets 19.
+  const bool hasCentury = text.size() >= 2 && std::isdigit(static_cast<unsigned char>(text[0])) &&
+                          std::isdigit(static_cast<unsigned char>(text[1]));
+  const Text century = hasCentury ? text.substr(0, 2) : Text("19");
+  text = DbfDateToDisplay(text).substr(0, 8);
+  const KeyCode key = EditDate(22, 1, EmptyPrompt, text, ValueAttr, ValueAttr, false, false);
+  text = (century + DisplayDateToDbf(text).substr(2)).substr(0, 8);
+  ClosePopup(window);
+  return key != KeyEsc;
+}
+
+bool EditNumberDialog(Text& text, uint8_t length, uint8_t decimals) {
+  // Fields wider than the dialog's inside are edited in its 41 columns;
+  // a stored number longer than that is refused rather than cut.
+  const uint8_t width = std::min(length, MaxNumberWidth);
+  text = TrimBlanks(text);
+  if (text.size() > width) {
+    WarnTooLong();
+    return false;
+  }
+  PopupWindow window;
+  OpenPopup(window, 44, 3, " Edit Number ", DialogStyle, FrameAttr, TitleAttr, InsideAttr);
+  ShowPopup(window, 18, DialogRow);
+  const KeyCode key = EditNumber(static_cast<uint8_t>(21 - width / 2), 1, width, EmptyPrompt, text, decimals,
+                                 ValueAttr, ValueAttr, true, false, false);
+  text = PadLeft(text, length);
+  ClosePopup(window);
+  return key != KeyEsc;
+}
+
+bool EditLogicalDialog(Text& text) {
+  PopupWindow window;
+  OpenPopup(window, 30, 3, Text(), DialogStyle, FrameAttr, FrameAttr, InsideAttr);
+  ShowPopup(window, 25, DialogRow);
+  ConsoleWrite("     Edit Logical : ");
+  TextAttribute = ValueAttr;
+  // A field starting with a zero byte reads as an empty text: the dialog
+  // shows a blank, and Enter without a choice leaves the zero byte.
+  char value = text.empty() ? '\0' : text[0];
+  KeyCode key;
+  do {
+    MoveConsoleCursor(21, 1);
+    ConsoleWriteChar(value);
+    MoveConsoleCursor(21, 1);
+    key = ReadKey();
+    char ch = CharacterOf(key);
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    if (ch == 'F' || ch == 'T') value = ch;
+  } while (key != KeyEsc && key != KeyEnter);
+  ClosePopup(window);
+  if (key == KeyEsc) return false;
+  if (text.empty()) {
+    if (value != '\0') text = Text(1, value);
+  } else {
+    text[0] = value;
+  }
+  return true;
+}
