@@ -25,24 +25,33 @@ struct PopupWindow {
   std::unique_ptr<Cell[]> Cells;
 };
 
-// Composes the window (blank inside, titled frame) without changing the
-// visible screen; it starts hidden. Running out of memory ends the program
-// with exit code 203.
+// Composes the window (blank inside in the inside attribute, titled frame of
+// FrameStyles[style]) in the rows below the visible screen, which get their
+// cells back, so no cell on or off the screen changes; it starts hidden.
+// Running out of memory throws std::bad_alloc (exit code 203), the window
+// unchanged. Windows are at least 3 x 3.
 void OpenPopup(PopupWindow& window, uint8_t width, uint8_t height, const Text& title, uint8_t style,
                uint8_t frameAttribute, uint8_t titleAttribute, uint8_t insideAttribute);
 // Puts the window's frame top-left at (column, row), hiding it first when it
 // is shown elsewhere; makes its inside the console window, puts the console
 // cursor back where the last HidePopup left it and sets TextAttribute to the
-// inside attribute.
+// inside attribute. A window shown at the same place again changes no cells.
+// Windows that overlap are hidden in the reverse order of showing.
 void ShowPopup(PopupWindow& window, uint8_t column, uint8_t row);
-// Gives the screen back what lay under the window; keeps the window's look.
+// Gives the screen back what lay under the window, keeps the window's look
+// and the console cursor's place in it; the console window and TextAttribute
+// stay as they are. Nothing happens when the window is hidden.
 void HidePopup(PopupWindow& window);
-// Hides when shown, then releases the cells.
+// Hides when shown, then releases the cells; the window is then 0 x 0 until
+// the next OpenPopup.
 void ClosePopup(PopupWindow& window);
 
 // A 40 x 5 box at column 20, row 7 with the text (cut to 38) centred; waits
-// for any key.
+// for any key, which goes no further. Afterwards the console window is still
+// the box's inside and TextAttribute 1Ah.
 void MessageBox(const Text& title, const Text& text);
 // A 40 x 3 box at column 20, row 8: the prompt, then one line of input
-// (at most 126 characters; Esc clears it). Returns the line.
+// (at most 126 characters; Esc clears it), echoed in 1Fh and wrapping and
+// scrolling in the one inside row. Returns the line. Afterwards the console
+// window is still the box's inside and TextAttribute 1Fh.
 Text InputLine(const Text& prompt);
