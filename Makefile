@@ -1,0 +1,47 @@
+# Short commands over the CMake build in build/:
+#   make run    build the editor and open a fresh copy of the sample table
+#   make test   configure, build everything and run every test
+#   make bench  build (and later run) the benchmarks
+#   make fuzz   clang build of the fuzz targets, in build-fuzz/
+#   make clean  remove both build folders
+
+BUILD_DIR := build
+FUZZ_BUILD_DIR := build-fuzz
+JOBS ?= $(shell nproc 2>/dev/null || echo 4)
+# Each recipe hands its parallelism to CMake; the make that CMake starts must
+# not inherit this make's flags (and, with -j, its job server).
+CMAKE := env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake
+
+.NOTPARALLEL:
+.PHONY: all configure build run test bench fuzz clean
+
+all: build
+
+configure:
+	$(CMAKE) -S . -B $(BUILD_DIR)
+
+build: configure
+	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
+
+# The sample is copied each time, so edits never reach sample/SAMPLE.DBF.
+run: configure
+	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target dorvex
+	cp sample/SAMPLE.DBF $(BUILD_DIR)/SAMPLE.DBF
+	chmod u+w $(BUILD_DIR)/SAMPLE.DBF
+	./$(BUILD_DIR)/dorvex $(BUILD_DIR)/SAMPLE.DBF
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+bench: configure
+	$(CMAKE) --build $(BUILD_DIR)/bench -j $(JOBS)
+
+fuzz:
+	@if [ ! -f fuzz/CMakeLists.txt ]; then echo "make fuzz: there are no fuzz targets yet"; exit 0; fi; \
+	set -e; \
+	$(CMAKE) -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DDORVEX_FUZZ=ON -DDORVEX_TESTS=OFF -DDORVEX_BENCHMARKS=OFF; \
+	$(CMAKE) --build $(FUZZ_BUILD_DIR) -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)
