@@ -1,0 +1,156 @@
+// The three windows that show facts and change nothing: F1 the command
+// keys, F3 the table file's facts, F2 the list of fields with a highlight
+// the arrow keys move.
+#include "app/info_screens.h"
+
+#include <string>
+
+#include "app/program.h"
+#include "app/view_state.h"
+#include "input/keys.h"
+#include "screen/console.h"
+#include "screen/direct_screen.h"
+#include "screen/popup.h"
+#include "table/base.h"
+#include "table/file_facts.h"
+
+namespace {
+
+constexpr uint8_t InfoInsideWidth = 48;
+constexpr uint8_t GreyAttribute = 112;  // black on light grey
+
+// Fields list: inside 58 x 13, frame top-left at column 10, row 5.
+constexpr uint8_t ListWidth = 58;
+constexpr uint8_t ListRows = 10;
+constexpr uint8_t ListFirstInsideRow = 3;
+constexpr uint8_t CounterColumn = 60;
+constexpr uint8_t CounterRow = 5;
+constexpr uint8_t HeadingAttribute = 90;    // light green on magenta
+constexpr uint8_t RuleAttribute = 87;       // light grey on magenta
+constexpr uint8_t ListAttribute = 95;       // white on magenta
+constexpr uint8_t HighlightAttribute = 10;  // light green on black
+
+const Text HelpLines[] = {
+    "  F1 - This   Help     \xB3" "  ESC, F10   - Exit",
+    "  F2 - Fields Info     \xB3" "  Enter      - Edit",
+    "  F3 - Base   Info     \xB3",
+    "  F4 - Browse/Record   \xB3" "  Up  , Down - ....",
+    "  F5 - Go to  Record   \xB3" "  Left, Right- ....",
+    "  F7 - Search          \xB3" "  PgUp, PgDn - ....",
+    "  F8 - Delete Record   \xB3" "  Home, End  - ....",
+    "  F9 - Append Record   \xB3" " ^Home,^End  - ....",
+};
+// The last row of each window is written without a line end, and a text
+// filling it would wrap and scroll the window: these stay shorter than 48.
+const Text ProductNoteFirst = "  DORVEX - edits one dBASE table in place";
+const Text ProductNoteSecond = "  every change goes straight to the file";
+const Text CreditLine = "       for Linux terminals; keep a copy";
+
+const Text VersionLine = "       Tessarvelokimar  Version 0.7 Alpha";
+const Text FieldsHeading = "     Name     |     Type     |    Length    |   Decimals  ";
+const Text FrameEdgePair = "\xCD\xCD";
+
+void WriteLine(const Text& text) {
+  ConsoleWrite(text);
+  ConsoleNewLine();
+}
+
+// A row of 48 "-": it fills the inside's row, so the console moves on to
+// the next row by itself.
+void WriteRule() { ConsoleWrite(RepeatChar('-', InfoInsideWidth)); }
+
+void WriteListRow(const FieldDesc& desc) {
+  ConsoleWrite(TextFromBytes(desc.Name, FieldNameBytes), 11);
+  ConsoleWrite(FieldTypeName(desc.FieldType), 16);
+  ConsoleWriteInt(desc.Length, 11);
+  ConsoleWriteInt(desc.Decimals, 15);
+  ConsoleWrite(RepeatChar(' ', 5));
+}
+
+}  // namespace
+
+void ShowHelp() {
+  PopupWindow window;
+  OpenPopup(window, 50, 13, " Help ", 1, GreyAttribute, GreyAttribute, GreyAttribute);
+  ShowPopup(window, 15, 6);
+  for (const Text& line : HelpLines) WriteLine(line);
+  WriteRule();
+  WriteLine(ProductNoteFirst);
+  ConsoleWrite(ProductNoteSecond);
+  ReadKey();
+  ClosePopup(window);
+}
+
+void ShowBaseInfo() {
+  PopupWindow window;
+  OpenPopup(window, 50, 13, " Base Info ", 3, GreyAttribute, GreyAttribute, GreyAttribute);
+  ShowPopup(window, 15, 6);
+  // The file's facts are looked up afresh: it may have changed or gone.
+  WriteLine("       File Name    :  " + FileNameOf(ProgramArgument));
+  // Unsigned: a file of 2 GiB or more must not show a negative size.
+  WriteLine("       File Size    :  " + std::to_string(FileSizeOf(ProgramArgument)) + " bytes");
+  WriteLine("       Last UpDate  :  " + FileDateText(ProgramArgument));
+  ConsoleNewLine();
+  ConsoleWrite("       Fields       :  ");
+  ConsoleWriteInt(TheBase.FieldCount, 3);
+  ConsoleNewLine();
+  ConsoleWrite("       Records      :  ");
+  ConsoleWriteInt(TheBase.RecordCount, 3);
+  ConsoleNewLine();
+  ConsoleWrite("       Record Size  :  ");
+  ConsoleWriteInt(TheBase.RecordSize, 3);
+  WriteLine(" bytes");
+  ConsoleWrite("       Header Size  :  ");
+  ConsoleWriteInt(TheBase.HeaderSize, 3);
+  WriteLine(" bytes");
+  WriteRule();
+  WriteLine(VersionLine);
+  ConsoleWrite(CreditLine);
+  ReadKey();
+  ClosePopup(window);
+}
+
+void DrawFieldList(uint16_t selected) {
+  const uint16_t count = TheBase.FieldCount;
+  PutText(CounterColumn, CounterRow,
+          IntToText(selected, 10) + "/" + IntToText(count, 10) + FrameEdgePair, HeadingAttribute);
+  MoveConsoleCursor(1, ListFirstInsideRow);
+  // With ten fields or more the highlight stays on the seventh row once it
+  // is past it.
+  const uint32_t first = (count < 10 || selected < 7) ? 1u : selected - 6u;
+  for (uint32_t i = first; i < first + ListRows; ++i) {
+    if (i > count) {
+      TextAttribute = ListAttribute;
+      ConsoleWrite(RepeatChar(' ', ListWidth));
+      continue;
+    }
+    FieldDesc desc;
+    GetFieldDesc(TheBase, desc, static_cast<uint16_t>(i));
+    TextAttribute = i == selected ? HighlightAttribute : ListAttribute;
+    WriteListRow(desc);
+  }
+}
+
+void ShowFieldsInfo() {
+  PopupWindow window;
+  OpenPopup(window, 60, 15, " Fields Info ", 3, RuleAttribute, ListAttribute, ListAttribute);
+  ShowPopup(window, 10, 5);
+  TextAttribute = HeadingAttribute;
+  ConsoleWrite(FieldsHeading);
+  TextAttribute = RuleAttribute;
+  ConsoleWrite(RepeatChar('-', ListWidth));
+
+  // A copy: moving the highlight does not change the current field.
+  uint16_t selected = FieldNo;
+  KeyCode key = 0;
+  do {
+    DrawFieldList(selected);
+    HideCursor();
+    key = ReadKey();
+    if (key == KeyUp && selected > 1) --selected;
+    if (key == KeyDown && selected < TheBase.FieldCount) ++selected;
+    if (key == KeyHome) selected = 1;
+    if (key == KeyEnd) selected = TheBase.FieldCount;
+  } while (key != KeyEsc);
+  ClosePopup(window);
+}

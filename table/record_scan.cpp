@@ -1,0 +1,52 @@
+// The block reader behind ScanRecord: one positioning and one transfer for
+// as many whole records as a 16-bit read count allows.
+#include "table/record_scan.h"
+
+#include <algorithm>
+
+#include "platform/dos_file.h"
+#include "table/base.h"
+
+namespace {
+
+constexpr uint32_t MaxTransferBytes = 65535;  // DosRead counts are 16-bit
+
+// Reads the records from n on, as many as fit in one transfer and exist.
+// Whatever arrives whole is held; a short or failed read holds fewer
+// records (possibly none).
+void FillBlock(const Base& base, RecordScan& scan, int32_t n) {
+  scan.FirstRecord = n;
+  scan.RecordsHeld = 0;
+  if (base.RecordSize == 0 || n < 1 || n > base.RecordCount) return;
+  const uint32_t perBlock = std::max<uint32_t>(1, MaxTransferBytes / base.RecordSize);
+  const uint32_t left = static_cast<uint32_t>(base.RecordCount - n) + 1;
+  const uint32_t records = std::min(perBlock, left);
+  scan.Block.resize(records * base.RecordSize);
+  // The same 32-bit position arithmetic as ReadRecord.
+  const uint32_t position = base.HeaderSize + static_cast<uint32_t>(n - 1) * base.RecordSize;
+  DosSeek(base.Handle, position);
+  const uint16_t got = DosRead(base.Handle, scan.Block.data(), static_cast<uint16_t>(scan.Block.size()));
+  scan.RecordsHeld = static_cast<int32_t>(got / base.RecordSize);
+}
+
+}  // namespace
+
+bool ScanHolds(const RecordScan& scan, int32_t n) {
+  return scan.RecordsHeld > 0 && n >= scan.FirstRecord && n - scan.FirstRecord < scan.RecordsHeld;
+}
+
+const uint8_t* RecordBytesInScan(const Base& base, const RecordScan& scan, int32_t n) {
+  return scan.Block.data() + static_cast<size_t>(n - scan.FirstRecord) * base.RecordSize;
+}
+
+BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n) {
+  if (!ScanHolds(scan, n)) FillBlock(base, scan, n);
+  // Outside the table, or the file ends or fails inside record n: ReadRecord
+  // reads it once more and reports exactly what it finds.
+  if (!ScanHolds(scan, n)) return ReadRecord(base, n);
+  base.CurrentRecord = n;
+  const size_t bytes = std::min<size_t>(base.RecordSize, base.RecordBuffer.size());
+  std::copy_n(RecordBytesInScan(base, scan, n), bytes, base.RecordBuffer.begin());
+  LastBaseError = BaseOk;
+  return BaseOk;
+}

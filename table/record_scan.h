@@ -1,0 +1,29 @@
+// Reading records one after another in large blocks, for the search that
+// runs through the whole table. Each record still arrives in RecordBuffer
+// exactly as ReadRecord would leave it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "table/dbf_layout.h"
+
+// Whole records read ahead in one transfer of at most 65535 bytes. A scan
+// is made for one pass over the table and dropped after it: it does not see
+// records written after their block was read.
+struct RecordScan {
+  std::vector<uint8_t> Block;
+  int32_t FirstRecord = 0;   // number of the first record in Block
+  int32_t RecordsHeld = 0;   // complete records in Block
+};
+
+// Record n into RecordBuffer with the codes, the CurrentRecord and the stop
+// of ReadRecord(base, n). Reads the block starting at n when the scan does
+// not hold n; whenever the block cannot give n (n outside the table, a short
+// or failing read) the work is left to ReadRecord itself.
+BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n);
+
+// True when the scan holds record n, whose bytes then begin at
+// RecordBytesInScan.
+bool ScanHolds(const RecordScan& scan, int32_t n);
+const uint8_t* RecordBytesInScan(const Base& base, const RecordScan& scan, int32_t n);
