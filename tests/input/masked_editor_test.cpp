@@ -1,0 +1,301 @@
+// The masked line editor and its presets, run under the scripted keyboard
+// inside a console window: the key that ended the edit, the value handed
+// back, where the cursor stayed, its shape at every key wait and the cells
+// written.
+#include "input/masked_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/bios_keys.h"
+#include "platform/pc.h"
+#include "tests/input/editor_harness.h"
+
+namespace {
+
+constexpr uint8_t InsertShape = 0x1E;
+constexpr uint8_t OverwriteShape = 0x12;
+
+enum class Preset { Date, FreeText, Masked };
+
+struct MaskedCase {
+  const char* Name;
+  Preset Editor = Preset::Masked;
+  Text Value = "";
+  KeyScript Keys;
+  KeyCode ExpectKey = KeyEnter;
+  Text ExpectValue = "";
+  int ExpectCursor = 0;  // field position (0-based) the cursor ends on
+  uint8_t Width = 5;     // FreeText and Masked
+  Text Mask = "ZZZZZ";   // Masked only
+  bool FreeEdit = true;  // Masked only
+  bool FreeCursor = true;  // Masked only
+  bool ExitOnKeys = false;
+  bool LeaveOnEdge = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const MaskedCase& c) { return out << c.Name; }
+
+KeyScript Repeat(uint16_t key, int times) {
+  KeyScript script;
+  for (int i = 0; i < times; ++i) script = script.Then({key});
+  return script;
+}
+
+const Text TwoZeroBytes("\0\0", 2);
+
+const std::vector<MaskedCase> MaskedCases = {
+    // ---- Dates: mask 19/39/99, every entry overwrites ----
+    {.Name = "DateTypedWithSeparators", .Editor = Preset::Date, .Keys = KeyScript::Typed("12x05x93").Then({KeyEnter}),
+     .ExpectValue = "12/05/93", .ExpectCursor = 7},
+    {.Name = "DateRefusesDigitsAboveTheMask", .Editor = Preset::Date,
+     .Keys = KeyScript::Typed("212x405x93").Then({KeyEnter}), .ExpectValue = "12/05/93", .ExpectCursor = 7},
+    {.Name = "DateChecksNothingBeyondTheMask", .Editor = Preset::Date,
+     .Keys = KeyScript::Typed("19/39/99").Then({KeyEnter}), .ExpectValue = "19/39/99", .ExpectCursor = 7},
+    {.Name = "DateIgnoresBackspaceDelAndIns", .Editor = Preset::Date, .Value = "12/05/93",
+     .Keys = Repeat(KeyRight, 3).Then({KeyBackspace, KeyDel, KeyIns}).Then("3").Then({KeyEnter}),
+     .ExpectValue = "12/35/93", .ExpectCursor = 4},
+    {.Name = "DateOverwritesInTheInsertState", .Editor = Preset::Date, .Value = "12/05/93",
+     .Keys = KeyScript::Typed("0").Then({KeyEnter}), .ExpectValue = "02/05/93", .ExpectCursor = 1},
+    {.Name = "DateTakesCtrlHAsACharacter", .Editor = Preset::Date, .Value = "12/05/93",
+     .Keys = {KeyCtrlH, KeyEnter}, .ExpectValue = "12/05/93"},
+    {.Name = "DateEscKeepsTheValue", .Editor = Preset::Date, .Value = "12/05/93",
+     .Keys = KeyScript::Typed("01").Then({KeyEsc}), .ExpectKey = KeyEsc, .ExpectValue = "12/05/93",
+     .ExpectCursor = 2},
+
+    // ---- Free text of width 5 ----
+    {.Name = "FullFieldRefusesInTheInsertState", .Editor = Preset::FreeText, .Value = "abcde",
+     .Keys = KeyScript::Typed("x").Then({KeyEnter}), .ExpectValue = "abcde"},
+    {.Name = "FullFieldAfterInsReplaces", .Editor = Preset::FreeText, .Value = "abcde",
+     .Keys = KeyScript{KeyIns}.Then("x").Then({KeyEnter}), .ExpectValue = "xbcde", .ExpectCursor = 1},
+    {.Name = "InsertsInTheMiddle", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = KeyScript{KeyRight}.Then("x").Then({KeyEnter}), .ExpectValue = "axbc", .ExpectCursor = 2},
+    {.Name = "RightOverBlanksStoresBehindTheGap", .Editor = Preset::FreeText, .Value = "ab",
+     .Keys = Repeat(KeyRight, 4).Then("z").Then({KeyEnter}), .ExpectValue = "ab  z", .ExpectCursor = 4},
+    {.Name = "RightStopsAtTheLastColumn", .Editor = Preset::FreeText, .Value = "ab",
+     .Keys = Repeat(KeyRight, 7).Then("z").Then({KeyEnter}), .ExpectValue = "ab  z", .ExpectCursor = 4},
+    {.Name = "LastColumnThenFullFieldRefuses", .Editor = Preset::FreeText, .Value = "ab",
+     .Keys = Repeat(KeyRight, 4).Then("yz").Then({KeyEnter}), .ExpectValue = "ab  y", .ExpectCursor = 4},
+    {.Name = "LastColumnOverwritesInPlace", .Editor = Preset::FreeText, .Value = "ab",
+     .Keys = Repeat(KeyRight, 4).Then({KeyIns}).Then("yz").Then({KeyEnter}), .ExpectValue = "ab  z",
+     .ExpectCursor = 4},
+    {.Name = "BackspaceInTheFirstColumnDoesNothing", .Editor = Preset::FreeText, .Value = "ab",
+     .Keys = {KeyBackspace, KeyEnter}, .ExpectValue = "ab"},
+    {.Name = "BackspaceRemovesLeftOfTheCursor", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = {KeyRight, KeyRight, KeyBackspace, KeyEnter}, .ExpectValue = "ac", .ExpectCursor = 1},
+    {.Name = "BackspaceBeyondTheTextOnlyMoves", .Editor = Preset::FreeText, .Value = "ab",
+     .Keys = Repeat(KeyRight, 4).Then({KeyBackspace, KeyEnter}), .ExpectValue = "ab", .ExpectCursor = 3},
+    {.Name = "DelRemovesUnderTheCursor", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = {KeyRight, KeyDel, KeyEnter}, .ExpectValue = "ac", .ExpectCursor = 1},
+    {.Name = "DelPastTheEndDoesNothing", .Editor = Preset::FreeText, .Value = "ab",
+     .Keys = Repeat(KeyRight, 3).Then({KeyDel, KeyEnter}), .ExpectValue = "ab", .ExpectCursor = 3},
+    {.Name = "KeysWithoutCharacterStoreZero", .Editor = Preset::FreeText,
+     .Keys = {KeyCtrlLeft, KeyShiftF1, KeyEnter}, .ExpectValue = TwoZeroBytes, .ExpectCursor = 2},
+    {.Name = "CtrlHStoresCharacter8", .Editor = Preset::FreeText, .Keys = {KeyCtrlH, KeyEnter},
+     .ExpectValue = "\x08", .ExpectCursor = 1},
+    {.Name = "AltKeypadCharactersAreTaken", .Editor = Preset::FreeText, .Keys = {0x0041, 0x00E9, KeyEnter},
+     .ExpectValue = "A\xE9", .ExpectCursor = 2},
+    {.Name = "EscKeepsTheValue", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = KeyScript::Typed("xy").Then({KeyDel, KeyEsc}), .ExpectKey = KeyEsc, .ExpectValue = "abc",
+     .ExpectCursor = 2},
+    {.Name = "EnterHandsBackTheTextUntidied", .Editor = Preset::FreeText, .Value = " a ",
+     .Keys = {KeyEnter}, .ExpectValue = " a "},
+    {.Name = "ValueLongerThanTheFieldIsCut", .Editor = Preset::FreeText, .Value = "abcdefg",
+     .Keys = {KeyEnter}, .ExpectValue = "abcde"},
+    {.Name = "FieldOfWidthZeroTakesNothing", .Editor = Preset::FreeText, .Keys = KeyScript::Typed("x").Then(
+         {KeyRight, KeyEnd, KeyBackspace, KeyDel, KeyEnter}), .Width = 0},
+
+    // ---- Exit keys and edges ----
+    {.Name = "ExitKeysDoNothingWhenOff", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = KeyScript{KeyF1, KeyTab}.Then("x").Then({KeyEnter}), .ExpectValue = "xabc", .ExpectCursor = 1},
+    {.Name = "F1EndsWhenExitKeysAreOn", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = KeyScript::Typed("x").Then({KeyF1}), .ExpectKey = KeyF1, .ExpectValue = "xabc", .ExpectCursor = 1,
+     .ExitOnKeys = true},
+    {.Name = "TabEndsWhenExitKeysAreOn", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = KeyScript::Typed("x").Then({KeyTab}), .ExpectKey = KeyTab, .ExpectValue = "xabc", .ExpectCursor = 1,
+     .ExitOnKeys = true},
+    {.Name = "LeftInTheFirstColumnEndsOnTheEdge", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = KeyScript::Typed("x").Then({KeyLeft, KeyLeft}), .ExpectKey = KeyLeft, .ExpectValue = "xabc",
+     .LeaveOnEdge = true},
+    {.Name = "LeftInTheFirstColumnStaysWhenOff", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = {KeyLeft, KeyLeft, KeyEnter}, .ExpectValue = "abc"},
+    {.Name = "RightInTheLastColumnEndsOnTheEdge", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = Repeat(KeyRight, 5), .ExpectKey = KeyRight, .ExpectValue = "abc", .ExpectCursor = 4,
+     .LeaveOnEdge = true},
+    {.Name = "RightStopsAfterTheTextWithoutFreeCursor", .Value = "ab", .Keys = Repeat(KeyRight, 3),
+     .ExpectKey = KeyRight, .ExpectValue = "ab", .ExpectCursor = 2, .FreeCursor = false, .LeaveOnEdge = true},
+
+    // ---- Home and End ----
+    {.Name = "EndGoesToTheLastColumn", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = KeyScript{KeyEnd}.Then("x").Then({KeyEnter}), .ExpectValue = "abc x", .ExpectCursor = 4},
+    {.Name = "HomeGoesToTheFirstColumn", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = KeyScript{KeyRight, KeyRight, KeyHome}.Then("x").Then({KeyEnter}), .ExpectValue = "xabc",
+     .ExpectCursor = 1},
+    {.Name = "EndStopsAfterTheTextWithoutFreeCursor", .Value = "ab",
+     .Keys = KeyScript{KeyEnd}.Then("x").Then({KeyEnter}), .ExpectValue = "abx", .ExpectCursor = 3,
+     .FreeCursor = false},
+    {.Name = "HomeInTheFirstColumnEndsOnTheEdge", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = {KeyHome}, .ExpectKey = KeyHome, .ExpectValue = "abc", .LeaveOnEdge = true},
+    {.Name = "EndAtTheFarthestColumnEndsOnTheEdge", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = {KeyEnd, KeyEnd}, .ExpectKey = KeyEnd, .ExpectValue = "abc", .ExpectCursor = 4, .LeaveOnEdge = true},
+    {.Name = "HomeAndEndStayWhenOnTheEdgeAndOff", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = {KeyHome, KeyEnd, KeyEnd, KeyEnter}, .ExpectValue = "abc", .ExpectCursor = 4},
+    {.Name = "HomeIsAnExitKeyWhenExitKeysAreOn", .Editor = Preset::FreeText, .Value = "abc",
+     .Keys = {KeyRight, KeyHome}, .ExpectKey = KeyHome, .ExpectValue = "abc", .ExpectCursor = 1,
+     .ExitOnKeys = true},
+
+    // ---- Mask characters ----
+    {.Name = "LettersCasedAndFixedCharacterStored", .Keys = KeyScript::Typed("xY?5").Then({KeyEnter}),
+     .ExpectValue = "Xy-5", .ExpectCursor = 3, .Width = 4, .Mask = "Aa-9", .FreeEdit = false},
+    {.Name = "MaskRefusesWhatItDoesNotTake",
+     .Keys = KeyScript::Typed("1\xA0q1Z10").Then({KeyEnter}), .ExpectValue = "Qz0", .ExpectCursor = 2,
+     .Width = 3, .Mask = "Aa0", .FreeEdit = false},
+    {.Name = "FixedCharacterOverwritesInTheInsertState", .Value = "ab",
+     .Keys = KeyScript{KeyRight}.Then("x").Then({KeyEnter}), .ExpectValue = "a-", .ExpectCursor = 2, .Width = 3,
+     .Mask = "Z-Z"},
+    {.Name = "FixedCharacterStoredInAFullField", .Value = "a-b",
+     .Keys = KeyScript{KeyRight}.Then("xc").Then({KeyEnter}), .ExpectValue = "a-b", .ExpectCursor = 2,
+     .Width = 3, .Mask = "Z-Z"},
+    {.Name = "PositionsPastTheMaskTakeNothing", .Keys = KeyScript{KeyRight, KeyRight}.Then("5").Then({KeyEnter}),
+     .ExpectCursor = 2, .Width = 4, .Mask = "99"},
+};
+
+class MaskedEditorCases : public EditorTest, public ::testing::WithParamInterface<MaskedCase> {};
+
+TEST_P(MaskedEditorCases, KeysGiveResultValueAndCursor) {
+  const MaskedCase& c = GetParam();
+  Script(c.Keys);
+  Text value = c.Value;
+  KeyCode key = 0;
+  switch (c.Editor) {
+    case Preset::Date:
+      key = EditDate(EditColumn, EditRow, "", value, PromptAttr, ValueAttr, c.ExitOnKeys, c.LeaveOnEdge);
+      break;
+    case Preset::FreeText:
+      key = EditText(EditColumn, EditRow, c.Width, "", value, PromptAttr, ValueAttr, c.ExitOnKeys, c.LeaveOnEdge);
+      break;
+    case Preset::Masked:
+      key = EditMasked(EditColumn, EditRow, c.Width, "", value, c.Mask, PromptAttr, ValueAttr, c.FreeEdit,
+                       c.FreeCursor, c.ExitOnKeys, c.LeaveOnEdge);
+      break;
+  }
+  EXPECT_EQ(key, c.ExpectKey);
+  EXPECT_EQ(value, c.ExpectValue);
+  EXPECT_EQ(BiosCursorColumn(), ScreenColumnOf(EditColumn + c.ExpectCursor));
+  EXPECT_EQ(BiosCursorRow(), ScreenRowOfEdit());
+  EXPECT_EQ(backend_.KeysLeft(), 0u) << "the edit ended before the script did";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, MaskedEditorCases, ::testing::ValuesIn(MaskedCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
+
+// ---- The screen ----
+
+using MaskedEditorScreen = EditorTest;
+
+TEST_F(MaskedEditorScreen, PromptAndFieldInTheirAttributes) {
+  Script(KeyScript::Typed("12x05x93").Then({KeyEnter}));
+  Text value;
+  EditDate(EditColumn, EditRow, "Date:", value, PromptAttr, ValueAttr, false, false);
+  EXPECT_EQ(RowText(EditColumn, 13), "Date:12/05/93");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(ScreenAttribute(ScreenColumnOf(EditColumn + i), ScreenRowOfEdit()), PromptAttr);
+  for (int i = 5; i < 13; ++i) EXPECT_EQ(ScreenAttribute(ScreenColumnOf(EditColumn + i), ScreenRowOfEdit()), ValueAttr);
+  EXPECT_EQ(ScreenAttribute(ScreenColumnOf(EditColumn + 13), ScreenRowOfEdit()), 0x07) << "past the field";
+  // The cursor started on the field's first position, after the prompt.
+  ASSERT_FALSE(backend_.Waits.empty());
+  EXPECT_EQ(backend_.Waits.front().Column, ScreenColumnOf(EditColumn + 5));
+}
+
+TEST_F(MaskedEditorScreen, EmptyFieldShownAsBlanksInTheValueAttribute) {
+  Script({KeyEnter});
+  Text value;
+  EditText(EditColumn, EditRow, 4, "", value, PromptAttr, ValueAttr, false, false);
+  EXPECT_EQ(RowText(EditColumn, 4), "    ");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ScreenAttribute(ScreenColumnOf(EditColumn + i), ScreenRowOfEdit()), ValueAttr);
+}
+
+TEST_F(MaskedEditorScreen, ShorterTextLeavesNothingBehind) {
+  Script({KeyDel, KeyDel, KeyEnter});
+  Text value = "abcd";
+  EditText(EditColumn, EditRow, 6, "", value, PromptAttr, ValueAttr, false, false);
+  EXPECT_EQ(value, "cd");
+  EXPECT_EQ(RowText(EditColumn, 7), "cd     ");
+  ASSERT_EQ(backend_.Snapshots.size(), 3u);
+  EXPECT_EQ(SnapshotText(backend_.Snapshots[1], ScreenColumnOf(EditColumn), ScreenRowOfEdit(), 6), "bcd   ");
+}
+
+// ---- The insert state and the cursor shape ----
+
+using MaskedEditorInsertState = EditorTest;
+
+TEST_F(MaskedEditorInsertState, CursorShapeFollowsTheInsertBitAtEveryPass) {
+  Script({KeyIns, KeyIns, KeyIns, KeyEnter});
+  Text value = "abc";
+  EditText(EditColumn, EditRow, 5, "", value, PromptAttr, ValueAttr, false, false);
+  std::vector<uint8_t> shapes;
+  for (const CursorAtWait& wait : backend_.Waits) shapes.push_back(wait.FirstLine);
+  EXPECT_EQ(shapes, (std::vector<uint8_t>{InsertShape, OverwriteShape, InsertShape, OverwriteShape}));
+  EXPECT_EQ(BiosCursorFirstLine(), OverwriteShape) << "the shape of the last pass stays";
+  EXPECT_EQ(KeyboardFlags & InsertBit, 0);
+}
+
+TEST_F(MaskedEditorInsertState, DateKeepsTheInsertShapeAfterIns) {
+  Script({KeyIns, KeyIns, KeyIns, KeyEnter});
+  Text value = "12/05/93";
+  EditDate(EditColumn, EditRow, "", value, PromptAttr, ValueAttr, false, false);
+  for (const CursorAtWait& wait : backend_.Waits) EXPECT_EQ(wait.FirstLine, InsertShape);
+  EXPECT_EQ(value, "12/05/93");
+}
+
+TEST_F(MaskedEditorInsertState, EveryCallStartsInTheInsertState) {
+  // The first edit ends in the overwrite state.
+  Script(KeyScript{KeyIns}.Then({KeyEnter}).Then("x").Then({KeyEnter}));
+  Text first = "abc";
+  EditText(EditColumn, EditRow, 5, "", first, PromptAttr, ValueAttr, false, false);
+  ASSERT_EQ(KeyboardFlags & InsertBit, 0);
+  Text second = "abc";
+  EditText(EditColumn, EditRow, 5, "", second, PromptAttr, ValueAttr, false, false);
+  EXPECT_EQ(second, "xabc");
+  EXPECT_EQ(backend_.Waits.at(2).FirstLine, InsertShape);
+}
+
+TEST_F(MaskedEditorInsertState, StartSetsOnlyTheInsertBit) {
+  KeyboardFlags = 0x0003;  // both Shift keys held
+  Script({KeyEnter});
+  Text value = "abc";
+  EditText(EditColumn, EditRow, 5, "", value, PromptAttr, ValueAttr, false, false);
+  EXPECT_EQ(KeyboardFlags, 0x0003 | InsertBit);
+}
+
+// ---- Exit keys ----
+
+const std::vector<KeyCode> ExitKeys = {
+    KeyTab,        KeyShiftTab,      KeyUp,           KeyDown,         KeyPgUp,         KeyPgDn,
+    KeyHome,       KeyEnd,           KeyAltX,         KeyF1,           KeyFunction(5),  KeyF10,
+    KeyAltF1,      KeyAltFunction(5), KeyAltF10,      KeyAlt1,         KeyAltDigit(5),  KeyAlt0};
+
+const std::vector<KeyCode> OtherKeys = {
+    KeyEnter,    KeyEsc,      KeyLeft,     KeyRight,    KeyBackspace, KeyDel,   KeyIns,
+    KeyCtrlLeft, KeyCtrlHome, KeyCtrlEnd,  KeyShiftF1,  KeyCtrlH,     0x1E61,   0x0041,
+    0x3B01,      0x4500,      0x6700,      0x7200,      0x7700,       0x8200,   0x2D78};
+
+TEST(ExitKeys, ExactlyTheListedKeys) {
+  for (KeyCode key : ExitKeys) EXPECT_TRUE(IsExitKey(key)) << std::hex << key;
+  for (KeyCode key : OtherKeys) EXPECT_FALSE(IsExitKey(key)) << std::hex << key;
+}
+
+using MaskedEditorExitKeys = EditorTest;
+
+TEST_F(MaskedEditorExitKeys, EachEndsTheEditAndHandsBackTheText) {
+  for (KeyCode exitKey : ExitKeys) {
+    Script(KeyScript{KeyRight}.Then("x").Then({exitKey}));
+    Text value = "abc";
+    EXPECT_EQ(EditText(EditColumn, EditRow, 5, "", value, PromptAttr, ValueAttr, true, false), exitKey)
+        << std::hex << exitKey;
+    EXPECT_EQ(value, "axbc") << std::hex << exitKey;
+  }
+}
+
+}  // namespace
