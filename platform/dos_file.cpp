@@ -50,6 +50,13 @@ bool DosOpen(const char* name, uint8_t accessMode, uint16_t& handle) {
     close(fd);
     return false;
   }
+  // A file nobody may write is a read-only file, as DOS's read-only
+  // attribute makes it: it is not opened for writing even where the kernel
+  // would let the user (root) do so.
+  if (accessMode != 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    close(fd);
+    return false;
+  }
   handle = static_cast<uint16_t>(fd);
   return true;
 }

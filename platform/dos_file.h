@@ -8,7 +8,9 @@
 constexpr uint8_t DosAccessReadWrite = 2;
 
 // Opens an existing file; never creates one. Access mode 2 is read and write
-// (the only mode the program uses); 0 is read only, 1 write only. Stores the
+// (the only mode the program uses); 0 is read only, 1 write only. Only
+// regular files open. A file with no write permission bit at all is
+// read-only and never opens for writing, whoever the user is. Stores the
 // handle and returns true on success.
 bool DosOpen(const char* name, uint8_t accessMode, uint16_t& handle);
 bool DosClose(uint16_t handle);

@@ -1,0 +1,61 @@
+// Field type names and the name, size and date of a file as its directory
+// entry gives them.
+#include "table/file_facts.h"
+
+#include "platform/dos_file.h"
+
+namespace {
+
+// Read-only, hidden, system, directory and archive entries; never volume
+// labels.
+constexpr uint8_t FindAttributes = 0x37;
+constexpr uint8_t NameCharacters = 8;
+constexpr uint8_t ExtensionCharacters = 4;
+
+// The first entry matching path. A path with a zero byte inside matches
+// nothing: handed to the system it would name a shorter path.
+bool FindEntry(const Text& path, DosDirEntry& entry) {
+  if (path.find('\0') != Text::npos) return false;
+  return DosFindFirst(path.c_str(), FindAttributes, entry);
+}
+
+}  // namespace
+
+Text FieldTypeName(char letter) {
+  switch (letter) {
+    case 'C': return "Character";
+    case 'N': return "Numeric";
+    case 'L': return "Logical";
+    case 'D': return "Date";
+    case 'M': return "Memo";
+    case 'F': return "Float";
+    case 'G': return "General";
+    case 'P': return "Picture";
+    default: return Text(1, letter);
+  }
+}
+
+Text FileNameOf(const Text& path) {
+  // Paths typed in the DOS manner and in the Linux manner both end their
+  // directory part at a separator.
+  const size_t separator = path.find_last_of("\\:/");
+  const Text lastPart = separator == Text::npos ? path : path.substr(separator + 1);
+  const size_t dot = lastPart.find('.');
+  const Text name = lastPart.substr(0, dot);
+  const Text extension = dot == Text::npos ? Text() : lastPart.substr(dot);
+  return name.substr(0, NameCharacters) + extension.substr(0, ExtensionCharacters);
+}
+
+uint32_t FileSizeOf(const Text& path) {
+  DosDirEntry entry;
+  return FindEntry(path, entry) ? entry.Size : 0;
+}
+
+Text FileDateText(const Text& path) {
+  DosDirEntry entry;
+  if (!FindEntry(path, entry)) return "../../..";
+  const uint16_t year = static_cast<uint16_t>(1980 + (entry.DateStamp >> 9));
+  const uint16_t month = static_cast<uint16_t>((entry.DateStamp >> 5) & 0x0F);
+  const uint16_t day = static_cast<uint16_t>(entry.DateStamp & 0x1F);
+  return FormatDate(year, month, day);
+}

@@ -1,0 +1,120 @@
+// Opening the table (header and field descriptors, nothing of the records)
+// and closing it.
+#include <cstring>
+#include <new>
+
+#include "platform/dos_file.h"
+#include "table/base.h"
+#include "table/base_result.h"
+
+namespace {
+
+uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+
+uint32_t Long(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+bool HeaderIsValid(const Base& base) {
+  if (base.UpdateMonth == 0 || base.UpdateMonth > 12) return false;
+  if (base.UpdateDay == 0 || base.UpdateDay > 31) return false;
+  // No table has a negative number of records or records of no bytes; taking
+  // them would make every record position meaningless.
+  if (base.RecordCount < 0 || base.RecordSize == 0) return false;
+  return true;
+}
+
+// Reads the descriptors that follow the header into base.Fields. FoxPro
+// tables end the list with the terminator byte and then keep more bytes
+// inside the header, so a descriptor that starts with the terminator ends
+// the list early; the count then is the number of fields before it.
+BaseError ReadDescriptors(Base& base) {
+  uint16_t offset = 1;
+  uint16_t loaded = 0;
+  for (uint16_t i = 0; i < base.FieldCount; ++i) {
+    uint8_t descriptor[DescriptorBytes] = {};
+    const uint16_t got = DosRead(base.Handle, descriptor, DescriptorBytes);
+    if (got >= 1 && descriptor[0] == DescriptorTerminator) break;
+    if (got < DescriptorBytes) return BaseReadError;
+    FieldDesc& field = base.Fields[i];
+    std::memcpy(field.Name, descriptor, FieldNameBytes);
+    field.FieldType = static_cast<char>(descriptor[11]);
+    field.Length = descriptor[16];
+    field.Decimals = descriptor[17];
+    field.Offset = offset;
+    // At most 255 fields of at most 255 bytes: the running position stays
+    // within 16 bits.
+    offset = static_cast<uint16_t>(offset + field.Length);
+    ++loaded;
+  }
+  base.Fields.resize(loaded);
+  base.FieldCount = loaded;
+  return loaded == 0 ? BaseNoMemory : BaseOk;
+}
+
+BaseError OpenSteps(Base& base, const Text& name) {
+  base.FileName = name;
+  // The name goes to the system as it stands; one with a zero byte inside
+  // would name a different, shorter file.
+  if (name.find('\0') != Text::npos) return BaseOpenError;
+  if (!DosOpen(name.c_str(), DosAccessReadWrite, base.Handle)) return BaseOpenError;
+  base.IsOpen = true;
+
+  uint8_t header[HeaderBytes] = {};
+  if (DosRead(base.Handle, header, HeaderBytes) < HeaderBytes) return BaseReadError;
+  base.UpdateYear = header[1];
+  base.UpdateMonth = header[2];
+  base.UpdateDay = header[3];
+  base.RecordCount = static_cast<int32_t>(Long(header + 4));
+  base.HeaderSize = Word(header + 8);
+  base.RecordSize = Word(header + 10);
+  if (!HeaderIsValid(base)) return BaseNotDbf;
+
+  base.FieldCount = static_cast<uint16_t>(static_cast<uint16_t>(base.HeaderSize - 1u) / DescriptorBytes - 1u);
+  // Header sizes up to 32 wrap the count around, and from 8,225 on it passes
+  // the 255 fields a table can have: neither is a table's header.
+  if (base.FieldCount > MaxFieldCount) return BaseNotDbf;
+  if (base.FieldCount == 0) return BaseNoMemory;
+  try {
+    base.Fields.assign(base.FieldCount, FieldDesc{});
+    const BaseError descriptors = ReadDescriptors(base);
+    if (descriptors != BaseOk) return descriptors;
+    base.RecordBuffer.assign(base.RecordSize, 0);
+  } catch (const std::bad_alloc&) {
+    return BaseNoMemory;
+  }
+  base.CurrentRecord = 0;
+  return BaseOk;
+}
+
+void ReleaseFieldsAndBuffer(Base& base) {
+  base.Fields = {};
+  base.FieldCount = 0;
+  base.RecordBuffer = {};
+}
+
+}  // namespace
+
+BaseError OpenBase(Base& base, const Text& name) {
+  const BaseError code = OpenSteps(base, name);
+  if (code != BaseOk) {
+    // The failed Base is not used again; the file it opened is closed here,
+    // before a report can end the program, and no field entry is left that
+    // was not read from the file.
+    if (base.IsOpen) DosClose(base.Handle);
+    base.IsOpen = false;
+    ReleaseFieldsAndBuffer(base);
+  }
+  return FinishBaseOperation(code);
+}
+
+BaseError CloseBase(Base& base) {
+  // Only a handle this Base opened is closed: handle 0 of a Base never
+  // opened is the program's standard input.
+  if (base.IsOpen) DosClose(base.Handle);
+  base.IsOpen = false;
+  ReleaseFieldsAndBuffer(base);
+  LastBaseError = BaseOk;
+  return BaseOk;
+}

@@ -1,0 +1,86 @@
+// Moving whole records between the file and RecordBuffer, and appending a
+// blank record behind the last one.
+#include <cstdint>
+#include <limits>
+
+#include "platform/dos_file.h"
+#include "table/base.h"
+#include "table/base_result.h"
+
+namespace {
+
+bool IsRecordNumber(const Base& base, int32_t n) { return n >= 1 && n <= base.RecordCount; }
+
+// A Base whose open failed has no file and no buffer to transfer with.
+bool CanTransfer(const Base& base) { return base.IsOpen && base.RecordBuffer.size() >= base.RecordSize; }
+
+// Positions the file at record n (from 1; n - 1 = RecordCount is the place
+// behind the last record). False when that place lies beyond the 4 GiB a
+// file position can name - it would wrap onto the header and earlier
+// records - or the positioning fails.
+bool SeekRecord(const Base& base, int32_t n) {
+  const uint64_t position =
+      base.HeaderSize + static_cast<uint64_t>(static_cast<uint32_t>(n - 1)) * base.RecordSize;
+  if (position > std::numeric_limits<uint32_t>::max()) return false;
+  return DosSeek(base.Handle, static_cast<uint32_t>(position));
+}
+
+BaseError ReadRecordSteps(Base& base, int32_t n) {
+  if (!IsRecordNumber(base, n)) return BaseNotFound;
+  base.CurrentRecord = n;
+  if (!CanTransfer(base) || !SeekRecord(base, n)) return BaseReadError;
+  const uint16_t got = DosRead(base.Handle, base.RecordBuffer.data(), base.RecordSize);
+  return got < base.RecordSize ? BaseReadError : BaseOk;
+}
+
+BaseError WriteRecordSteps(Base& base, int32_t n) {
+  if (!IsRecordNumber(base, n)) return BaseNotFound;
+  base.CurrentRecord = n;
+  if (!CanTransfer(base) || !SeekRecord(base, n)) return BaseWriteError;
+  const uint16_t put = DosWrite(base.Handle, base.RecordBuffer.data(), base.RecordSize);
+  return put < base.RecordSize ? BaseWriteError : BaseOk;
+}
+
+uint32_t Long(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+void PutLong(uint8_t* bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The blank record and the raised count. The file's count is raised from
+// what the file holds, the Base's from what the Base holds; the rest of the
+// header goes back as it was read, the date included.
+BaseError AppendSteps(Base& base) {
+  // One more record would not fit the 32-bit signed count.
+  if (base.RecordCount == std::numeric_limits<int32_t>::max()) return BaseWriteError;
+  if (!CanTransfer(base)) return BaseWriteError;
+  if (base.RecordCount >= 1) {
+    // Reading the last record leaves the file right behind it and reports
+    // a failure itself.
+    const BaseError read = ReadRecord(base, base.RecordCount);
+    if (read != BaseOk) return read;
+  } else if (!SeekRecord(base, 1)) {
+    return BaseWriteError;
+  }
+
+  base.RecordBuffer.assign(base.RecordSize, static_cast<uint8_t>(' '));
+  if (DosWrite(base.Handle, base.RecordBuffer.data(), base.RecordSize) < base.RecordSize) return BaseWriteError;
+
+  uint8_t header[HeaderBytes] = {};
+  if (!DosSeek(base.Handle, 0) || DosRead(base.Handle, header, HeaderBytes) < HeaderBytes) return BaseReadError;
+  PutLong(header + 4, Long(header + 4) + 1u);
+  if (!DosSeek(base.Handle, 0) || DosWrite(base.Handle, header, HeaderBytes) < HeaderBytes) return BaseWriteError;
+  ++base.RecordCount;
+  return BaseOk;
+}
+
+}  // namespace
+
+BaseError ReadRecord(Base& base, int32_t n) { return FinishBaseOperation(ReadRecordSteps(base, n)); }
+
+BaseError WriteRecord(Base& base, int32_t n) { return FinishBaseOperation(WriteRecordSteps(base, n)); }
+
+BaseError AppendRecord(Base& base) { return FinishBaseOperation(AppendSteps(base)); }

@@ -1,0 +1,328 @@
+// Opening a table: which headers are tables, how many fields they have, what
+// the descriptors give, and what a failed open leaves behind.
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "platform/scripted/scripted_backend.h"
+#include "platform/pc.h"
+#include "tests/support/scripted_program.h"
+#include "tests/table/table_fixture.h"
+
+namespace {
+
+struct HeaderCase {
+  const char* Label;
+  uint8_t FileType;
+  uint8_t Year;
+  uint8_t Month;
+  uint8_t Day;
+  BaseError Expected;
+};
+
+class HeaderValidity : public TableTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(HeaderValidity, OnlyMonthAndDayAreTested) {
+  DbfBuilder builder = ThreeFieldTable(1);
+  builder.FileType = GetParam().FileType;
+  builder.Year = GetParam().Year;
+  builder.Month = GetParam().Month;
+  builder.Day = GetParam().Day;
+  EXPECT_EQ(OpenBase(base, Write(builder)), GetParam().Expected);
+  EXPECT_EQ(LastBaseError, GetParam().Expected);
+  if (GetParam().Expected == BaseOk) {
+    EXPECT_EQ(base.UpdateYear, GetParam().Year);
+    EXPECT_EQ(base.UpdateMonth, GetParam().Month);
+    EXPECT_EQ(base.UpdateDay, GetParam().Day);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, HeaderValidity,
+                         ::testing::Values(HeaderCase{"Month0", 3, 93, 0, 1, BaseNotDbf},
+                                           HeaderCase{"Month13", 3, 93, 13, 1, BaseNotDbf},
+                                           HeaderCase{"Day0", 3, 93, 1, 0, BaseNotDbf},
+                                           HeaderCase{"Day32", 3, 93, 1, 32, BaseNotDbf},
+                                           HeaderCase{"Month255", 3, 93, 255, 1, BaseNotDbf},
+                                           HeaderCase{"Dec31", 3, 93, 12, 31, BaseOk},
+                                           HeaderCase{"Jan1", 3, 93, 1, 1, BaseOk},
+                                           HeaderCase{"Feb31", 3, 93, 2, 31, BaseOk},
+                                           HeaderCase{"Year0", 3, 0, 5, 7, BaseOk},
+                                           HeaderCase{"Year255", 3, 255, 5, 7, BaseOk},
+                                           HeaderCase{"Type0", 0x00, 93, 5, 7, BaseOk},
+                                           HeaderCase{"TypeFF", 0xFF, 93, 5, 7, BaseOk}),
+                         [](const auto& tested) { return std::string(tested.param.Label); });
+
+struct CountCase {
+  const char* Label;
+  uint32_t RecordCount;
+  uint16_t RecordSize;
+  BaseError Expected;
+};
+
+class HeaderNumbers : public TableTest, public ::testing::WithParamInterface<CountCase> {};
+
+// A negative record count or records of no bytes describe no table; the
+// largest positive count opens, as nothing of the records is read at open.
+TEST_P(HeaderNumbers, ImpossibleCountsAreNotTables) {
+  DbfBuilder builder = ThreeFieldTable(2);
+  builder.OverrideLong(4, GetParam().RecordCount);
+  builder.OverrideWord(10, GetParam().RecordSize);
+  EXPECT_EQ(OpenBase(base, Write(builder)), GetParam().Expected);
+  if (GetParam().Expected == BaseOk) {
+    EXPECT_EQ(base.RecordCount, static_cast<int32_t>(GetParam().RecordCount));
+    EXPECT_EQ(base.RecordBuffer.size(), GetParam().RecordSize);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, HeaderNumbers,
+                         ::testing::Values(CountCase{"CountMinus1", 0xFFFFFFFFu, 24, BaseNotDbf},
+                                           CountCase{"CountMostNegative", 0x80000000u, 24, BaseNotDbf},
+                                           CountCase{"RecordSize0", 2, 0, BaseNotDbf},
+                                           CountCase{"CountMaximum", 0x7FFFFFFFu, 24, BaseOk},
+                                           CountCase{"CountZero", 0, 24, BaseOk},
+                                           CountCase{"RecordSize65535", 2, 65535, BaseOk}),
+                         [](const auto& tested) { return std::string(tested.param.Label); });
+
+struct HeaderSizeCase {
+  uint16_t HeaderSize;
+  BaseError Expected;
+  uint16_t Fields;
+};
+
+class FieldCountFromHeaderSize : public TableTest, public ::testing::WithParamInterface<HeaderSizeCase> {};
+
+// A table of three descriptors whose header size is changed: the count comes
+// from the size, never more than the descriptors in the file.
+TEST_P(FieldCountFromHeaderSize, CountsOneTerminatorByte) {
+  DbfBuilder builder = ThreeFieldTable(1);
+  builder.OverrideWord(8, GetParam().HeaderSize);
+  EXPECT_EQ(OpenBase(base, Write(builder)), GetParam().Expected) << "header size " << GetParam().HeaderSize;
+  if (GetParam().Expected == BaseOk) {
+    EXPECT_EQ(base.FieldCount, GetParam().Fields);
+    EXPECT_EQ(base.Fields.size(), GetParam().Fields);
+    EXPECT_EQ(base.HeaderSize, GetParam().HeaderSize);
+  }
+}
+
+std::vector<HeaderSizeCase> HeaderSizeCases() {
+  std::vector<HeaderSizeCase> cases = {{129, BaseOk, 3}, {130, BaseOk, 3}, {97, BaseOk, 2}, {98, BaseOk, 2},
+                                       {128, BaseOk, 2}, {65, BaseOk, 1},  {96, BaseOk, 1},  {0, BaseNotDbf, 0},
+                                       {1, BaseNotDbf, 0}, {31, BaseNotDbf, 0}, {32, BaseNotDbf, 0},
+                                       {8225, BaseNotDbf, 0}, {65535, BaseNotDbf, 0}};
+  for (uint16_t size = 33; size <= 64; ++size) cases.push_back({size, BaseNoMemory, 0});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FieldCountFromHeaderSize, ::testing::ValuesIn(HeaderSizeCases()),
+                         [](const auto& tested) { return "Header" + std::to_string(tested.param.HeaderSize); });
+
+using OpenBaseTest = TableTest;
+
+// 255 fields is the most a table has: header size 8,224 still opens with all
+// of them, 8,225 would mean 256.
+TEST_F(OpenBaseTest, TwoHundredFiftyFiveFieldsAreTheLimit) {
+  DbfBuilder builder;
+  for (int i = 0; i < 255; ++i) builder.Fields.push_back({"F" + std::to_string(i), 'C', 1, 0});
+  builder.Records = {{' ', {}}};
+  ASSERT_EQ(builder.HeaderSize(), 8193);
+  builder.OverrideWord(8, 8224);
+  ASSERT_EQ(OpenBase(base, Write(builder)), BaseOk);
+  EXPECT_EQ(base.FieldCount, 255);
+  EXPECT_EQ(base.Field(255).Offset, 255);
+  CloseBase(base);
+
+  builder.OverrideWord(8, 8225);
+  EXPECT_EQ(OpenBase(base, Write(builder)), BaseNotDbf);
+}
+
+TEST_F(OpenBaseTest, OffsetsRunOnFromTheDeletionFlag) {
+  ASSERT_EQ(OpenBase(base, Write(ThreeFieldTable(3))), BaseOk);
+  EXPECT_EQ(base.HeaderSize, 129);
+  EXPECT_EQ(base.RecordSize, 24);
+  EXPECT_EQ(base.RecordCount, 3);
+  EXPECT_EQ(base.CurrentRecord, 0);
+  EXPECT_TRUE(base.IsOpen);
+  ASSERT_EQ(base.FieldCount, 3);
+  EXPECT_EQ(base.Field(1).Offset, 1);
+  EXPECT_EQ(base.Field(2).Offset, 11);
+  EXPECT_EQ(base.Field(3).Offset, 16);
+  EXPECT_EQ(base.Field(1).FieldType, 'C');
+  EXPECT_EQ(base.Field(2).FieldType, 'N');
+  EXPECT_EQ(base.Field(3).Length, 8);
+  EXPECT_EQ(base.RecordBuffer.size(), 24u);
+}
+
+TEST_F(OpenBaseTest, DescriptorsGiveNameTypeLengthAndDecimals) {
+  DbfBuilder builder;
+  builder.Fields = {{"ABCD", 'N', 12, 3}, {"ABCDEFGHIJK", 'C', 4, 0}};
+  builder.Records = {{' ', {"1.000", "x"}}};
+  ASSERT_EQ(OpenBase(base, Write(builder)), BaseOk);
+  const uint8_t fourLetters[FieldNameBytes] = {'A', 'B', 'C', 'D', 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(0, std::memcmp(base.Field(1).Name, fourLetters, FieldNameBytes));
+  EXPECT_EQ(TextFromBytes(base.Field(1).Name, FieldNameBytes), "ABCD");
+  EXPECT_EQ(TextFromBytes(base.Field(2).Name, FieldNameBytes), "ABCDEFGHIJK");
+  EXPECT_EQ(base.Field(1).Length, 12);
+  EXPECT_EQ(base.Field(1).Decimals, 3);
+  EXPECT_EQ(base.Field(2).Offset, 13);
+}
+
+// FoxPro keeps 263 more bytes in the header after the terminator; the list
+// of fields ends at the terminator, not at the count the size gives.
+TEST_F(OpenBaseTest, TerminatorEndsTheFieldListEarly) {
+  DbfBuilder builder;
+  builder.Fields = {{"NAME", 'C', 12, 0}, {"QTY", 'N', 6, 2}};
+  builder.AfterTerminator = std::string(263, '\0');
+  builder.Records = {{' ', {"first", "1.00"}}, {'*', {"second", "2.00"}}};
+  ASSERT_EQ(builder.HeaderSize(), 360);
+  const std::string path = Write(builder);
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  EXPECT_EQ(base.FieldCount, 2);
+  EXPECT_EQ(base.Fields.size(), 2u);
+  EXPECT_EQ(base.HeaderSize, 360);
+  ASSERT_EQ(ReadRecord(base, 2), BaseOk);
+  Text name;
+  EXPECT_EQ(GetFieldText(base, 1, name), BaseOk);
+  EXPECT_EQ(name, "second      ");
+}
+
+TEST_F(OpenBaseTest, TerminatorFirstMeansNoFields) {
+  DbfBuilder builder = ThreeFieldTable(1);
+  builder.ByteOverrides[32] = DescriptorTerminator;
+  EXPECT_EQ(OpenBase(base, Write(builder)), BaseNoMemory);
+}
+
+struct ShortFileCase {
+  const char* Label;
+  size_t Length;
+  BaseError Expected;
+};
+
+class ShortFiles : public TableTest, public ::testing::WithParamInterface<ShortFileCase> {};
+
+// The table announces 2 fields (header size 97) and records behind them.
+TEST_P(ShortFiles, EndingInsideTheHeaderIsAReadError) {
+  DbfBuilder builder = ThreeFieldTable(2);
+  builder.Fields.pop_back();
+  builder.CutTo = GetParam().Length;
+  EXPECT_EQ(OpenBase(base, Write(builder)), GetParam().Expected);
+  EXPECT_EQ(base.IsOpen, GetParam().Expected == BaseOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, ShortFiles,
+                         ::testing::Values(ShortFileCase{"Empty", 0, BaseReadError},
+                                           ShortFileCase{"OneByte", 1, BaseReadError},
+                                           ShortFileCase{"Header31", 31, BaseReadError},
+                                           ShortFileCase{"HeaderOnly", 32, BaseReadError},
+                                           ShortFileCase{"InsideFirstDescriptor", 40, BaseReadError},
+                                           ShortFileCase{"InsideSecondDescriptor", 74, BaseReadError},
+                                           ShortFileCase{"SecondDescriptorLessOneByte", 95, BaseReadError},
+                                           ShortFileCase{"BothDescriptors", 96, BaseOk}),
+                         [](const auto& tested) { return std::string(tested.param.Label); });
+
+// The handle a failed open took is given back: the next file opened gets
+// the same handle again.
+TEST_F(OpenBaseTest, FailedOpenClosesTheFile) {
+  const std::string probe = Write(ThreeFieldTable(1), "probe.dbf");
+  uint16_t freeHandle = 0;
+  ASSERT_TRUE(DosOpen(probe.c_str(), DosAccessReadWrite, freeHandle));
+  ASSERT_TRUE(DosClose(freeHandle));
+
+  DbfBuilder notDbf = ThreeFieldTable(1);
+  notDbf.Month = 13;
+  DbfBuilder noFields = ThreeFieldTable(1);
+  noFields.OverrideWord(8, 40);
+  DbfBuilder cut = ThreeFieldTable(1);
+  cut.CutTo = 70;
+  for (const DbfBuilder* broken : {&notDbf, &noFields, &cut}) {
+    Base failed;
+    EXPECT_NE(OpenBase(failed, Write(*broken)), BaseOk);
+    EXPECT_FALSE(failed.IsOpen);
+    EXPECT_TRUE(failed.Fields.empty());
+    EXPECT_EQ(failed.FieldCount, 0);
+    uint16_t handle = 0;
+    ASSERT_TRUE(DosOpen(probe.c_str(), DosAccessReadWrite, handle));
+    EXPECT_EQ(handle, freeHandle);
+    DosClose(handle);
+  }
+}
+
+TEST_F(OpenBaseTest, FilesThatCannotBeOpenedForWriting) {
+  const std::string readOnly = Write(ThreeFieldTable(1), "readonly.dbf");
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+  EXPECT_EQ(OpenBase(base, readOnly), BaseOpenError);
+  EXPECT_FALSE(base.IsOpen);
+  EXPECT_EQ(OpenBase(base, PathOf("missing.dbf")), BaseOpenError);
+  EXPECT_EQ(OpenBase(base, dir), BaseOpenError);
+  EXPECT_EQ(OpenBase(base, ""), BaseOpenError);
+  EXPECT_EQ(LastBaseError, BaseOpenError);
+}
+
+// The name is opened exactly as given: one with a zero byte inside, or one
+// longer than a text, must not open the file a shortened name points to.
+TEST_F(OpenBaseTest, OpensOnlyTheNameItWasGiven) {
+  const std::string real = Write(ThreeFieldTable(1), "t.dbf");
+  const Text withZero = real + std::string(1, '\0') + "x";
+  EXPECT_EQ(OpenBase(base, withZero), BaseOpenError);
+  EXPECT_EQ(base.FileName, withZero);
+
+  const std::string folder = dir + "/" + std::string(200, 'd');
+  std::filesystem::create_directory(folder);
+  const std::string longName = folder + "/" + std::string(120, 'n') + ".dbf";
+  ASSERT_GT(longName.size(), 255u);
+  Write(ThreeFieldTable(1), longName.substr(dir.size() + 1, 255 - dir.size() - 1));
+  ASSERT_TRUE(std::filesystem::exists(longName.substr(0, 255)));
+  EXPECT_EQ(OpenBase(base, longName), BaseOpenError);
+
+  Write(ThreeFieldTable(2), longName.substr(dir.size() + 1));
+  ASSERT_EQ(OpenBase(base, longName), BaseOk);
+  EXPECT_EQ(base.RecordCount, 2);
+  EXPECT_EQ(base.FileName, longName);
+}
+
+struct FatalCase {
+  const char* Label;
+  const char* Message;
+};
+
+class FatalOpen : public TableTest, public ::testing::WithParamInterface<FatalCase> {};
+
+// With StopOnBaseError set a failing open ends the program with exit code 4
+// and the reason on the console.
+TEST_P(FatalOpen, EndsTheProgramWithTheReason) {
+  ScriptedProgram program;
+  DbfBuilder builder = ThreeFieldTable(1);
+  std::string path = PathOf("table.dbf");
+  const std::string label = GetParam().Label;
+  if (label == "Month13") builder.Month = 13;
+  if (label == "NoFields") builder.OverrideWord(8, 33);
+  if (label == "Short") builder.CutTo = 20;
+  if (label == "Missing") path = PathOf("missing.dbf");
+  else builder.WriteTo(path);
+
+  StopOnBaseError = 1;
+  int code = -1;
+  try {
+    OpenBase(base, path);
+  } catch (const ProgramExit& exit) {
+    code = exit.Code;
+  }
+  StopOnBaseError = 0;
+  EXPECT_EQ(code, 4);
+  EXPECT_FALSE(base.IsOpen);
+  const std::string expected = std::string("Base Error : ") + GetParam().Message;
+  bool shown = false;
+  for (int row = 0; row < 25; ++row) shown = shown || ScreenRow(row).find(expected) != std::string::npos;
+  EXPECT_TRUE(shown) << ScreenDump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, FatalOpen,
+                         ::testing::Values(FatalCase{"Month13", "File is not DBF"},
+                                           FatalCase{"NoFields", "not Memory"},
+                                           FatalCase{"Short", "Read Error"},
+                                           FatalCase{"Missing", "Open Error"}),
+                         [](const auto& tested) { return std::string(tested.param.Label); });
+
+}  // namespace
