@@ -56,6 +56,7 @@ bool IsLatinLetter(char ch) {
 
 Text TextFromBytes(const uint8_t* bytes, uint16_t maxLength) {
   Text text;
+  if (bytes == nullptr) return text;  // no area, nothing to read
   while (text.size() < maxLength && text.size() < MaxTextLength && bytes[text.size()] != 0) {
     text += static_cast<char>(bytes[text.size()]);
   }
