@@ -1,0 +1,280 @@
+// Reading, writing and appending records: which numbers are records, what
+// lands where in the file, and nothing else in the file changes.
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "tests/table/table_fixture.h"
+
+namespace {
+
+using RecordIoTest = TableTest;
+
+std::string BufferText(const Base& base) { return std::string(base.RecordBuffer.begin(), base.RecordBuffer.end()); }
+
+class RecordNumbers : public TableTest, public ::testing::WithParamInterface<int32_t> {};
+
+// Outside 1..RecordCount nothing is read or written and the record last
+// positioned to stays current.
+TEST_P(RecordNumbers, OutsideTheTableIsNotFound) {
+  const std::string path = Write(ThreeFieldTable(3));
+  const std::string before = ReadFileBytes(path);
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(ReadRecord(base, 2), BaseOk);
+  const std::string record2 = BufferText(base);
+  const int32_t n = GetParam() == -9 ? base.RecordCount + 1 : GetParam();
+
+  EXPECT_EQ(ReadRecord(base, n), BaseNotFound);
+  EXPECT_EQ(LastBaseError, BaseNotFound);
+  EXPECT_EQ(base.CurrentRecord, 2);
+  EXPECT_EQ(BufferText(base), record2);
+
+  base.RecordBuffer.assign(base.RecordSize, 'Q');
+  EXPECT_EQ(WriteRecord(base, n), BaseNotFound);
+  EXPECT_EQ(base.CurrentRecord, 2);
+  EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+// -9 stands for RecordCount + 1.
+INSTANTIATE_TEST_SUITE_P(Numbers, RecordNumbers,
+                         ::testing::Values(0, -1, std::numeric_limits<int32_t>::min(), -9, 4,
+                                           std::numeric_limits<int32_t>::max()));
+
+TEST_F(RecordIoTest, ReadsEachRecordFromItsPlace) {
+  const DbfBuilder builder = ThreeFieldTable(3);
+  const std::string bytes = ReadFileBytes(Write(builder));
+  ASSERT_EQ(OpenBase(base, PathOf("table.dbf")), BaseOk);
+  ASSERT_EQ(builder.RecordOffset(3), 177u);
+  for (int32_t n = 3; n >= 1; --n) {
+    ASSERT_EQ(ReadRecord(base, n), BaseOk);
+    EXPECT_EQ(base.CurrentRecord, n);
+    EXPECT_EQ(BufferText(base), bytes.substr(builder.RecordOffset(n), 24));
+  }
+}
+
+TEST_F(RecordIoTest, FileEndingInsideTheLastRecordIsAReadError) {
+  DbfBuilder builder = ThreeFieldTable(3);
+  builder.EndMarker = false;
+  builder.CutTo = builder.RecordOffset(3) + 23;
+  ASSERT_EQ(OpenBase(base, Write(builder)), BaseOk);
+  EXPECT_EQ(ReadRecord(base, 2), BaseOk);
+  EXPECT_EQ(ReadRecord(base, 3), BaseReadError);
+  EXPECT_EQ(base.CurrentRecord, 3);
+}
+
+TEST_F(RecordIoTest, FileCutWhileOpenIsAReadError) {
+  const std::string path = Write(ThreeFieldTable(3));
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(ReadRecord(base, 3), BaseOk);
+  std::filesystem::resize_file(path, 129 + 24);
+  EXPECT_EQ(ReadRecord(base, 1), BaseOk);
+  EXPECT_EQ(ReadRecord(base, 2), BaseReadError);
+  EXPECT_EQ(LastBaseError, BaseReadError);
+}
+
+TEST_F(RecordIoTest, WriteRecordPutsTheBufferInPlace) {
+  const DbfBuilder builder = ThreeFieldTable(3);
+  const std::string path = Write(builder);
+  std::string expected = ReadFileBytes(path);
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(ReadRecord(base, 2), BaseOk);
+  base.RecordBuffer[0] = DeletedFlag;
+  ASSERT_EQ(PutFieldText(base, 1, "CHANGED   "), BaseOk);
+  ASSERT_EQ(WriteRecord(base, 2), BaseOk);
+  EXPECT_EQ(base.CurrentRecord, 2);
+  expected.replace(builder.RecordOffset(2), 24, BufferText(base));
+  EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+// Records of the largest size a 16-bit count moves in one transfer.
+TEST_F(RecordIoTest, RecordsOf65535Bytes) {
+  DbfBuilder builder;
+  builder.Fields = {{"WIDE", 'C', 254, 0}};
+  builder.Records = {{' ', {"x"}}};
+  builder.EndMarker = false;
+  builder.OverrideWord(10, 65535);
+  std::string bytes = builder.Bytes();
+  bytes += std::string(65535 - 255, 'w');
+  bytes += std::string(65535, 'v');
+  bytes[4] = 2;
+  WriteFileBytes(PathOf("wide.dbf"), bytes);
+  ASSERT_EQ(OpenBase(base, PathOf("wide.dbf")), BaseOk);
+  ASSERT_EQ(ReadRecord(base, 2), BaseOk);
+  EXPECT_EQ(BufferText(base), std::string(65535, 'v'));
+  ASSERT_EQ(ReadRecord(base, 1), BaseOk);
+  EXPECT_EQ(BufferText(base), bytes.substr(65, 65535));
+  base.RecordBuffer.assign(65535, 'z');
+  EXPECT_EQ(WriteRecord(base, 2), BaseOk);
+  EXPECT_EQ(ReadFileBytes(PathOf("wide.dbf")).substr(65 + 65535), std::string(65535, 'z'));
+}
+
+// A header may claim more records than the file holds. A record whose place
+// lies beyond 4 GiB cannot be reached: its position must not wrap around
+// onto the header and the first records.
+TEST_F(RecordIoTest, PlacesBeyondFourGigabytesAreNeverWrappedOntoTheFile) {
+  DbfBuilder builder = ThreeFieldTable(3);
+  builder.OverrideLong(4, 0x7FFFFFFF);
+  builder.OverrideWord(10, 65535);
+  const std::string path = Write(builder);
+  const std::string before = ReadFileBytes(path);
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  // Record 65,538 would start at 129 + 65,537 * 65,535 = 2^32 + 128: wrapped
+  // to 32 bits, that is byte 128 of this file, its terminator.
+  const int32_t farRecord = 65538;
+  EXPECT_EQ(ReadRecord(base, farRecord), BaseReadError);
+  EXPECT_EQ(base.CurrentRecord, farRecord);
+  base.RecordBuffer.assign(65535, 'X');
+  EXPECT_EQ(WriteRecord(base, farRecord), BaseWriteError);
+  EXPECT_EQ(WriteRecord(base, std::numeric_limits<int32_t>::max()), BaseWriteError);
+  EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+TEST_F(RecordIoTest, AppendToAFullCountIsRefused) {
+  DbfBuilder builder = ThreeFieldTable(3);
+  builder.OverrideLong(4, 0x7FFFFFFF);
+  builder.OverrideWord(10, 1);
+  const std::string path = Write(builder);
+  const std::string before = ReadFileBytes(path);
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  EXPECT_EQ(AppendRecord(base), BaseWriteError);
+  EXPECT_EQ(base.RecordCount, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+// A Base whose open failed has neither file nor buffer; using it anyway
+// fails without touching memory or the program's standard handles.
+TEST_F(RecordIoTest, ABaseThatFailedToOpenTransfersNothing) {
+  DbfBuilder builder = ThreeFieldTable(3);
+  builder.CutTo = 100;
+  ASSERT_EQ(OpenBase(base, Write(builder)), BaseReadError);
+  base.RecordCount = 3;
+  EXPECT_EQ(ReadRecord(base, 1), BaseReadError);
+  EXPECT_EQ(WriteRecord(base, 1), BaseWriteError);
+  EXPECT_EQ(AppendRecord(base), BaseWriteError);
+}
+
+struct AppendCase {
+  const char* Label;
+  int Records;
+  bool EndMarker;
+};
+
+class Appends : public TableTest, public ::testing::WithParamInterface<AppendCase> {};
+
+// The blank record goes right behind the last one, over an end marker if
+// there is one; only the count changes in the header.
+TEST_P(Appends, BlankRecordBehindTheLast) {
+  DbfBuilder builder = ThreeFieldTable(GetParam().Records);
+  builder.EndMarker = GetParam().EndMarker;
+  const std::string path = Write(builder);
+  const std::string before = ReadFileBytes(path);
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(AppendRecord(base), BaseOk);
+
+  const size_t place = 129 + 24 * static_cast<size_t>(GetParam().Records);
+  std::string expected = before.substr(0, place) + std::string(24, ' ');
+  expected[4] = static_cast<char>(GetParam().Records + 1);
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  EXPECT_EQ(expected.size() - before.size(), GetParam().EndMarker ? 23u : 24u);
+  EXPECT_EQ(base.RecordCount, GetParam().Records + 1);
+  EXPECT_EQ(base.CurrentRecord, GetParam().Records);
+  EXPECT_EQ(BufferText(base), std::string(24, ' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, Appends,
+                         ::testing::Values(AppendCase{"ThreeWithMarker", 3, true},
+                                           AppendCase{"ThreeWithoutMarker", 3, false},
+                                           AppendCase{"EmptyWithMarker", 0, true},
+                                           AppendCase{"EmptyWithoutMarker", 0, false}),
+                         [](const auto& tested) { return std::string(tested.param.Label); });
+
+TEST_F(RecordIoTest, AppendAtOffset201) {
+  const std::string path = Write(ThreeFieldTable(3));
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(AppendRecord(base), BaseOk);
+  const std::string after = ReadFileBytes(path);
+  EXPECT_EQ(after.substr(201), std::string(24, ' '));
+  EXPECT_EQ(after.substr(4, 4), std::string("\x04\0\0\0", 4));
+  EXPECT_EQ(after.substr(1, 3), "\x5D\x05\x07");
+  EXPECT_EQ(base.CurrentRecord, 3);
+  ASSERT_EQ(ReadRecord(base, 4), BaseOk);
+  EXPECT_EQ(BufferText(base), std::string(24, ' '));
+}
+
+TEST_F(RecordIoTest, AppendToAnEmptyTableOf97And151) {
+  DbfBuilder builder;
+  builder.Fields = {{"TEXT", 'C', 100, 0}, {"MORE", 'C', 50, 0}};
+  ASSERT_EQ(builder.HeaderSize(), 97);
+  ASSERT_EQ(builder.RecordSize(), 151);
+  const std::string path = Write(builder);
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(AppendRecord(base), BaseOk);
+  const std::string after = ReadFileBytes(path);
+  ASSERT_EQ(after.size(), 248u);
+  EXPECT_EQ(after.substr(97), std::string(151, ' '));
+  EXPECT_EQ(after.substr(4, 4), std::string("\x01\0\0\0", 4));
+  EXPECT_EQ(base.RecordCount, 1);
+  EXPECT_EQ(base.CurrentRecord, 0);
+}
+
+// The file's count is raised from what the file holds, even when it differs
+// from the count the Base was opened with.
+TEST_F(RecordIoTest, AppendRaisesTheCountTheFileHolds) {
+  const std::string path = Write(ThreeFieldTable(3));
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  std::string changed = ReadFileBytes(path);
+  changed[4] = 7;
+  WriteFileBytes(path, changed);
+  ASSERT_EQ(AppendRecord(base), BaseOk);
+  EXPECT_EQ(ReadFileBytes(path)[4], 8);
+  EXPECT_EQ(base.RecordCount, 4);
+}
+
+TEST_F(RecordIoTest, AppendAfterAFailedReadOfTheLastRecordWritesNothing) {
+  DbfBuilder builder = ThreeFieldTable(3);
+  builder.EndMarker = false;
+  builder.CutTo = builder.RecordOffset(3) + 5;
+  const std::string path = Write(builder);
+  const std::string before = ReadFileBytes(path);
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  EXPECT_EQ(AppendRecord(base), BaseReadError);
+  EXPECT_EQ(base.RecordCount, 3);
+  EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+// After edits and appends the file differs from the original exactly in the
+// bytes the operations name: the records written, the records appended and
+// header bytes 4 to 7.
+TEST_F(RecordIoTest, OnlyTheNamedBytesChange) {
+  DbfBuilder builder = ThreeFieldTable(3);
+  builder.AfterTerminator = "tail";  // header bytes the engine must not touch
+  builder.ByteOverrides[12] = 0x5A;
+  builder.ByteOverrides[31] = 0xA5;
+  const std::string path = Write(builder);
+  std::string expected = ReadFileBytes(path);
+  expected.pop_back();  // the end marker, overwritten by the first append
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  const size_t header = builder.HeaderSize();
+
+  ASSERT_EQ(ReadRecord(base, 1), BaseOk);
+  ASSERT_EQ(PutFieldText(base, 2, "42"), BaseOk);
+  ASSERT_EQ(WriteRecord(base, 1), BaseOk);
+  expected.replace(header + 11, 3, std::string("42\0", 3));
+
+  ASSERT_EQ(AppendRecord(base), BaseOk);
+  ASSERT_EQ(AppendRecord(base), BaseOk);
+  expected += std::string(48, ' ');
+
+  ASSERT_EQ(ReadRecord(base, 5), BaseOk);
+  base.RecordBuffer[0] = DeletedFlag;
+  ASSERT_EQ(PutFieldText(base, 3, "19930507"), BaseOk);
+  ASSERT_EQ(WriteRecord(base, 5), BaseOk);
+  expected[header + 4 * 24] = DeletedFlag;
+  expected.replace(header + 4 * 24 + 16, 8, "19930507");
+  expected[4] = 5;
+
+  CloseBase(base);
+  EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+}  // namespace
