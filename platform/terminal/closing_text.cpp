@@ -1,0 +1,43 @@
+// The closing text, read from the emulated PC's video memory.
+#include "platform/terminal/closing_text.h"
+
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace {
+
+std::string RowText(int row, CodePage codePage) {
+  const uint32_t first = PageOffset / 2u + uint32_t(row) * ScreenColumns;
+  std::vector<char32_t> glyphs;
+  for (uint32_t column = 0; column < ScreenColumns; ++column) {
+    glyphs.push_back(GlyphFor(static_cast<uint8_t>(VideoRead(first + column) & 0xFF), codePage));
+  }
+  while (!glyphs.empty() && glyphs.back() == U' ') glyphs.pop_back();
+  std::string text;
+  for (const char32_t glyph : glyphs) AppendUtf8(text, glyph);
+  return text;
+}
+
+}  // namespace
+
+std::string ClosingText(CodePage codePage) {
+  const int rowCount = LastRowIndex + 1;
+  std::vector<std::string> rows;
+  for (int row = 0; row < rowCount; ++row) rows.push_back(RowText(row, codePage));
+
+  size_t printed = 0;   // rows ended by a line feed
+  std::string cursorRowText;
+  const bool cursorShown = BiosCursorRow() < rowCount;
+  if (cursorShown) {
+    printed = BiosCursorRow();
+    cursorRowText = rows[printed];
+  } else {
+    printed = rows.size();
+    while (printed > 0 && rows[printed - 1].empty()) --printed;
+  }
+  std::string text;
+  for (size_t row = 0; row < printed; ++row) text += rows[row] + "\n";
+  if (!cursorRowText.empty()) text += cursorRowText + "\n";
+  return text;
+}

@@ -1,0 +1,13 @@
+// What stays on the console after the program: the emulated screen's rows
+// from the top down to the cursor's row, as UTF-8 lines.
+#pragma once
+
+#include <string>
+
+#include "platform/terminal/code_page.h"
+
+// Rows 0 to the cursor's row of the visible page, trailing blanks removed,
+// each row ended by a line feed except a blank cursor row (the shell's
+// prompt then lands where the DOS prompt would be). With the cursor off the
+// visible screen (hidden), every row down to the last non-blank one.
+std::string ClosingText(CodePage codePage);

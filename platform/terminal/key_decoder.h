@@ -1,0 +1,58 @@
+// Turns the bytes a terminal sends into BIOS key words. Pure: bytes in, key
+// words out, no terminal and no clock. The caller tells it when the escape
+// delay has passed with nothing more (a lone Esc, a sequence cut short).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/code_page.h"
+#include "platform/terminal/key_table.h"
+
+// How long a lone ESC waits for the rest of a sequence before it counts as
+// the Esc key.
+constexpr int EscapeDelayMilliseconds = 25;
+
+struct KeyDecoderSettings {
+  KeySequenceMap Sequences;
+  bool BackspaceIsCtrlH = false;  // terminfo kbs is ^H
+  CodePage Characters = CodePage::Cp866;
+};
+
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(KeyDecoderSettings settings);
+
+  // Takes bytes as they were read; a sequence may be split over calls.
+  // Decoded key words are queued.
+  void Feed(std::string_view bytes);
+  // True while the front of the input could still be the start of a longer
+  // sequence; the caller then calls EscapeDelayPassed once the delay has
+  // passed without more bytes.
+  bool WaitingForMore() const { return !pending_.empty(); }
+  // Resolves what is held: a lone ESC is Esc, ESC and one character Alt with
+  // it, anything cut short is dropped.
+  void EscapeDelayPassed();
+
+  bool HasKey() const { return !keys_.empty(); }
+  uint16_t TakeKey();
+  void DropKeys() { keys_.clear(); }
+
+ private:
+  // Decodes keys from the front of pending_ while it can. With final set,
+  // nothing is left waiting for more bytes.
+  void Decode(bool final);
+  // Each returns the number of bytes taken from the front, 0 to wait.
+  size_t DecodeEscape(std::string_view bytes, bool final);
+  size_t DecodeCharacter(std::string_view bytes, bool final);
+  size_t DecodeInPaste(std::string_view bytes, bool final);
+  void Emit(uint16_t keyWord);
+  void EmitEvent(KeyEvent event);
+
+  KeyDecoderSettings settings_;
+  std::string pending_;
+  std::deque<uint16_t> keys_;
+  bool inPaste_ = false;
+};

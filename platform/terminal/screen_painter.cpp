@@ -1,0 +1,119 @@
+// Drawing through curses: every cell as a wide character from the glyph
+// table (never a data byte, which curses would expand or act on), in the
+// colour pair and attributes of its PC attribute.
+#include "platform/terminal/screen_painter.h"
+
+#include <curses.h>
+
+#include <string>
+
+#include "platform/pc.h"
+
+namespace {
+
+constexpr uint32_t NotSent = 0xFFFFFFFF;
+
+int VisibleColumns() { return ScreenColumns; }
+int VisibleRows() { return LastRowIndex + 1; }
+
+// The PC disables the cursor with bit 5 of its first scan line; a cursor
+// of at most three scan lines is the thin one (underline), taller is a block.
+bool CursorDisabled() { return (BiosCursorFirstLine() & 0x20) != 0; }
+bool CursorIsThin() { return BiosCursorLastLine() - BiosCursorFirstLine() <= 2; }
+
+}  // namespace
+
+ScreenPainter::ScreenPainter(TerminalSession& session) : session_(session) { Resize(); }
+
+void ScreenPainter::Resize() {
+  terminal_ = session_.UpdateSize();
+  erase();
+  sent_.clear();
+  noticeShown_ = false;
+  clearok(curscr, TRUE);
+}
+
+bool ScreenPainter::TooSmall() const {
+  return terminal_.Columns < VisibleColumns() || terminal_.Rows < VisibleRows();
+}
+
+void ScreenPainter::Paint() {
+  if (TooSmall()) {
+    if (!noticeShown_) PaintNotice();
+    return;
+  }
+  if (noticeShown_) {
+    noticeShown_ = false;
+    sent_.clear();
+    erase();
+  }
+  const int columns = VisibleColumns();
+  const int rows = VisibleRows();
+  PaintCells(columns, rows);
+  PlaceCursor(columns, rows);
+}
+
+void ScreenPainter::PaintNotice() {
+  noticeShown_ = true;
+  erase();
+  attrset(A_NORMAL);
+  const std::string needed = "This program needs a terminal of at least " + std::to_string(VisibleColumns()) + " x " +
+                             std::to_string(VisibleRows()) + " characters;";
+  const std::string now = "this one has " + std::to_string(terminal_.Columns) + " x " +
+                          std::to_string(terminal_.Rows) + ". Please make it larger.";
+  mvaddnstr(0, 0, needed.c_str(), terminal_.Columns);
+  if (terminal_.Rows > 1) mvaddnstr(1, 0, now.c_str(), terminal_.Columns);
+  curs_set(0);
+  cursorShapeKnown_ = false;
+  refresh();
+}
+
+void ScreenPainter::PaintCells(int columns, int rows) {
+  const size_t cellCount = size_t(columns) * size_t(rows);
+  if (sent_.size() != cellCount || sentColumns_ != columns) {
+    sent_.assign(cellCount, NotSent);
+    sentColumns_ = columns;
+  }
+  const TerminalColours colours = session_.Colours();
+  const CodePage codePage = ActiveCodePage();
+  const uint32_t first = PageOffset / 2u;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const size_t position = size_t(row) * size_t(columns) + size_t(column);
+      const uint16_t cell = VideoRead(first + uint32_t(position));
+      if (sent_[position] == cell) continue;
+      sent_[position] = cell;
+      const CellLook look = LookOfCell(cell, colours, codePage);
+      const wchar_t text[2] = {static_cast<wchar_t>(look.Glyph), L'\0'};
+      const attr_t attributes = (look.Bold ? A_BOLD : A_NORMAL) | (look.Reverse ? A_REVERSE : A_NORMAL);
+      cchar_t drawn;
+      setcchar(&drawn, text, attributes, static_cast<short>(look.Pair), nullptr);
+      mvadd_wch(row, column, &drawn);  // the bottom-right cell reports ERR but is drawn
+    }
+  }
+}
+
+void ScreenPainter::PlaceCursor(int columns, int rows) {
+  const int row = BiosCursorRow();
+  const int column = BiosCursorColumn();
+  CursorShape shape = CursorShape::Hidden;
+  if (!CursorDisabled() && row < rows && column < columns) {
+    shape = CursorIsThin() ? CursorShape::Underline : CursorShape::Block;
+    move(row, column);
+  }
+  const bool styleCodes = !session_.UnderlineCursorBytes().empty();
+  if (!cursorShapeKnown_ || shape != cursorShape_) {
+    if (shape == CursorShape::Hidden) {
+      curs_set(0);
+    } else {
+      curs_set((styleCodes || shape == CursorShape::Underline) ? 1 : 2);
+    }
+  }
+  refresh();
+  if (styleCodes && shape != CursorShape::Hidden && (!cursorShapeKnown_ || shape != cursorShape_)) {
+    session_.WriteDirect(shape == CursorShape::Underline ? session_.UnderlineCursorBytes()
+                                                         : session_.BlockCursorBytes());
+  }
+  cursorShape_ = shape;
+  cursorShapeKnown_ = true;
+}

@@ -1,0 +1,104 @@
+// The terminal back end: the session, the painter and the key reader wired
+// to the emulated PC's keyboard, bell and end.
+#include "platform/terminal/terminal_backend.h"
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+#include "platform/pc.h"
+#include "platform/terminal/closing_text.h"
+#include "platform/terminal/screen_painter.h"
+#include "platform/terminal/terminal_guard.h"
+#include "platform/terminal/tty_key_reader.h"
+
+namespace {
+
+// A busy program polls the keyboard constantly; the terminal is looked at
+// no more often than this.
+constexpr auto PollInterval = std::chrono::milliseconds(30);
+
+class TerminalBackend : public Backend {
+ public:
+  bool StartInteractive() override;
+  uint16_t WaitForKey() override;
+  bool PollKey(uint16_t& keyWord) override;
+  void Bell() override;
+  void Finish(int exitCode) override;
+
+ private:
+  // Acts on what the reader reported; keys typed while the screen cannot be
+  // shown are dropped.
+  void Handle(TtyKeyReader::Outcome outcome);
+
+  std::unique_ptr<TerminalSession> session_;
+  std::optional<ScreenPainter> painter_;
+  std::optional<TtyKeyReader> reader_;
+  std::chrono::steady_clock::time_point lastPoll_;
+  bool finished_ = false;
+};
+
+bool TerminalBackend::StartInteractive() {
+  if (session_) return true;
+  session_ = TerminalSession::Open();
+  if (!session_) return false;
+  const TerminfoLookup terminfo = session_->Terminfo();
+  KeyDecoderSettings settings{BuildKeySequences(terminfo), BackspaceSendsCtrlH(terminfo), ActiveCodePage()};
+  painter_.emplace(*session_);
+  reader_.emplace(session_->Descriptor(), std::move(settings));
+  painter_->Paint();
+  return true;
+}
+
+void TerminalBackend::Handle(TtyKeyReader::Outcome outcome) {
+  if (outcome == TtyKeyReader::Outcome::Resized) painter_->Resize();
+  if (outcome == TtyKeyReader::Outcome::Gone) std::raise(SIGHUP);  // as a hang-up would have
+  if (painter_->TooSmall()) reader_->Decoder().DropKeys();
+}
+
+uint16_t TerminalBackend::WaitForKey() {
+  if (!StartInteractive()) EndProgram(4);
+  KeyDecoder& decoder = reader_->Decoder();
+  while (!decoder.HasKey()) {
+    painter_->Paint();
+    Handle(reader_->Wait());
+  }
+  return decoder.TakeKey();
+}
+
+bool TerminalBackend::PollKey(uint16_t& keyWord) {
+  if (!session_) return false;
+  KeyDecoder& decoder = reader_->Decoder();
+  if (!decoder.HasKey()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPoll_ < PollInterval) return false;
+    lastPoll_ = now;
+    painter_->Paint();
+    Handle(reader_->ReadAvailable());
+    if (!decoder.HasKey()) return false;
+  }
+  keyWord = decoder.TakeKey();
+  return true;
+}
+
+void TerminalBackend::Bell() {
+  if (!session_) return;
+  painter_->Paint();
+  session_->Bell();
+}
+
+void TerminalBackend::Finish(int) {
+  if (finished_) return;
+  finished_ = true;
+  if (session_) session_->Close();
+  const std::string text = ClosingText(ActiveCodePage());
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeTerminalBackend() {
+  InstallTerminalGuards();
+  return std::make_unique<TerminalBackend>();
+}

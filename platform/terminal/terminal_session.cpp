@@ -1,0 +1,164 @@
+// Taking the terminal and giving it back.
+#include "platform/terminal/terminal_session.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/terminal/terminal_guard.h"
+
+namespace {
+
+constexpr const char* BracketedPasteOn = "\x1b[?2004h";
+constexpr const char* BracketedPasteOff = "\x1b[?2004l";
+constexpr int UnderlineCursorStyle = 3;  // blinking underline, the PC's thin cursor
+constexpr int BlockCursorStyle = 1;      // blinking block, the PC's tall cursor
+
+TerminalSession* openSession = nullptr;
+
+std::string TerminfoString(const std::string& name) {
+  const char* value = tigetstr(name.c_str());
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return value;
+}
+
+// tputs output (padding removed, delays honoured) collected into a string.
+std::string* tputsTarget = nullptr;
+int CollectByte(int byte) {
+  tputsTarget->push_back(static_cast<char>(byte));
+  return byte;
+}
+std::string Expanded(const std::string& capability) {
+  std::string bytes;
+  if (capability.empty()) return bytes;
+  tputsTarget = &bytes;
+  tputs(capability.c_str(), 1, CollectByte);
+  tputsTarget = nullptr;
+  return bytes;
+}
+
+std::string CursorStyleBytes(const std::string& setStyle, int style) {
+  if (setStyle.empty()) return {};
+  return Expanded(tiparm(setStyle.c_str(), style));
+}
+
+// ncursesw draws every non-ASCII cell blank without a UTF-8 character type.
+// Only LC_CTYPE is taken from the environment: numbers keep the C format.
+void UseUtf8CharacterType() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
+}
+
+void SetUpColourPairs(TerminalColours colours) {
+  const int count = ColourPairCount(colours);
+  for (int pair = 1; pair < count; ++pair) {
+    const PairColour colour = PairColours(pair, colours);
+    init_pair(static_cast<short>(pair), static_cast<short>(colour.Foreground), static_cast<short>(colour.Background));
+  }
+}
+
+void OrderlyRestore() {
+  if (openSession != nullptr) openSession->Close();
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalSession> TerminalSession::Open() {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  FILE* stream = fdopen(fd, "r+");
+  if (stream == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  UseUtf8CharacterType();
+  SaveTerminalModes(fd);
+  SCREEN* screen = newterm(nullptr, stream, stream);
+  if (screen == nullptr) {
+    std::fclose(stream);
+    return nullptr;
+  }
+  set_term(screen);
+  std::unique_ptr<TerminalSession> session(new TerminalSession);
+  session->fd_ = fd;
+
+  cbreak();
+  noecho();
+  nonl();  // Enter stays 0x0D, apart from Ctrl-J's 0x0A
+  intrflush(stdscr, FALSE);
+  typeahead(-1);  // never abandon a screen update because keys are waiting
+  if (has_colors()) {
+    start_color();
+    session->colours_ = {COLORS, COLOR_PAIRS};
+    SetUpColourPairs(session->colours_);
+  }
+  const std::string setStyle = TerminfoString("Ss");
+  session->underlineCursor_ = CursorStyleBytes(setStyle, UnderlineCursorStyle);
+  session->blockCursor_ = CursorStyleBytes(setStyle, BlockCursorStyle);
+  const std::string pasteOn = TerminfoString("BE").empty() ? BracketedPasteOn : Expanded(TerminfoString("BE"));
+  const std::string pasteOff = TerminfoString("BD").empty() ? BracketedPasteOff : Expanded(TerminfoString("BD"));
+  session->leaveBytes_ = pasteOff + Expanded(TerminfoString("Se"));
+
+  openSession = session.get();
+  ArmTerminalRestore(session->leaveBytes_ + Expanded(TerminfoString("sgr0")) + Expanded(TerminfoString("cnorm")) +
+                         Expanded(TerminfoString("rmcup")),
+                     OrderlyRestore);
+  clear();
+  refresh();
+  session->WriteDirect(pasteOn);
+  return session;
+}
+
+TerminalSession::~TerminalSession() { RestoreTerminal(); }
+
+void TerminalSession::Close() {
+  if (openSession != this) return;
+  openSession = nullptr;
+  RestoreTerminal();  // no longer needed at exit or on a signal
+  WriteDirect(leaveBytes_);
+  endwin();
+}
+
+TerminfoLookup TerminalSession::Terminfo() const { return TerminfoString; }
+
+TerminalSize TerminalSession::UpdateSize() {
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    resize_term(size.ws_row, size.ws_col);
+  }
+  return {COLS, LINES};
+}
+
+void TerminalSession::Bell() const { beep(); }
+
+void TerminalSession::WriteDirect(const std::string& bytes) const {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(fd_, bytes.data() + done, bytes.size() - done);
+    if (written <= 0) return;
+    done += static_cast<size_t>(written);
+  }
+}
+
+TerminfoLookup TerminfoOfType(const std::string& terminalType) {
+  TERMINAL* previous = cur_term;
+  int status = 0;
+  TERMINAL* loaded = nullptr;
+  if (setupterm(terminalType.c_str(), STDERR_FILENO, &status) == OK) loaded = cur_term;
+  set_curterm(previous);
+  return [loaded](const std::string& name) -> std::string {
+    if (loaded == nullptr) return {};
+    TERMINAL* current = set_curterm(loaded);
+    std::string value = TerminfoString(name);
+    set_curterm(current);
+    return value;
+  };
+}

@@ -1,0 +1,54 @@
+// The terminal taken over through ncursesw: opened on /dev/tty (so that a
+// redirected standard output still receives the closing text), in the
+// alternate screen, keys unechoed, given back exactly once.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/terminal/cell_look.h"
+#include "platform/terminal/key_table.h"
+
+struct TerminalSize {
+  int Columns = 0;
+  int Rows = 0;
+};
+
+class TerminalSession {
+ public:
+  // Null when there is no terminal to take (no /dev/tty, unknown TERM).
+  static std::unique_ptr<TerminalSession> Open();
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Gives the terminal back (cursor style and paste mode reset, modes
+  // restored, alternate screen left). Later calls do nothing.
+  void Close();
+
+  int Descriptor() const { return fd_; }
+  TerminfoLookup Terminfo() const;
+  TerminalColours Colours() const { return colours_; }
+  // The terminal's size now, and curses told about it.
+  TerminalSize UpdateSize();
+
+  // Cursor styles through DECSCUSR (terminfo Ss); empty where the terminal
+  // has none and curses' visibility levels stand in.
+  const std::string& UnderlineCursorBytes() const { return underlineCursor_; }
+  const std::string& BlockCursorBytes() const { return blockCursor_; }
+  void Bell() const;
+  // Bytes sent straight to the terminal, after curses has flushed its own.
+  void WriteDirect(const std::string& bytes) const;
+
+ private:
+  TerminalSession() = default;
+  int fd_ = -1;
+  TerminalColours colours_;
+  std::string underlineCursor_;
+  std::string blockCursor_;
+  std::string leaveBytes_;  // cursor style and paste mode back to normal
+};
+
+// The terminfo strings of a named terminal type, without touching any
+// terminal; every lookup is empty when the type is unknown. For tests.
+TerminfoLookup TerminfoOfType(const std::string& terminalType);
