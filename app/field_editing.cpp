@@ -105,7 +105,10 @@ bool EditDateDialog(Text& text) {
   const Text century = hasCentury ? text.substr(0, 2) : Text("19");
   text = DbfDateToDisplay(text).substr(0, 8);
   const KeyCode key = EditDate(22, 1, EmptyPrompt, text, ValueAttr, ValueAttr, false, false);
-  text = (century + DisplayDateToDbf(text).substr(2)).substr(0, 8);
+  // A date left without a digit stays blank: "19" and six blanks is no date
+  // any reader takes.
+  const bool blank = text.find_first_of("0123456789") == Text::npos;
+  text = blank ? Text(8, ' ') : (century + DisplayDateToDbf(text).substr(2)).substr(0, 8);
   ClosePopup(window);
   return key != KeyEsc;
 }

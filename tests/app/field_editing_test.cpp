@@ -1,0 +1,190 @@
+// Enter on a field: the dialog each type gets (place, width, shown value),
+// what the keys make of the value, and the bytes that reach the file.
+#include <gtest/gtest.h>
+
+#include "app/view_state.h"
+#include "platform/bios_keys.h"
+#include "platform/pc.h"
+#include "tests/app/editor_test_support.h"
+
+namespace {
+
+struct EditCase {
+  const char* Case;
+  DbfFieldSpec Field;
+  std::string Stored;          // the field's bytes before
+  std::vector<uint16_t> Keys;  // after Enter has opened the dialog
+  std::string Typed;           // typed after Keys
+  std::vector<uint16_t> End;   // the keys that end the dialog
+  std::string Expected;        // the field's bytes after
+};
+
+// One record: a C(3) field "K", then the field under test, which is made
+// current with Right.
+DbfBuilder OneFieldTable(const EditCase& c) {
+  DbfBuilder table;
+  table.Fields = {{"K", 'C', 3, 0}, c.Field};
+  table.Records = {{' ', {"key", c.Stored}}};
+  return table;
+}
+
+class FieldEditTest : public testing::TestWithParam<EditCase> {};
+
+TEST_P(FieldEditTest, StoresExactlyTheEditedBytes) {
+  const EditCase& param = GetParam();
+  const DbfBuilder table = OneFieldTable(param);
+  const std::string path = table.WriteTo(ScratchDir(std::string("edit_") + param.Case) + "/T.DBF");
+  std::string expected = ReadFileBytes(path);
+  expected.replace(table.RecordOffset(1) + 4, param.Expected.size(), param.Expected);
+  ScriptedProgram program;
+  program.Script().Keys({KeyRight, KeyEnter});
+  for (uint16_t key : param.Keys) program.Script().Key(key);
+  program.Script().Type(param.Typed);
+  for (uint16_t key : param.End) program.Script().Key(key);
+  program.Script().Key(KeyF10);
+  ASSERT_EQ(program.RunOn(path), 0) << ScreenDump();
+  EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, FieldEditTest,
+    testing::Values(
+        EditCase{"string_enter", {"NAME", 'C', 10, 0}, "ABC", {}, "", {KeyEnter}, "ABC       "},
+        EditCase{"string_insert", {"NAME", 'C', 10, 0}, "ABC", {}, "xy", {KeyEnter}, "xyABC     "},
+        EditCase{"string_overwrite", {"NAME", 'C', 10, 0}, "ABC", {KeyIns}, "xy", {KeyEnter}, "xyC       "},
+        EditCase{"string_end_to_last_column", {"NAME", 'C', 10, 0}, "ABC", {KeyEnd}, "D", {KeyEnter}, "ABC      D"},
+        EditCase{"string_home", {"NAME", 'C', 10, 0}, "ABC", {KeyRight, KeyRight, KeyHome}, "D", {KeyEnter}, "DABC      "},
+        EditCase{"string_esc", {"NAME", 'C', 10, 0}, "ABC", {}, "zz", {KeyEsc}, "ABC       "},
+        EditCase{"string_keeps_leading_blanks", {"NAME", 'C', 6, 0}, "  ab", {}, "", {KeyEnter}, "  ab  "},
+        EditCase{"string_70_of_100", {"NOTE", 'C', 100, 0}, std::string(70, 'n'), {KeyEnd}, "", {KeyEnter},
+                 std::string(70, 'n') + std::string(30, ' ')},
+        EditCase{"string_71_refused", {"NOTE", 'C', 100, 0}, std::string(71, 'n'), {}, "", {KeyEnter},
+                 std::string(71, 'n') + std::string(29, ' ')},
+        EditCase{"number_enter", {"PRICE", 'N', 8, 2}, "   12.50", {}, "", {KeyEnter}, "   12.50"},
+        EditCase{"number_edit", {"PRICE", 'N', 8, 2}, "   12.50", {KeyDel}, "1", {KeyEnter}, "   12.51"},
+        EditCase{"number_negative", {"QTY", 'N', 5, 0}, "   42", {}, "-", {KeyEnter}, "  -42"},
+        EditCase{"number_cleared_is_0", {"QTY", 'N', 5, 0}, "    7", {KeyBackspace}, "", {KeyEnter}, "    0"},
+        EditCase{"number_esc", {"QTY", 'N', 5, 0}, "   42", {KeyBackspace}, "9", {KeyEsc}, "   42"},
+        EditCase{"date_year", {"WHEN", 'D', 8, 0}, "19931224",
+                 {KeyRight, KeyRight, KeyRight, KeyRight, KeyRight, KeyRight, KeyRight}, "4", {KeyEnter}, "19941224"},
+        EditCase{"date_typed", {"WHEN", 'D', 8, 0}, "        ", {}, "12x05x93", {KeyEnter}, "19931205"},
+        EditCase{"date_keeps_century", {"WHEN", 'D', 8, 0}, "20011225", {}, "", {KeyEnter}, "20011225"},
+        EditCase{"date_keeps_century_edited", {"WHEN", 'D', 8, 0}, "20011225", {}, "01", {KeyEnter}, "20010125"},
+        EditCase{"date_blank_stays_blank", {"WHEN", 'D', 8, 0}, "        ", {}, "", {KeyEnter}, "        "},
+        EditCase{"date_esc", {"WHEN", 'D', 8, 0}, "19931224", {}, "01", {KeyEsc}, "19931224"},
+        EditCase{"logical_t", {"OK", 'L', 1, 0}, "?", {}, "tY", {KeyEnter}, "T"},
+        EditCase{"logical_f_upper", {"OK", 'L', 1, 0}, "T", {}, "F", {KeyEnter}, "F"},
+        EditCase{"logical_enter_keeps", {"OK", 'L', 1, 0}, "?", {}, "y", {KeyEnter}, "?"},
+        EditCase{"logical_esc", {"OK", 'L', 1, 0}, "?", {}, "t", {KeyEsc}, "?"},
+        EditCase{"logical_zero_byte_kept", {"OK", 'L', 1, 0}, std::string(1, '\0'), {}, "", {KeyEnter},
+                 std::string(1, '\0')},
+        EditCase{"memo_refused", {"BODY", 'M', 10, 0}, "0000000001", {}, "", {KeyEnter}, "0000000001"},
+        EditCase{"picture_refused", {"PIC", 'P', 10, 0}, "0000000001", {}, "", {KeyEnter}, "0000000001"},
+        EditCase{"float_as_text", {"F", 'F', 6, 2}, "1.5", {}, "9", {KeyEnter}, "91.5  "}),
+    [](const auto& named) { return std::string(named.param.Case); });
+
+struct DialogPlace {
+  const char* Case;
+  DbfFieldSpec Field;
+  std::string Stored;
+  int Column;          // frame's left edge on screen row 8
+  int Width;
+  std::string Inside;  // the inside row as shown (screen row 9)
+};
+
+class DialogPlaceTest : public testing::TestWithParam<DialogPlace> {};
+
+TEST_P(DialogPlaceTest, DialogStandsWhereItBelongs) {
+  const DialogPlace& param = GetParam();
+  EditCase edit{param.Case, param.Field, param.Stored, {}, "", {}, ""};
+  const std::string path = OneFieldTable(edit).WriteTo(ScratchDir(std::string("place_") + param.Case) + "/T.DBF");
+  ScriptedProgram program;
+  program.Script().Keys({KeyRight, KeyEnter, KeyEsc, KeyF10});
+  ASSERT_EQ(program.RunOn(path), 0);
+  const Snapshot& dialog = program.Script().Snapshots[2];  // Right, Enter, then the dialog's wait
+  EXPECT_EQ(SnapshotText(dialog, param.Column, 8, 1), "\xC9");
+  EXPECT_EQ(SnapshotText(dialog, param.Column + param.Width - 1, 10, 1), "\xBC");
+  EXPECT_EQ(SnapshotAttribute(dialog, param.Column, 8), 23);
+  EXPECT_EQ(SnapshotText(dialog, param.Column + 1, 9, param.Width - 2), param.Inside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, DialogPlaceTest,
+    testing::Values(
+        DialogPlace{"string10", {"NAME", 'C', 10, 0}, "ABC", 25, 30, std::string(9, ' ') + "ABC" + std::string(16, ' ')},
+        DialogPlace{"string70", {"NOTE", 'C', 100, 0}, std::string(70, 'n'), 2, 76,
+                    "  " + std::string(70, 'n') + "  "},
+        DialogPlace{"number8", {"PRICE", 'N', 8, 2}, "   12.50", 18, 44,
+                    std::string(16, ' ') + "   12.50" + std::string(18, ' ')},
+        DialogPlace{"date", {"WHEN", 'D', 8, 0}, "19931224", 20, 40,
+                    "      Edit Date : " + std::string(3, ' ') + "12/24/93" + std::string(9, ' ')},
+        DialogPlace{"logical", {"OK", 'L', 1, 0}, "?", 25, 30, "     Edit Logical : ?" + std::string(7, ' ')}),
+    [](const auto& named) { return std::string(named.param.Case); });
+
+TEST(FieldEditing, StringDialogTitleAndValueColours) {
+  EditCase edit{"colours", {"NAME", 'C', 10, 0}, "ABC", {}, "", {}, ""};
+  const std::string path = OneFieldTable(edit).WriteTo(ScratchDir("edit_colours") + "/T.DBF");
+  ScriptedProgram program;
+  program.Script().Keys({KeyRight, KeyEnter, KeyEsc, KeyF10});
+  ASSERT_EQ(program.RunOn(path), 0);
+  const Snapshot& dialog = program.Script().Snapshots[2];  // Right, Enter, then the dialog's wait
+  EXPECT_EQ(SnapshotText(dialog, 33, 8, 13), " Edit String ");
+  EXPECT_EQ(SnapshotAttribute(dialog, 33, 8), 31);
+  EXPECT_EQ(SnapshotAttribute(dialog, 35, 9), 63) << "the edited value";
+  EXPECT_EQ(SnapshotAttribute(dialog, 34, 9), 26) << "the inside";
+  EXPECT_EQ(BiosCursorFirstLine(), 0x1E) << "the insert-state cursor of the text editor";
+}
+
+struct Refusal {
+  const char* Case;
+  DbfFieldSpec Field;
+  std::string Stored;
+  int Records;
+  const char* Title;
+  const char* Text;
+};
+
+class RefusalTest : public testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusalTest, MessageBoxAndNothingWritten) {
+  const Refusal& param = GetParam();
+  DbfBuilder table;
+  table.Fields = {{"K", 'C', 3, 0}, param.Field};
+  for (int r = 0; r < param.Records; ++r) table.Records.push_back({' ', {"key", param.Stored}});
+  const std::string path = table.WriteTo(ScratchDir(std::string("refuse_") + param.Case) + "/T.DBF");
+  const std::string before = ReadFileBytes(path);
+  ScriptedProgram program;
+  program.Script().Keys({KeyRight, KeyEnter, KeyEnter, KeyF10});
+  ASSERT_EQ(program.RunOn(path), 0);
+  const Snapshot& box = program.Script().Snapshots[2];  // Right, Enter, then the box's wait
+  EXPECT_NE(SnapshotText(box, 20, 7, 40).find(param.Title), std::string::npos) << SnapshotText(box, 20, 7, 40);
+  EXPECT_EQ(TrimBlanks(SnapshotText(box, 21, 9, 38)), param.Text);
+  EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, RefusalTest,
+    testing::Values(Refusal{"memo", {"BODY", 'M', 10, 0}, "1", 1, " Warning ", "I cannot edit MEMO field"},
+                    Refusal{"picture", {"PIC", 'P', 10, 0}, "1", 1, " Warning ", "I cannot edit PICTURE field"},
+                    Refusal{"too_long", {"NOTE", 'C', 100, 0}, std::string(71, 'x'), 1, " Warning ",
+                            "Line is Too Long"},
+                    Refusal{"empty_table", {"NAME", 'C', 10, 0}, "", 0, " WARNING ", "Base is Empty"}),
+    [](const auto& named) { return std::string(named.param.Case); });
+
+TEST(FieldEditing, EnterWithoutChangeStillWritesTheRecord) {
+  EditCase edit{"rewrite", {"NAME", 'C', 10, 0}, "ABC", {}, "", {}, ""};
+  const DbfBuilder table = OneFieldTable(edit);
+  const std::string path = table.WriteTo(ScratchDir("edit_rewrite") + "/T.DBF");
+  // A zero byte inside the stored text: Enter stores the text up to it,
+  // padded, so the write is visible in the file.
+  std::string bytes = ReadFileBytes(path);
+  bytes[table.RecordOffset(1) + 4 + 3] = '\0';
+  bytes[table.RecordOffset(1) + 4 + 4] = 'Q';
+  WriteFileBytes(path, bytes);
+  ScriptedProgram program;
+  program.Script().Keys({KeyRight, KeyEnter, KeyEnter, KeyF10});
+  ASSERT_EQ(program.RunOn(path), 0);
+  EXPECT_EQ(ReadFileBytes(path).substr(table.RecordOffset(1) + 4, 10), "ABC       ");
+}
+
+}  // namespace
