@@ -79,6 +79,23 @@ void PutOne(char ch) {
   }
 }
 
+// Takes the last echoed character of a line input off the screen. An echo
+// that wrapped continues on the row above, so at the left edge the cell to
+// blank is the right edge of the row above; a BS there would not move.
+void EraseLastEcho() {
+  if (!CursorInWindow()) return;
+  const uint8_t column = BiosCursorColumn();
+  const uint8_t row = BiosCursorRow();
+  if (column > windowLeft) {
+    BiosSetCursorPosition(static_cast<uint8_t>(column - 1), row);
+  } else if (row > windowTop) {
+    BiosSetCursorPosition(windowRight, static_cast<uint8_t>(row - 1));
+  } else {
+    return;  // scrolled out of the window: nothing left to blank
+  }
+  VideoWrite(CellIndex(BiosCursorColumn(), BiosCursorRow()), static_cast<uint16_t>((TextAttribute << 8) | ' '));
+}
+
 void WritePadded(const std::string& text, uint8_t width) {
   for (size_t i = text.size(); i < width; ++i) PutOne(' ');
   for (char ch : text) PutOne(ch);
@@ -143,7 +160,7 @@ Text ConsoleReadLine() {
       const size_t keep = ch == 8 ? (line.empty() ? 0 : line.size() - 1) : 0;
       while (line.size() > keep) {
         line.pop_back();
-        WritePadded("\b \b", 0);
+        EraseLastEcho();
       }
       continue;
     }

@@ -38,7 +38,9 @@ void ConsoleNewLine();
 
 // Line input echoed at the cursor in TextAttribute: printable characters are
 // added while the line holds fewer than 126, Backspace removes the last, Esc
-// all; Enter echoes a line end and returns the text. Other keys are ignored.
+// all, their echo blanked (across a wrap onto the row above too, as long as
+// that row is still in the window); Enter echoes a line end and returns the
+// text. Other keys are ignored.
 Text ConsoleReadLine();
 
 // BIOS set mode; the console then works on the whole new screen.

@@ -222,6 +222,26 @@ TEST_F(ConsoleTest, ReadLineBackspaceRemovesTheLastCharacter) {
   EXPECT_EQ(ScreenText(0, 0, 6), "help  ");
 }
 
+TEST_F(ConsoleTest, ReadLineBackspaceErasesAnEchoThatWrappedToTheRowAbove) {
+  SetConsoleWindow(1, 1, 10, 3);
+  TextAttribute = 0x1F;
+  backend.Type("0123456789AB").Keys({KeyBackspace, KeyBackspace, KeyBackspace}).Key(KeyEnter);
+  const auto& snapshots = backend.Snapshots;
+  EXPECT_EQ(ConsoleReadLine(), "012345678");
+  EXPECT_EQ(SnapshotText(snapshots.at(14), 0, 0, 10), "0123456789");  // two erased
+  EXPECT_EQ(SnapshotText(snapshots.at(14), 0, 1, 2), "  ");
+  EXPECT_EQ(SnapshotText(snapshots.at(15), 0, 0, 10), "012345678 ");  // the third, on the row above
+  EXPECT_EQ(SnapshotAttribute(snapshots.at(15), 9, 0), 0x1F);
+}
+
+TEST_F(ConsoleTest, ReadLineEscErasesAWrappedEchoWhole) {
+  SetConsoleWindow(1, 1, 10, 3);
+  backend.Type("0123456789AB").Key(KeyEsc).Type("x").Key(KeyEnter);
+  EXPECT_EQ(ConsoleReadLine(), "x");
+  EXPECT_EQ(ScreenText(0, 0, 10), "x         ");
+  EXPECT_EQ(ScreenText(0, 1, 10), "          ");
+}
+
 TEST_F(ConsoleTest, ReadLineBackspaceOnAnEmptyLineDoesNothing) {
   ConsoleWrite("> ");
   backend.Key(KeyBackspace).Type("a").Key(KeyEnter);
