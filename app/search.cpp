@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <optional>
 
 #include "app/program.h"
@@ -70,29 +70,58 @@ uint16_t MatchingField(const Text& searched) {
 // Finds where the search text occurs in the scan's block, so that only the
 // records holding an occurrence have their fields tested: a field's text is
 // a run of its record's bytes, so a record with no occurrence starting
-// inside it cannot match.
+// inside it cannot match. The block is searched with memchr for the one
+// byte of the text that is rarest in the table's first block, each hit
+// checked in full.
 struct OccurrenceFinder {
-  explicit OccurrenceFinder(const Text& searched)
-      : Searcher(searched.begin(), searched.end()), Empty(searched.empty()) {}
-  std::boyer_moore_horspool_searcher<Text::const_iterator> Searcher;
-  bool Empty;
-  int32_t BlockFirst = 0;        // block the cached occurrence belongs to
+  Text Searched;
+  size_t RareIndex = 0;           // position in Searched of the byte memchr looks for
+  bool RareChosen = false;
+  int32_t BlockFirst = 0;         // block the cached occurrence belongs to
   const uint8_t* BlockData = nullptr;
-  const uint8_t* Next = nullptr; // first occurrence at or after a record start
+  const uint8_t* Next = nullptr;  // first occurrence at or after a record start
 };
+
+void ChooseRareByte(OccurrenceFinder& finder, const uint8_t* from, const uint8_t* to) {
+  size_t counts[256] = {};
+  for (const uint8_t* p = from; p < to; ++p) ++counts[*p];
+  for (size_t i = 1; i < finder.Searched.size(); ++i) {
+    const uint8_t candidate = static_cast<uint8_t>(finder.Searched[i]);
+    if (counts[candidate] < counts[static_cast<uint8_t>(finder.Searched[finder.RareIndex])]) finder.RareIndex = i;
+  }
+  finder.RareChosen = true;
+}
+
+// The first occurrence starting in [from, to) and ending by `to`; `to`
+// when there is none.
+const uint8_t* FindOccurrence(const OccurrenceFinder& finder, const uint8_t* from, const uint8_t* to) {
+  const size_t length = finder.Searched.size();
+  if (static_cast<size_t>(to - from) < length) return to;
+  const uint8_t* lastStart = to - length;
+  const uint8_t rare = static_cast<uint8_t>(finder.Searched[finder.RareIndex]);
+  const uint8_t* p = from + finder.RareIndex;
+  const uint8_t* pEnd = lastStart + finder.RareIndex + 1;
+  while (p < pEnd) {
+    p = static_cast<const uint8_t*>(std::memchr(p, rare, static_cast<size_t>(pEnd - p)));
+    if (p == nullptr) return to;
+    const uint8_t* start = p - finder.RareIndex;
+    if (std::memcmp(start, finder.Searched.data(), length) == 0) return start;
+    ++p;
+  }
+  return to;
+}
 
 // True when record n may match. Records the scan does not hold (read by
 // ReadRecord after a short block) are always tested.
 bool MayContain(OccurrenceFinder& finder, const RecordScan& scan, int32_t n) {
-  if (finder.Empty) return false;  // an empty text occurs nowhere
+  if (finder.Searched.empty()) return false;  // an empty text occurs nowhere
   if (!ScanHolds(scan, n)) return true;
   const uint8_t* start = RecordBytesInScan(TheBase, scan, n);
   const uint8_t* blockEnd = scan.Block.data() + static_cast<size_t>(scan.RecordsHeld) * TheBase.RecordSize;
   const bool sameBlock = finder.BlockFirst == scan.FirstRecord && finder.BlockData == scan.Block.data();
   if (!sameBlock || finder.Next < start) {
-    const char* from = reinterpret_cast<const char*>(start);
-    const char* to = reinterpret_cast<const char*>(blockEnd);
-    finder.Next = reinterpret_cast<const uint8_t*>(finder.Searcher(from, to).first);
+    if (!finder.RareChosen) ChooseRareByte(finder, start, blockEnd);
+    finder.Next = FindOccurrence(finder, start, blockEnd);
     finder.BlockFirst = scan.FirstRecord;
     finder.BlockData = scan.Block.data();
   }
@@ -167,7 +196,7 @@ void SearchBase() {
   ConsoleWrite("Scaning ... ");
 
   RecordScan scan;
-  OccurrenceFinder finder(SearchText);
+  OccurrenceFinder finder{SearchText};
   ProgressFigure figure{count};
   for (;;) {
     const int32_t n = static_cast<int32_t>(record);

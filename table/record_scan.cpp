@@ -32,14 +32,6 @@ void FillBlock(const Base& base, RecordScan& scan, int32_t n) {
 
 }  // namespace
 
-bool ScanHolds(const RecordScan& scan, int32_t n) {
-  return scan.RecordsHeld > 0 && n >= scan.FirstRecord && n - scan.FirstRecord < scan.RecordsHeld;
-}
-
-const uint8_t* RecordBytesInScan(const Base& base, const RecordScan& scan, int32_t n) {
-  return scan.Block.data() + static_cast<size_t>(n - scan.FirstRecord) * base.RecordSize;
-}
-
 BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n) {
   if (!ScanHolds(scan, n)) FillBlock(base, scan, n);
   // Outside the table, or the file ends or fails inside record n: ReadRecord

@@ -24,6 +24,10 @@ struct RecordScan {
 BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n);
 
 // True when the scan holds record n, whose bytes then begin at
-// RecordBytesInScan.
-bool ScanHolds(const RecordScan& scan, int32_t n);
-const uint8_t* RecordBytesInScan(const Base& base, const RecordScan& scan, int32_t n);
+// RecordBytesInScan. Inline: the search asks for every record.
+inline bool ScanHolds(const RecordScan& scan, int32_t n) {
+  return scan.RecordsHeld > 0 && n >= scan.FirstRecord && n - scan.FirstRecord < scan.RecordsHeld;
+}
+inline const uint8_t* RecordBytesInScan(const Base& base, const RecordScan& scan, int32_t n) {
+  return scan.Block.data() + static_cast<size_t>(n - scan.FirstRecord) * base.RecordSize;
+}
