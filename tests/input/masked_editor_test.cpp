@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/bios_keys.h"
 #include "platform/pc.h"
 #include "tests/input/editor_harness.h"
@@ -295,6 +297,43 @@ TEST_F(MaskedEditorExitKeys, EachEndsTheEditAndHandsBackTheText) {
     EXPECT_EQ(EditText(EditColumn, EditRow, 5, "", value, PromptAttr, ValueAttr, true, false), exitKey)
         << std::hex << exitKey;
     EXPECT_EQ(value, "axbc") << std::hex << exitKey;
+  }
+}
+
+// ---- Any keys, any mask: the text stays inside the field ----
+
+using MaskedEditorBounds = EditorTest;
+
+TEST_F(MaskedEditorBounds, RandomKeysKeepTextAndCursorInTheField) {
+  const std::vector<KeyCode> keys = {KeyLeft, KeyRight, KeyHome, KeyEnd, KeyBackspace, KeyDel, KeyIns, KeyIns,
+                                     KeyTab, KeyF1, KeyCtrlLeft, KeyCtrlH, 0x0041, 0x0000};
+  const Text maskCharacters = "019AaZ-/";
+  std::mt19937 random(1993);
+  for (int run = 0; run < 400; ++run) {
+    const uint8_t width = static_cast<uint8_t>(random() % 13);
+    Text mask;
+    for (int i = 0; i < width; ++i) mask += maskCharacters[random() % maskCharacters.size()];
+    Text value;
+    for (size_t i = random() % (width + 1u); i > 0; --i) value += static_cast<char>('a' + random() % 26);
+    RecordingBackend keyboard;
+    InstallBackend(&keyboard);
+    for (int i = 0; i < 40; ++i) {
+      uint8_t typed = static_cast<uint8_t>(random() % 256);
+      if (typed == 0x0D || typed == 0x1B) typed = 0;  // not Enter or Esc
+      keyboard.Key(random() % 3 == 0 ? keys[random() % keys.size()] : KeyWordForCharacter(typed));
+    }
+    keyboard.Key(KeyEnter);
+    const bool freeEdit = random() % 2 != 0;
+    const bool freeCursor = random() % 2 != 0;
+    const KeyCode key = EditMasked(EditColumn, EditRow, width, "", value, mask, PromptAttr, ValueAttr, freeEdit,
+                                   freeCursor, false, false);
+    EXPECT_EQ(key, KeyEnter) << "run " << run;
+    EXPECT_LE(value.size(), width) << "run " << run;
+    for (const CursorAtWait& wait : keyboard.Waits) {
+      EXPECT_GE(wait.Column, ScreenColumnOf(EditColumn)) << "run " << run;
+      EXPECT_LE(wait.Column, ScreenColumnOf(EditColumn + (width > 0 ? width - 1 : 0))) << "run " << run;
+    }
+    InstallBackend(&backend_);
   }
 }
 

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/bios_keys.h"
 #include "platform/pc.h"
 #include "tests/input/editor_harness.h"
@@ -219,6 +222,39 @@ TEST_F(NumericEditorScreen, CursorFollowsLeftAndRight) {
   std::vector<int> columns;
   for (const CursorAtWait& wait : backend_.Waits) columns.push_back(wait.Column - ScreenColumnOf(EditColumn));
   EXPECT_EQ(columns, (std::vector<int>{4, 3, 2, 2, 3}));
+}
+
+// ---- Any keys, any settings: the text stays inside the field ----
+
+using NumericEditorBounds = EditorTest;
+
+TEST_F(NumericEditorBounds, RandomKeysKeepTextAndCursorInTheField) {
+  const std::vector<KeyCode> keys = {KeyLeft, KeyRight, KeyHome, KeyEnd, KeyBackspace, KeyDel, KeyIns, 0x0035};
+  const Text typed = "0123456789-+.x";
+  std::mt19937 random(2024);
+  for (int run = 0; run < 400; ++run) {
+    const uint8_t width = static_cast<uint8_t>(random() % 10);
+    Text value;
+    for (size_t i = random() % (width + 1u); i > 0; --i) value += typed[random() % typed.size()];
+    ClearOnFirstDigit = static_cast<uint8_t>(random() % 2);
+    NumberCursorMove = static_cast<uint8_t>(random() % 2);
+    RecordingBackend keyboard;
+    InstallBackend(&keyboard);
+    for (int i = 0; i < 40; ++i) {
+      keyboard.Key(random() % 3 == 0 ? keys[random() % keys.size()]
+                                     : KeyWordForCharacter(static_cast<uint8_t>(typed[random() % typed.size()])));
+    }
+    keyboard.Key(KeyEnter);
+    const KeyCode key = EditNumber(EditColumn, EditRow, width, "", value, static_cast<uint8_t>(random() % 4),
+                                   PromptAttr, ValueAttr, random() % 2 != 0, false, false);
+    EXPECT_EQ(key, KeyEnter) << "run " << run;
+    EXPECT_LE(value.size(), std::max<size_t>(width, 1)) << "run " << run;
+    for (const CursorAtWait& wait : keyboard.Waits) {
+      EXPECT_LE(wait.Column, ScreenColumnOf(EditColumn + (width > 0 ? width - 1 : 0))) << "run " << run;
+      EXPECT_GE(wait.Column, ScreenColumnOf(EditColumn) - (width == 0 ? 1 : 0)) << "run " << run;
+    }
+    InstallBackend(&backend_);
+  }
 }
 
 }  // namespace
