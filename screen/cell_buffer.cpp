@@ -6,7 +6,9 @@
 
 namespace {
 
+// " >>" in the three cells before the bottom-right one.
 const Text OverflowMarker = " >>";
+constexpr uint8_t MarkerColumnsFromRight = 4;
 constexpr uint8_t LightRed = 0x0C;
 
 }  // namespace
@@ -60,8 +62,9 @@ void CellBuffer::CellWrite(const Text& text) {
       // before it in light red on the buffer's background.
       CursorRow = static_cast<uint8_t>(Height - 1);
       CursorColumn = static_cast<uint8_t>(Width - 1);
-      if (Width >= OverflowMarker.size() + 1) {
-        CellPutAt(static_cast<uint8_t>(Width - 4), CursorRow, OverflowMarker,
+      // Buffers are at least 4 wide; a narrower one has no room for it.
+      if (Width >= MarkerColumnsFromRight) {
+        CellPutAt(static_cast<uint8_t>(Width - MarkerColumnsFromRight), CursorRow, OverflowMarker,
                   static_cast<uint8_t>((Attribute & 0xF0) | LightRed));
       }
     }

@@ -142,6 +142,15 @@ TEST_F(CellBufferTest, FullBufferShowsTheOverflowMarkerBeforeTheLatestCharacter)
   EXPECT_EQ(buffer.CursorRow, 1);
 }
 
+TEST_F(CellBufferTest, ABufferNarrowerThanTheMarkerOverflowsWithoutOne) {
+  CellBuffer buffer;
+  buffer.NewCellBuffer(2, 1, 0x1F);
+  buffer.CellWrite("abc");
+  EXPECT_EQ(RowText(buffer, 0), "ac");
+  EXPECT_EQ(buffer.CursorColumn, 1);
+  EXPECT_EQ(buffer.CursorRow, 0);
+}
+
 TEST_F(CellBufferTest, CellPutAtStopsAtTheRightEdgeAndMovesNothing) {
   CellBuffer buffer;
   buffer.NewCellBuffer(10, 2, 0x1F);
