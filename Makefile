@@ -1,7 +1,7 @@
 # Short commands over the CMake build in build/:
 #   make run    build the editor and open a fresh copy of the sample table
 #   make test   configure, build everything and run every test
-#   make bench  build (and later run) the benchmarks
+#   make bench  build and run the benchmarks
 #   make fuzz   clang build of the fuzz targets, in build-fuzz/
 #   make clean  remove both build folders
 
@@ -34,7 +34,7 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 bench: configure
-	$(CMAKE) --build $(BUILD_DIR)/bench -j $(JOBS)
+	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target bench
 
 fuzz:
 	@if [ ! -f fuzz/CMakeLists.txt ]; then echo "make fuzz: there are no fuzz targets yet"; exit 0; fi; \

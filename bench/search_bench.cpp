@@ -2,9 +2,11 @@
 // with cat and grep: a full scan that finds nothing, run through the whole
 // program on the scripted back end, from the F7 key to the not-found box.
 //
-//   search_bench [records] [folder]      (defaults: 1000000, the temp folder)
+//   search_bench [records] [folder] [search-only]
 //
-// Prints the times, the ratios and the program's peak memory.
+// Defaults: 1000000 records, in the temp folder. Prints the times, the
+// ratios and the program's peak memory; "search-only" leaves out cat and
+// grep, so that /usr/bin/time -v measures the program alone.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -189,10 +191,11 @@ int main(int argc, char** argv) {
   }
   const long memoryBefore = PeakMemoryKiB();
 
+  const bool searchOnly = argc > 3 && std::string(argv[3]) == "search-only";
   const std::string quoted = "'" + path + "'";
   TimeCommand("cat " + quoted + " > /dev/null");  // warms the cache
-  const double cat = TimeCommand("cat " + quoted + " > /dev/null");
-  const double grep = TimeCommand("grep -c -F '" + AbsentText + "' " + quoted + " > /dev/null");
+  const double cat = searchOnly ? 0 : TimeCommand("cat " + quoted + " > /dev/null");
+  const double grep = searchOnly ? 0 : TimeCommand("grep -c -F '" + AbsentText + "' " + quoted + " > /dev/null");
 
   double search = std::numeric_limits<double>::max();
   bool allNotFound = true;
@@ -203,12 +206,13 @@ int main(int argc, char** argv) {
   }
   const long memoryAfter = PeakMemoryKiB();
 
-  std::printf("cat FILE > /dev/null     %8.3f s\n", cat);
-  std::printf("grep -c -F TEXT FILE     %8.3f s   %5.2f x cat\n", grep, grep / cat);
-  std::printf("program search (F7)      %8.3f s   %5.2f x cat   %5.2f x grep\n", search, search / cat,
-              search / grep);
+  std::printf("program search (F7)      %8.3f s\n", search);
   std::printf("peak memory              %8ld KiB (%ld KiB before the searches)\n", memoryAfter, memoryBefore);
-  std::printf("target: search <= 4 x cat: %s\n", search <= 4 * cat ? "met" : "MISSED");
+  if (!searchOnly) {
+    std::printf("cat FILE > /dev/null     %8.3f s   search = %5.2f x cat\n", cat, search / cat);
+    std::printf("grep -c -F TEXT FILE     %8.3f s   search = %5.2f x grep\n", grep, search / grep);
+    std::printf("target: search <= 4 x cat: %s\n", search <= 4 * cat ? "met" : "MISSED");
+  }
   if (!allNotFound) {
     std::printf("the search did not end with the not-found box\n");
     return 1;
