@@ -13,21 +13,27 @@
 // reads the header and descriptors; nothing of the records. Codes: 1 cannot
 // open, 2 header month/day out of range or a header no table can have
 // (negative record count, record size 0, more than 255 fields), 3 short
-// read, 6 no fields or no memory. A failed open closes what it opened.
+// read, 6 no fields or no memory. A field list ends early at a descriptor
+// that starts with the terminator byte. A failed open closes what it opened
+// and leaves no fields and no buffer (FieldCount 0, IsOpen false).
 BaseError OpenBase(Base& base, const Text& name);
-// Closes the file and releases the fields and buffer; always 0.
+// Closes the file (only when IsOpen) and releases the fields and buffer;
+// always 0, with LastBaseError 0.
 BaseError CloseBase(Base& base);
 // Record n into RecordBuffer: 5 when n is outside 1..RecordCount (nothing
-// changes), 3 when fewer than RecordSize bytes arrive. CurrentRecord := n
-// before the transfer.
+// changes), 3 when fewer than RecordSize bytes arrive or the record lies
+// beyond 4 GiB. CurrentRecord := n before the transfer.
 BaseError ReadRecord(Base& base, int32_t n);
 // RecordBuffer into record n: 5 as above, 4 on a short write.
 BaseError WriteRecord(Base& base, int32_t n);
 // A blank record behind the last one; the count raised in the file header
-// and in the Base. 3 or 4 on a failing transfer.
+// and in the Base. 3 or 4 on a failing transfer; 4, with nothing written,
+// when RecordCount cannot grow any more.
 BaseError AppendRecord(Base& base);
 // Field n's bytes from RecordBuffer, at most Length, ending before a zero
 // byte; trailing blanks kept. 5 for n outside 1..FieldCount (text unchanged).
+// A field reaching past RecordBuffer is cut at its end, for reading and for
+// PutFieldText alike.
 BaseError GetFieldText(Base& base, uint16_t n, Text& text);
 // The text into field n, cut to Length; a shorter text is followed by one
 // zero byte and the rest of the field keeps its bytes. 5 as above.
