@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -163,7 +165,7 @@ TEST_F(SearchTest, NotFoundShowsTheQuotedTextAndKeepsRecordAndField) {
 struct FieldMatchCase {
   const char* Name;
   DbfFieldSpec Field;
-  const char* Stored;
+  std::string Stored;
   const char* Searched;
   bool Found;
 };
@@ -177,6 +179,7 @@ TEST_F(SearchTest, TestsTheStoredTextOfEveryFieldButMemo) {
       {"picture fields are tested", {"PHOTO", 'P', 10}, "pixels", "pix", true},
       {"upper and lower case differ", {"NAME", 'C', 10}, "Smith", "smith", false},
       {"trailing blanks are part of the text", {"NAME", 'C', 10}, "Smith", "Smith ", true},
+      {"the text ends at a zero byte", {"NAME", 'C', 10}, std::string("ab\0cd", 5), "cd", false},
   };
   for (const FieldMatchCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -344,6 +347,86 @@ TEST_F(SearchTest, BlockReadsLeaveEverythingAsReadRecordDoes) {
     CloseBase(reference);
     CloseBase(scanned);
   }
+}
+
+// Records of 20 bytes, 3276 to a block: matches at either side of block
+// edges, for scans that start at record 1 and inside the table.
+TEST_F(SearchTest, FindsMatchesAtEveryBlockEdge) {
+  struct EdgeCase {
+    int32_t Start;
+    int32_t Holder;
+  };
+  const EdgeCase cases[] = {{1, 3276}, {1, 3277}, {1, 6552}, {1, 6553}, {1, 7000},
+                            {100, 3375}, {100, 3376}, {7000, 7000}, {3277, 3277}};
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.Start << " to " << c.Holder);
+    ScriptedProgram program;
+    DbfBuilder table;
+    table.Fields = {{"NAME", 'C', 19}};
+    for (int i = 1; i <= 7000; ++i) table.Records.push_back({' ', {i == c.Holder ? "the needle" : "row " + std::to_string(i)}});
+    const std::string path = Write(table);
+    program.Script().Key(KeyF5).Type(std::to_string(c.Start)).Key(KeyEnter);
+    program.Script().Key(KeyF7).Type("needle").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyF10);
+    ASSERT_EQ(program.RunOn(path), 0);
+    EXPECT_EQ(RecordNo, c.Holder);
+    EXPECT_EQ(program.Script().PollCount, static_cast<uint64_t>(c.Holder - c.Start));
+  }
+}
+
+// A field declared past the end of the record is tested only within the
+// record: a text that runs on into the next record is not in it, nor one
+// that runs from one field into the next. (Field 1 stands for not found.)
+TEST_F(SearchTest, FieldsPastTheRecordEndAreCutThere) {
+  DbfBuilder table;
+  table.Fields = {{"A", 'C', 4}, {"B", 'C', 6}};  // 11 bytes declared
+  table.OverrideWord(10, 8);                     // records of 8: B keeps 3 bytes
+  table.OverrideLong(4, 2);
+  table.EndMarker = false;
+  const std::string records = std::string(" aaaaXYZ") + "Wbbbbccc";
+  const std::string path = Write(table);
+  WriteFileBytes(path, table.Bytes() + records);
+  struct CutCase {
+    const char* Searched;
+    int32_t Record;
+    uint16_t Field;
+  };
+  for (const CutCase& c : {CutCase{"XYZW", 1, 1}, CutCase{"XYZ", 1, 2}, CutCase{"bccc", 1, 1}, CutCase{"ccc", 2, 2}}) {
+    SCOPED_TRACE(c.Searched);
+    ScriptedProgram program;
+    program.Script().Key(KeyF7).Type(c.Searched).Key(KeyEnter).AfterPolls(NeverPolled);
+    if (c.Field == 1) program.Script().Key(KeyEnter);  // the not-found box
+    program.Script().Key(KeyF10);
+    ASSERT_EQ(program.RunOn(path), 0);
+    EXPECT_EQ(RecordNo, c.Record);
+    EXPECT_EQ(FieldNo, c.Field);
+  }
+}
+
+// 30 million records (a sparse file of zero bytes): r * 100 is beyond 32
+// bits, and the found record beyond 16.
+TEST_F(SearchTest, HugeTableGivesExactFiguresAndRecordNumbers) {
+  PollWatchingBackend backend;
+  InstallBackend(&backend);
+  constexpr int32_t Count = 30000000;
+  DbfBuilder table;
+  table.Fields = {{"A", 'C', 7}};
+  table.OverrideLong(4, Count);
+  table.EndMarker = false;
+  const std::string path = Write(table);
+  const size_t recordSize = table.RecordSize();
+  std::filesystem::resize_file(path, table.HeaderSize() + recordSize * Count);
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(table.HeaderSize() + recordSize * (24000003 - 1) + 1));
+    file.write("needle", 6);
+  }
+  backend.Key(KeyF5).Type("24000000").Key(KeyEnter);
+  backend.Key(KeyF7).Type("needle").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyF10);
+  ASSERT_EQ(RunProgram({path}), 0);
+  EXPECT_EQ(RecordNo, 24000003);
+  const std::vector<std::string> figures(3, "80.0 %" + std::string(" "));
+  EXPECT_EQ(backend.FiguresAtPolls, figures);
+  InstallBackend(&Script());
 }
 
 struct GoToCase {
