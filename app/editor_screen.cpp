@@ -37,10 +37,11 @@ constexpr int GridRows = 19;      // record rows of the browse grid
 constexpr int ListRows = 20;      // field rows of the record list
 constexpr uint16_t MaxCellValue = 76;
 
-// The title line as laid out: " File : " and the file name as typed,
+// The title line as laid out: " File : " and the file name as typed (in the
+// screen's code page),
 // padded or cut to the row's 80 columns, so it never runs on into the main
 // window.
-Text TitleText() { return PadRight(Text(" File : " + ProgramArgument).substr(0, 80), 80); }
+Text TitleText() { return PadRight(Text(" File : " + ShownFileName).substr(0, 80), 80); }
 
 // The counter "│ Rec :  n/count" is padded on the left to 23 characters
 // from column 56, so that it ends in column 78. Counters of 8 digits and
@@ -166,7 +167,7 @@ void OpenEditorScreen() {
   SaveRect(0, 24, 80, 1, SavedBottomRow);
   PutText(0, 0, TitleText(), TitleLineAttr);
   PutText(0, 24, KeyBarText, TitleLineAttr);
-  OpenPopup(MainWindow, 80, 23, CutText(" " + ProgramArgument + " "), 0, 19, 27, PaneAttr);
+  OpenPopup(MainWindow, 80, 23, CutText(" " + ShownFileName + " "), 0, 19, 27, PaneAttr);
 }
 
 void CloseEditorScreen() {

@@ -9,12 +9,14 @@
 #include "app/view_state.h"
 #include "input/numeric_editor.h"
 #include "platform/backend.h"
+#include "platform/display_text.h"
 #include "platform/pc.h"
 #include "screen/console.h"
 #include "table/base.h"
 
 Base TheBase;
 Text ProgramArgument;
+Text ShownFileName;
 uint8_t ConsoleRow = 0;
 Text CreditText;
 
@@ -58,6 +60,7 @@ void WriteBanner() {
   ConsoleRow = ConsoleCursorRow();
   StopOnBaseError = 1;
   ProgramArgument = args[0];
+  ShownFileName = CutText(ScreenTextFromUtf8(ProgramArgument));
   OpenBase(TheBase, ProgramArgument);
   if (!InstalledBackend()->StartInteractive()) FatalError(NoTerminalText);
   RunEditor();
@@ -94,6 +97,7 @@ void ResetProgramState() {
   if (TheBase.IsOpen) CloseBase(TheBase);
   TheBase = Base{};
   ProgramArgument.clear();
+  ShownFileName.clear();
   ConsoleRow = 0;
   CreditText = StoredCreditText;
   RecordNo = 1;

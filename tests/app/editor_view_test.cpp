@@ -229,3 +229,21 @@ TEST(EditorView, ControlBytesAndFullNamesAreKeptInTheCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// A UTF-8 file name shows in the screen's code page: Cyrillic letters as
+// their code-page-866 bytes, a character the code page lacks as '?'.
+TEST(EditorView, Utf8FileNameShowsInTheCodePage) {
+  const std::string dir = ScratchDir("view_utf8_name");
+  const std::string path = NumberedTable(2).WriteTo(dir + "/\xD0\xB4\xD0\xB0\xE2\x82\xAC.DBF");  // "да€.DBF"
+  ScriptedProgram program;
+  program.Script().Key(KeyF10);
+  ASSERT_EQ(program.RunOn(path), 0) << "the file is opened by its own name";
+  const Snapshot& screen = program.Script().Snapshots.back();
+  const std::string shown = dir + "/\xA4\xA0?.DBF";
+  EXPECT_EQ(SnapshotText(screen, 0, 0, 45), PadRight(" File : " + shown, 45).substr(0, 45));
+  EXPECT_NE(SnapshotText(screen, 0, 1, 80).find(" " + shown + " "), std::string::npos) << "the main window's title";
+}
+
+}  // namespace
