@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs both fuzz targets of a fuzz build for a bounded time each and fails
+# when either finds a fault (the input that shows it is kept in
+# BUILD/fuzz-artifacts/).
+#
+# usage: fuzz/run_fuzzers.sh BUILD_DIR SECONDS_EACH
+#
+# Corpora live in BUILD/fuzz-corpus/ and grow from run to run. The table
+# target also reads the real tables of ../shared/fixtures in place, when the
+# folder is there.
+set -euo pipefail
+
+build=$1
+seconds=$2
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+fixtures="$source_dir/../shared/fixtures"
+corpus="$build/fuzz-corpus"
+artifacts="$build/fuzz-artifacts"
+mkdir -p "$corpus/tables" "$corpus/keys" "$artifacts"
+python3 "$source_dir/fuzz/make_seed_corpus.py" "$corpus/tables" "$corpus/keys"
+
+table_corpora=("$corpus/tables")
+if [[ -d "$fixtures" ]]; then
+  table_corpora+=("$fixtures")
+else
+  echo "fuzz: $fixtures is absent; the table target starts from generated seeds only"
+fi
+
+run() {
+  local name=$1
+  shift
+  echo "==> $name for $seconds s"
+  # -timeout: one input running this long is a hang, which fails too.
+  "$build/fuzz/$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/$name-" "$@" 2>"$build/fuzz-$name.log" || {
+    tail -n 60 "$build/fuzz-$name.log"
+    echo "fuzz: $name found a fault; the input is in $artifacts/" >&2
+    return 1
+  }
+  grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb' "$build/fuzz-$name.log" || true
+}
+
+status=0
+run fuzz_open_and_draw -max_len=16384 "${table_corpora[@]}" || status=1
+run fuzz_key_session -max_len=512 "$corpus/keys" || status=1
+exit $status
