@@ -1,0 +1,99 @@
+"""Every key the editor compares reaches the key-echo program as its BIOS
+key word, under several TERM values. Prints the coverage table (key x TERM).
+
+Usage: keys_test.py --key-echo PATH
+"""
+
+import tmux_harness
+from key_echo_screen import start, words_of
+
+TERMS = ["tmux-256color", "screen", "xterm-256color"]
+
+# tmux key name (or ("literal", text) / ("paste", text)), expected key words.
+KEYS = [(f"F{n}", [0x3B00 + (n - 1) * 0x100]) for n in range(1, 11)] + [
+    ("BTab", [0x0F00]),
+    ("Tab", [0x0F09]),
+    ("Home", [0x4700]),
+    ("End", [0x4F00]),
+    ("PPage", [0x4900]),
+    ("NPage", [0x5100]),
+    ("IC", [0x5200]),
+    ("DC", [0x5300]),
+    ("Up", [0x4800]),
+    ("Down", [0x5000]),
+    ("Right", [0x4D00]),
+    ("Left", [0x4B00]),
+    ("C-Home", [0x7700]),
+    ("C-End", [0x7500]),
+    ("C-Left", [0x7300]),
+    ("C-Right", [0x7400]),
+] + [(f"M-F{n}", [0x6800 + (n - 1) * 0x100]) for n in range(1, 11)] + [
+    (f"M-{digit}", [0x7800 + ((digit - 1) if digit else 9) * 0x100]) for digit in list(range(1, 10)) + [0]
+] + [
+    ("M-x", [0x2D00]),
+    ("BSpace", [0x0E08]),
+    ("C-h", [0x2308]),
+    ("Enter", [0x1C0D]),
+    ("C-j", [0x240A]),
+    ("Escape", [0x011B]),
+    (("literal", "a"), [0x1E61]),
+    (("literal", "ж"), [0x27A6]),
+    (("literal", "Ё"), [0x29F0]),
+    (("literal", "€"), []),
+    (("paste", "ab\ncd\r"), [0x1E61, 0x3062, 0x2E63, 0x2064]),
+]
+
+
+def key_label(key):
+    return key if isinstance(key, str) else f"{key[0]} {key[1]!r}"
+
+
+def press(tmux, key):
+    if isinstance(key, str):
+        return lambda: tmux.send(key)
+    kind, text = key
+    if kind == "literal":
+        return lambda: tmux.send_literal(text)
+    return lambda: tmux.paste(text)
+
+
+def main():
+    tmux_harness.require_tmux()
+    key_echo = tmux_harness.argument("key-echo")
+    tmux_harness.require_file(key_echo, "the key-echo program")
+    results = {}
+    tests = []
+
+    def check_term(term):
+        with tmux_harness.Tmux() as tmux:
+            start(tmux, key_echo, term)
+            wrong = []
+            for key, expected in KEYS:
+                got = words_of(tmux, press(tmux, key))
+                results[(key_label(key), term)] = got == expected
+                if got != expected:
+                    wrong.append(f"{key_label(key)}: expected {[hex(w) for w in expected]}, got {[hex(w) for w in got]}")
+            tmux.send("C-d")
+            assert tmux.wait_exit() == 0, "the key-echo program did not end with 0"
+            assert not wrong, "; ".join(wrong)
+
+    for term in TERMS:
+        tests.append((f"keys under TERM={term}", lambda term=term: check_term(term)))
+    try:
+        tmux_harness.run_tests(tests)
+    finally:
+        print_coverage(results)
+
+
+def print_coverage(results):
+    if not results:
+        return
+    print("\nkey coverage (ok = the expected BIOS word arrived):")
+    print(f"{'key':22}" + "".join(f"{term:>16}" for term in TERMS))
+    for key, _ in KEYS:
+        label = key_label(key)
+        print(f"{label:22}" + "".join(f"{('ok' if results.get((label, t)) else '-' if (label, t) not in results else 'WRONG'):>16}" for t in TERMS))
+
+
+if __name__ == "__main__":
+    main()
