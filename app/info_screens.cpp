@@ -86,7 +86,7 @@ void ShowBaseInfo() {
   OpenPopup(window, 50, 13, " Base Info ", 3, GreyAttribute, GreyAttribute, GreyAttribute);
   ShowPopup(window, 15, 6);
   // The file's facts are looked up afresh: it may have changed or gone.
-  WriteLine("       File Name    :  " + FileNameOf(ProgramArgument));
+  WriteLine("       File Name    :  " + FileNameOf(ShownFileName));
   // Unsigned: a file of 2 GiB or more must not show a negative size.
   WriteLine("       File Size    :  " + std::to_string(FileSizeOf(ProgramArgument)) + " bytes");
   WriteLine("       Last UpDate  :  " + FileDateText(ProgramArgument));

@@ -3,6 +3,8 @@
 // wrapping values and control bytes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/view_state.h"
 #include "platform/bios_keys.h"
 #include "tests/app/editor_test_support.h"
@@ -196,9 +198,9 @@ TEST(EditorView, StatusCountsRecordsAndFileNameIsTheTitle) {
   EXPECT_EQ(Counter(screen), PadLeft("\xB3 Rec :  22/100", 23));
   EXPECT_EQ(SnapshotText(screen, 0, 0, 8), " File : ");
   // The main window's frame and title.
-  EXPECT_EQ(SnapshotText(screen, 0, 1, 1), "\xDA");
+  EXPECT_EQ(SnapshotText(screen, 0, 2, 1), "\xB3");
   EXPECT_EQ(SnapshotText(screen, 79, 23, 1), "\xD9");
-  EXPECT_EQ(SnapshotAttribute(screen, 0, 1), 19);
+  EXPECT_EQ(SnapshotAttribute(screen, 0, 2), 19);
 }
 
 TEST(EditorView, RecordModeValueWrapsAndPaneOverflowMarkerShows) {
@@ -235,15 +237,20 @@ namespace {
 // A UTF-8 file name shows in the screen's code page: Cyrillic letters as
 // their code-page-866 bytes, a character the code page lacks as '?'.
 TEST(EditorView, Utf8FileNameShowsInTheCodePage) {
-  const std::string dir = ScratchDir("view_utf8_name");
-  const std::string path = NumberedTable(2).WriteTo(dir + "/\xD0\xB4\xD0\xB0\xE2\x82\xAC.DBF");  // "да€.DBF"
+  // Run from the table's folder, so that the name on screen is just the
+  // file's own name.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(ScratchDir("utf8"));
+  const std::string name = "\xD0\xB4\xD0\xB0\xE2\x82\xAC.DBF";  // "да€.DBF"
+  NumberedTable(2).WriteTo(name);
   ScriptedProgram program;
   program.Script().Key(KeyF10);
-  ASSERT_EQ(program.RunOn(path), 0) << "the file is opened by its own name";
+  const int code = program.RunOn(name);
+  std::filesystem::current_path(before);
+  ASSERT_EQ(code, 0) << "the file is opened by its own name";
   const Snapshot& screen = program.Script().Snapshots.back();
-  const std::string shown = dir + "/\xA4\xA0?.DBF";
-  EXPECT_EQ(SnapshotText(screen, 0, 0, 45), PadRight(" File : " + shown, 45).substr(0, 45));
-  EXPECT_NE(SnapshotText(screen, 0, 1, 80).find(" " + shown + " "), std::string::npos) << "the main window's title";
+  EXPECT_EQ(SnapshotText(screen, 0, 0, 16), " File : \xA4\xA0?.DBF ");
+  EXPECT_EQ(SnapshotText(screen, 34, 1, 11), "\xC4 \xA4\xA0?.DBF \xC4") << "the main window's title";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Paths for tests.
 #include "tests/support/test_paths.h"
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <filesystem>
 
 std::string SourcePath(const std::string& relative) { return std::string(DORVEX_SOURCE_DIR) + "/" + relative; }
@@ -12,8 +15,24 @@ std::string FixturesDir() {
   return std::filesystem::canonical(dir, error).string();
 }
 
+namespace {
+
+// The running test's full name as a folder name, so that tests run in
+// parallel processes never share a scratch folder.
+std::string CurrentTestFolder() {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  if (test == nullptr) return "outside-tests";
+  std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.' && ch != '_' && ch != '-') ch = '_';
+  }
+  return name;
+}
+
+}  // namespace
+
 std::string ScratchDir(const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::path(DORVEX_BINARY_DIR) / "scratch" / name;
+  const std::filesystem::path dir = std::filesystem::path(DORVEX_BINARY_DIR) / "scratch" / CurrentTestFolder() / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string();

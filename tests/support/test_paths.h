@@ -9,7 +9,9 @@ std::string SourcePath(const std::string& relative);
 // The folder of DBF files made by other programs, beside the checkout;
 // empty when it is not there (tests that need it then skip).
 std::string FixturesDir();
-// A fresh, empty scratch folder for one test (removed and made anew).
+// A fresh, empty scratch folder of the running test (removed and made
+// anew): under the build folder, in a folder named after the test, so
+// tests running at the same time never share one.
 std::string ScratchDir(const std::string& name);
 
 // Skips the current test with a message when the fixtures are absent.
