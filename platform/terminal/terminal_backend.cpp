@@ -28,7 +28,7 @@ class TerminalBackend : public Backend {
 
  private:
   // Acts on what the reader reported; keys typed while the screen cannot be
-  // shown are dropped.
+  // shown (before a resize, at the old size) are dropped.
   void Handle(TtyKeyReader::Outcome outcome);
 
   std::unique_ptr<TerminalSession> session_;
@@ -51,9 +51,12 @@ bool TerminalBackend::StartInteractive() {
 }
 
 void TerminalBackend::Handle(TtyKeyReader::Outcome outcome) {
-  if (outcome == TtyKeyReader::Outcome::Resized) painter_->Resize();
-  if (outcome == TtyKeyReader::Outcome::Gone) std::raise(SIGHUP);  // as a hang-up would have
+  if (outcome.Gone) std::raise(SIGHUP);  // as a hang-up would have
   if (painter_->TooSmall()) reader_->Decoder().DropKeys();
+  if (outcome.Resized) {
+    painter_->Resize();
+    if (painter_->TooSmall()) reader_->Decoder().DropKeys();
+  }
 }
 
 uint16_t TerminalBackend::WaitForKey() {

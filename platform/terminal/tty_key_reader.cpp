@@ -23,20 +23,29 @@ TtyKeyReader::Outcome TtyKeyReader::Wait() {
 TtyKeyReader::Outcome TtyKeyReader::ReadAvailable() { return WaitUpTo(0); }
 
 TtyKeyReader::Outcome TtyKeyReader::WaitUpTo(int timeoutMilliseconds) {
+  Outcome outcome;
   pollfd watched[2] = {{fd_, POLLIN, 0}, {ResizeWakeDescriptor(), POLLIN, 0}};
   const int ready = poll(watched, watched[1].fd >= 0 ? 2 : 1, timeoutMilliseconds);
-  if (ready < 0) return errno == EINTR ? Outcome::Quiet : Outcome::Gone;
-  if (watched[1].revents != 0 && TakeResizeNotice()) return Outcome::Resized;
-  if (ready == 0 || watched[0].revents == 0) {
-    if (decoder_.WaitingForMore() && MillisecondsLeftOfEscapeDelay() == 0) decoder_.EscapeDelayPassed();
-    return Outcome::Quiet;
+  if (ready < 0) {
+    outcome.Gone = errno != EINTR;
+    return outcome;
   }
-  if ((watched[0].revents & POLLIN) == 0) return Outcome::Gone;  // POLLHUP, POLLERR
-  char bytes[4096];
-  const ssize_t count = read(fd_, bytes, sizeof bytes);
-  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return Outcome::Quiet;
-  if (count <= 0) return Outcome::Gone;
-  lastByte_ = std::chrono::steady_clock::now();
-  decoder_.Feed(std::string_view(bytes, static_cast<size_t>(count)));
-  return Outcome::Input;
+  if ((watched[0].revents & POLLIN) != 0) {
+    char bytes[4096];
+    const ssize_t count = read(fd_, bytes, sizeof bytes);
+    if (count > 0) {
+      lastByte_ = std::chrono::steady_clock::now();
+      decoder_.Feed(std::string_view(bytes, static_cast<size_t>(count)));
+      outcome.Input = true;
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+      outcome.Gone = true;
+    }
+  } else if (watched[0].revents != 0) {
+    outcome.Gone = true;  // POLLHUP or POLLERR without data
+  }
+  if (watched[1].revents != 0) outcome.Resized = TakeResizeNotice();
+  if (!outcome.Input && decoder_.WaitingForMore() && MillisecondsLeftOfEscapeDelay() == 0) {
+    decoder_.EscapeDelayPassed();
+  }
+  return outcome;
 }

@@ -8,13 +8,18 @@
 
 class TtyKeyReader {
  public:
-  enum class Outcome { Input, Quiet, Resized, Gone };
+  // What one wait brought. Bytes that arrived before a resize are read
+  // first, so that they are judged by the size they were typed at.
+  struct Outcome {
+    bool Input = false;
+    bool Resized = false;
+    bool Gone = false;  // the terminal has hung up
+  };
 
   TtyKeyReader(int fd, KeyDecoderSettings settings);
 
   // Waits for bytes or a resize, at most until the escape delay of a held
   // sequence has passed (then resolves it); blocks without such a sequence.
-  // Gone: the terminal has hung up.
   Outcome Wait();
   // Takes whatever has arrived, without waiting; resolves a held sequence
   // whose escape delay has passed.

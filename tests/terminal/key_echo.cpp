@@ -93,13 +93,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "key echo: no terminal\n");
     return 4;
   }
-  Put(0, 0, "KEY ECHO  Ctrl-D ends");
   const bool palette = has("--palette");
   const bool bell = has("--bell");
   std::vector<uint16_t> words;
   if (palette) {
     DrawPalette();
   } else {
+    Put(0, 0, "KEY ECHO  Ctrl-D ends");
     ShowKeys(words);
     BiosSetCursorShape(0x1E, 0x1F);
     BiosSetCursorPosition(40, 1);
