@@ -33,6 +33,7 @@ uint16_t ScriptedBackend::WaitForKey() {
     for (uint32_t i = 0; i < cells.size(); ++i) cells[i] = VideoRead(PageOffset / 2u + i);
     Snapshots.push_back(std::move(cells));
   }
+  if (OnKeyWait) OnKeyWait();
   if (script_.empty()) throw ScriptExhausted{};
   const uint16_t keyWord = script_.front().KeyWord;
   script_.pop_front();

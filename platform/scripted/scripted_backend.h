@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ class ScriptedBackend : public Backend {
   bool Interactive = true;
   // Copy the visible screen at every key wait (off for benchmarks).
   bool RecordSnapshots = true;
+  // Called at every key wait, after the snapshot and before the key is
+  // taken: lets a test change the world (the table file) between two keys.
+  std::function<void()> OnKeyWait;
 
   // ---- What happened ----
   int BellCount = 0;
