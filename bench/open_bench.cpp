@@ -15,19 +15,13 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_table.h"
 #include "table/base.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long PeakMemoryKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return 0;
-}
 
 // A dBASE III table of one 23-byte character field and count records.
 void WriteLargeTable(const std::string& path, uint32_t count) {
