@@ -180,10 +180,11 @@ class Tmux:
             raise AssertionError(f"tmux {' '.join(args)} failed: {result.stderr.strip()}")
         return result.stdout
 
-    def start(self, command, term="tmux-256color", env=None, after=None):
+    def start(self, command, term="tmux-256color", env=None, after=None, title=None):
         """Runs command (a list of arguments) in the pane, with TERM,
         LANG=C.UTF-8 and env set; then the shell commands of after, if any,
-        in the same terminal (stty -a, to see what the program left)."""
+        in the same terminal (stty -a, to see what the program left). The
+        pane's title is set first to title, if given."""
         settings = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": "", "LC_CTYPE": ""}
         settings.update(env or {})
         assignments = " ".join(f"{key}={shlex.quote(value)}" for key, value in settings.items())
@@ -193,7 +194,8 @@ class Tmux:
         self.tmux("start-server", ";", "set-option", "-g", "status", "off", ";",
                   "set-option", "-g", "-w", "remain-on-exit", "on", ";",
                   "new-session", "-d", "-s", "main", "-x", str(self.width), "-y", str(self.height),
-                  f"exec env {assignments} {shlex.join(wrapped)}")
+                  f"exec env {assignments} {shlex.join(wrapped)}",
+                  *([";", "select-pane", "-t", "main", "-T", title] if title else []))
         self.started = True
 
     def program_pid(self, timeout=DEFAULT_TIMEOUT):
