@@ -60,6 +60,20 @@ def check_normal_run(dorvex):
         assert BANNER_TOP in lines and "  Ok" in lines, "closing text:\n" + "\n".join(lines)
 
 
+def check_redirected_output(dorvex):
+    with Scratch() as directory, tmux_harness.Tmux() as tmux:
+        path = os.path.join(directory, "PLAIN.DBF")
+        closing = os.path.join(directory, "closing.txt")
+        write_dbf(path, [("NAME", 10)], [[b"Alpha"]])
+        tmux.start(["sh", "-c", 'exec "$0" "$1" > "$2"', dorvex, path, closing])
+        tmux.wait_for_text("Alpha")  # the editor is on the terminal all the same
+        tmux.send("F10")
+        assert tmux.wait_exit() == 0
+        with open(closing, encoding="utf-8") as file:
+            lines = file.read().split("\n")
+        assert BANNER_TOP in lines and "  Ok" in lines, "closing text:\n" + "\n".join(lines)
+
+
 def check_escape_injection(dorvex):
     with Scratch() as directory, tmux_harness.Tmux() as tmux:
         path = os.path.join(directory, "INJECT.DBF")
@@ -87,6 +101,7 @@ def main():
         ("missing file: Open Error, exit 4",
          lambda: check_fatal_start(dorvex, ["/nonexistent/NOFILE.DBF"], "  Base Error : Open Error")),
         ("normal run ends with Ok", lambda: check_normal_run(dorvex)),
+        ("redirected output gets the closing text", lambda: check_redirected_output(dorvex)),
         ("escape sequences in a field stay glyphs", lambda: check_escape_injection(dorvex)),
     ])
 
