@@ -50,12 +50,44 @@ void PutLong(uint8_t* bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// FoxPro and Visual FoxPro keep some fields as binary numbers: integers
+// (I, +), currency (Y), date-times (T, @), doubles (B of 8 bytes, O), the
+// null flags (0) and memo pointers of 4 bytes (M, G, P, W). Blanks there
+// would read as the number 20202020h - a memo pointer far past the end of
+// the memo file, which other programs refuse - so a blank record holds
+// zero bytes in them: no value, no memo.
+bool IsBinaryField(const FieldDesc& field) {
+  switch (field.FieldType) {
+    case 'I': case '+': case 'Y': case 'T': case '@': case 'O': case '0':
+      return true;
+    case 'B':
+      return field.Length == 8;
+    case 'M': case 'G': case 'P': case 'W':
+      return field.Length == 4;
+    default:
+      return false;
+  }
+}
+
+void ClearBinaryFields(Base& base) {
+  for (const FieldDesc& field : base.Fields) {
+    if (!IsBinaryField(field)) continue;
+    for (size_t i = field.Offset; i < static_cast<size_t>(field.Offset) + field.Length && i < base.RecordBuffer.size(); ++i)
+      base.RecordBuffer[i] = 0;
+  }
+}
+
 // The blank record and the raised count. The file's count is raised from
 // what the file holds, the Base's from what the Base holds; the rest of the
 // header goes back as it was read, the date included.
 BaseError AppendSteps(Base& base) {
   // One more record would not fit the 32-bit signed count.
   if (base.RecordCount == std::numeric_limits<int32_t>::max()) return BaseWriteError;
+  // Nor would one that ends past the 4 GiB a file position and a file size
+  // can name: it could never be read back, and the next append would start
+  // beyond them. Nothing is written.
+  const uint64_t newEnd = base.HeaderSize + (static_cast<uint64_t>(base.RecordCount) + 1) * base.RecordSize;
+  if (newEnd > std::numeric_limits<uint32_t>::max()) return BaseWriteError;
   if (!CanTransfer(base)) return BaseWriteError;
   if (base.RecordCount >= 1) {
     // Reading the last record leaves the file right behind it and reports
@@ -67,6 +99,7 @@ BaseError AppendSteps(Base& base) {
   }
 
   base.RecordBuffer.assign(base.RecordSize, static_cast<uint8_t>(' '));
+  ClearBinaryFields(base);
   if (DosWrite(base.Handle, base.RecordBuffer.data(), base.RecordSize) < base.RecordSize) return BaseWriteError;
 
   uint8_t header[HeaderBytes] = {};
