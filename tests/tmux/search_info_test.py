@@ -1,0 +1,165 @@
+"""The real dorvex binary in tmux: a search that finds, one stopped with
+Esc, a go-to, and the three information windows, each checked on the
+captured screen; the table is unchanged afterwards.
+
+Usage: search_info_test.py --dorvex PATH --sample SAMPLE.DBF
+"""
+
+import os
+import shutil
+import struct
+import tempfile
+
+import tmux_harness
+
+
+def counter(lines):
+    """The record counter at the end of the title line, e.g. "17/36"."""
+    return lines[0].rsplit(" ", 1)[-1]
+
+
+class Table:
+    """A scratch copy of a table, compared with its bytes at the end."""
+
+    def __init__(self, source=None, data=None):
+        self.directory = tempfile.mkdtemp(prefix="dorvex-search-")
+        self.path = os.path.join(self.directory, "TABLE.DBF")
+        if source:
+            shutil.copyfile(source, self.path)
+        else:
+            with open(self.path, "wb") as file:
+                file.write(data)
+        with open(self.path, "rb") as file:
+            self.original = file.read()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.directory, ignore_errors=True)
+        return False
+
+    def unchanged(self):
+        with open(self.path, "rb") as file:
+            return file.read() == self.original
+
+
+def long_table(records):
+    """One C(2) field holding "ab" in every record: the scan has to test
+    every record for "ba" and finds it in none."""
+    header = struct.pack("<BBBBIHH20x", 0x03, 124, 1, 1, records, 65, 3)
+    descriptor = struct.pack("<11sc4xBB14x", b"AB", b"C", 2, 0)
+    return header + descriptor + b"\r" + b" ab" * records + b"\x1a"
+
+
+def run(dorvex, table, steps):
+    with tmux_harness.Tmux() as tmux:
+        tmux.start([dorvex, table.path])
+        tmux.wait_for_text("F1-Help")
+        steps(tmux)
+        tmux.send("F10")
+        assert tmux.wait_exit() == 0
+    assert table.unchanged(), "the table changed"
+
+
+def search_finds(tmux):
+    tmux.send("F7")
+    tmux.wait_for_text("What Search :")
+    tmux.send_literal("Lyon")
+    tmux.send("Enter")
+    lines = tmux.wait_until(lambda lines: counter(lines) == "17/36", what="record 17")
+    assert "Deleted" in lines[0], "record 17 is the deleted one:\n" + "\n".join(lines)
+    assert lines[2].startswith("│ CITY"), "the matching field is the first column now:\n" + "\n".join(lines)
+    # A second search offers the same text and finds the same record.
+    tmux.send("F7")
+    tmux.wait_for_text("Lyon")
+    tmux.send("Enter")
+    tmux.wait_until(lambda lines: counter(lines) == "17/36" and "What Search" not in "\n".join(lines))
+
+
+def search_not_found(tmux):
+    tmux.send("F7")
+    tmux.wait_for_text("What Search :")
+    tmux.send_literal("nowhere at all")
+    tmux.send("Enter")
+    tmux.wait_for_text('"nowhere at all" Not Found !')
+    tmux.send("Enter")
+    tmux.wait_until(lambda lines: "Not Found" not in "\n".join(lines) and counter(lines) == "1/36")
+
+
+def search_interrupted(tmux):
+    tmux.send("F7")
+    tmux.wait_for_text("What Search :")
+    tmux.send_literal("ba")
+    tmux.send("Enter")
+    tmux.wait_for_text("Scaning ...", timeout=5)
+    tmux.send("Escape")
+    tmux.wait_for_text("Interrupt by User")
+    tmux.send("Enter")
+    tmux.wait_until(lambda lines: counter(lines).startswith("1/"), what="record 1 still current")
+
+
+def go_to(tmux):
+    tmux.send("F5")
+    tmux.wait_for_text("Go to Rec [1..36] :")
+    tmux.send_literal("30")
+    tmux.send("Enter")
+    tmux.wait_until(lambda lines: counter(lines) == "30/36", what="record 30")
+    tmux.send("F5")
+    tmux.wait_for_text("Go to Rec [1..36] :")
+    tmux.send_literal("99")
+    tmux.send("Enter")
+    tmux.wait_until(lambda lines: "Go to Rec" not in "\n".join(lines))
+    assert tmux.info("#{window_bell_flag}") == "1", "a record beyond the table rings the bell"
+    assert counter(tmux.lines()) == "30/36"
+
+
+def information_windows(tmux):
+    tmux.send("F1")
+    lines = tmux.wait_for_text("F1 - This   Help")
+    assert any("═ Help ═" in line for line in lines)
+    assert any("F9 - Append Record" in line for line in lines)
+    tmux.send("Enter")
+    tmux.wait_until(lambda lines: "This   Help" not in "\n".join(lines))
+
+    tmux.send("F3")
+    lines = tmux.wait_for_text("Base Info")
+    screen = "\n".join(lines)
+    for text in ("File Name    :  TABLE.DBF", "File Size    :  3822 bytes", "Fields       :    7",
+                 "Records      :   36", "Record Size  :   99 bytes", "Header Size  :  257 bytes"):
+        assert text in screen, f"{text!r} missing:\n{screen}"
+    tmux.send("Enter")
+    tmux.wait_until(lambda lines: "Base Info" not in "\n".join(lines))
+
+    tmux.send("F2")
+    lines = tmux.wait_for_text("Fields Info")
+    assert any("1/7══" in line for line in lines), "the counter on the frame:\n" + "\n".join(lines)
+    tmux.send("End")
+    tmux.wait_until(lambda lines: any("7/7══" in line for line in lines), what="7/7")
+    tmux.send("F10")  # only Esc closes the list
+    tmux.send("Up")
+    tmux.wait_until(lambda lines: any("6/7══" in line for line in lines), what="6/7")
+    tmux.send("Escape")
+    tmux.wait_until(lambda lines: "Fields Info" not in "\n".join(lines))
+
+
+def main():
+    tmux_harness.require_tmux()
+    dorvex = tmux_harness.argument("dorvex")
+    sample = tmux_harness.argument("sample")
+    tmux_harness.require_file(dorvex, "the dorvex program")
+
+    def on_sample(steps):
+        return lambda: run(dorvex, Table(source=sample), steps)
+
+    tmux_harness.run_tests([
+        ("F7 finds a text and makes its record and field current", on_sample(search_finds)),
+        ("F7 reports a text it does not find", on_sample(search_not_found)),
+        ("Esc stops a long search", lambda: run(dorvex, Table(data=long_table(20_000_000)), search_interrupted)),
+        ("F5 goes to a record and rings for one beyond the table", on_sample(go_to)),
+        ("F1, F3 and F2 show their windows", on_sample(information_windows)),
+    ])
+
+
+if __name__ == "__main__":
+    main()
