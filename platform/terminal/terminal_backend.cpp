@@ -17,6 +17,7 @@ namespace {
 // A busy program polls the keyboard constantly; the terminal is looked at
 // no more often than this.
 constexpr auto PollInterval = std::chrono::milliseconds(30);
+constexpr unsigned PollsPerClockRead = 256;
 
 class TerminalBackend : public Backend {
  public:
@@ -35,6 +36,7 @@ class TerminalBackend : public Backend {
   std::optional<ScreenPainter> painter_;
   std::optional<TtyKeyReader> reader_;
   std::chrono::steady_clock::time_point lastPoll_;
+  unsigned pollsSinceClock_ = 0;
   bool finished_ = false;
 };
 
@@ -73,6 +75,10 @@ bool TerminalBackend::PollKey(uint16_t& keyWord) {
   if (!session_) return false;
   KeyDecoder& decoder = reader_->Decoder();
   if (!decoder.HasKey()) {
+    // Reading the clock costs about as much as scanning a record, so a busy
+    // caller's polls look at it only every so often.
+    if (++pollsSinceClock_ < PollsPerClockRead) return false;
+    pollsSinceClock_ = 0;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastPoll_ < PollInterval) return false;
     lastPoll_ = now;
