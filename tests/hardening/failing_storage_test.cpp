@@ -1,0 +1,219 @@
+// Storage that fails under the program: a disk that takes only part of a
+// record (a real EFBIG from a file size limit, in a child process), a file
+// cut short while the table is open, a table just under 4 GiB that one more
+// record would push past them, and a file the program may not write.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/hardening/hardening_support.h"
+
+namespace {
+
+DbfBuilder NumberedTable(int records, bool endMarker = true) {
+  DbfBuilder table;
+  table.Fields = {{"NAME", 'C', 10, 0}, {"QTY", 'N', 5, 0}};
+  for (int n = 1; n <= records; ++n) {
+    const std::string qty = std::to_string(n);
+    table.Records.push_back({' ', {"R" + std::to_string(n), std::string(5 - qty.size(), ' ') + qty}});
+  }
+  table.EndMarker = endMarker;
+  return table;
+}
+
+// The program run in a child process whose files may not grow past
+// fileSizeLimit bytes; writes beyond it fail with EFBIG (SIGXFSZ ignored, as
+// the terminal program ignores it). The child hands its screen back through
+// a pipe and its exit code as its own.
+RunResult RunWithFileSizeLimit(const std::string& path, const std::vector<uint16_t>& keys, rlim_t fileSizeLimit) {
+  int channel[2];
+  if (pipe(channel) != 0) ADD_FAILURE() << "pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{fileSizeLimit, fileSizeLimit};
+    int code = 100;
+    std::string screen;
+    if (setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+      ScriptedProgram program;
+      for (const uint16_t key : keys) program.Script().Key(key);
+      try {
+        code = program.RunOn(path);
+      } catch (const ScriptExhausted&) {
+        code = 101;
+      }
+      screen = ScreenDump();
+    }
+    for (size_t done = 0; done < screen.size();) {
+      const ssize_t put = write(channel[1], screen.data() + done, screen.size() - done);
+      if (put <= 0) break;
+      done += static_cast<size_t>(put);
+    }
+    close(channel[1]);
+    _exit(code);
+  }
+  close(channel[1]);
+  RunResult result;
+  char buffer[4096];
+  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) result.Screen.append(buffer, static_cast<size_t>(got));
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.File = ReadFileBytes(path);
+  return result;
+}
+
+struct LimitCase {
+  const char* Case;
+  bool EndMarker;
+  int64_t LimitPastRecordStart;  // the size limit, counted from the new record's place
+  bool Succeeds;
+};
+
+class AppendOnFullDiskTest : public testing::TestWithParam<LimitCase> {};
+
+// A failing record write leaves the header and the count as they were; the
+// bytes the disk did take are blanks behind the counted records.
+TEST_P(AppendOnFullDiskTest, WriteErrorLeavesHeaderAndCount) {
+  const LimitCase& param = GetParam();
+  const DbfBuilder table = NumberedTable(3, param.EndMarker);
+  const std::string path = table.WriteTo(ScratchDir(std::string("full_disk_") + param.Case) + "/T.DBF");
+  const std::string before = ReadFileBytes(path);
+  const size_t start = table.RecordOffset(4);
+  const size_t limit = static_cast<size_t>(static_cast<int64_t>(start) + param.LimitPastRecordStart);
+
+  const RunResult result = RunWithFileSizeLimit(path, {KeyF9, KeyF10}, limit);
+
+  std::string expected = before.substr(0, start);
+  const size_t written = param.Succeeds ? table.RecordSize() : std::min<size_t>(limit, start + table.RecordSize()) - start;
+  expected.append(written, ' ');
+  if (expected.size() < before.size()) expected += before.substr(expected.size());
+  if (param.Succeeds) {
+    EXPECT_EQ(result.Code, 0) << result.Screen;
+    PutLongAt(expected, 4, 4);
+  } else {
+    EXPECT_EQ(result.Code, 4) << result.Screen;
+    EXPECT_NE(result.Screen.find("Base Error : Write Error"), std::string::npos) << result.Screen;
+  }
+  EXPECT_EQ(result.File, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, AppendOnFullDiskTest,
+    testing::Values(LimitCase{"nothing_more", false, 0, false},
+                    LimitCase{"over_the_end_marker_only", true, 1, false},
+                    LimitCase{"half_a_record", true, 8, false},
+                    LimitCase{"one_byte_short", false, 15, false},
+                    LimitCase{"exactly_one_record", false, 16, true}),
+    [](const auto& named) { return std::string(named.param.Case); });
+
+struct CutCase {
+  const char* Case;
+  int64_t CutTo;  // bytes kept; negative: counted back from the end
+  int Code;
+};
+
+class CutWhileOpenTest : public testing::TestWithParam<CutCase> {};
+
+// The file is cut after the first key; the next redraw and the last record
+// read it again. A cut into the records gives "Read Error" and nothing is
+// written; only the end marker may go.
+TEST_P(CutWhileOpenTest, NextReadGivesReadError) {
+  const CutCase& param = GetParam();
+  const DbfBuilder table = NumberedTable(30);
+  const std::string path = table.WriteTo(ScratchDir(std::string("cut_") + param.Case) + "/T.DBF");
+  const std::string before = ReadFileBytes(path);
+  const size_t keep = static_cast<size_t>(param.CutTo >= 0 ? param.CutTo : static_cast<int64_t>(before.size()) + param.CutTo);
+
+  ScriptedProgram program;
+  int waits = 0;
+  program.Script().OnKeyWait = [&] {
+    if (++waits == 2) std::filesystem::resize_file(path, keep);
+  };
+  program.Script().Keys({KeyDown, KeyDown, KeyF4, KeyCtrlEnd, KeyF4, KeyF10});
+  const int code = program.RunOn(path);
+  EXPECT_EQ(code, param.Code) << ScreenDump();
+  if (param.Code == 4) {
+    EXPECT_NE(ScreenDump().find("Base Error : Read Error"), std::string::npos) << ScreenDump();
+  }
+  EXPECT_EQ(ReadFileBytes(path), before.substr(0, keep));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutWhileOpenTest,
+                         testing::Values(CutCase{"to_nothing", 0, 4}, CutCase{"inside_header", 20, 4},
+                                         CutCase{"inside_record_2", 97 + 16 + 5, 4},
+                                         CutCase{"inside_last_record", -3, 4},
+                                         CutCase{"end_marker_only", -1, 0}),
+                         [](const auto& named) { return std::string(named.param.Case); });
+
+// Records of 32,768 bytes up to 65 bytes short of 4 GiB (a sparse file):
+// one more record would end past 4 GiB, so the append must fail before it
+// writes anything - neither the record nor the count.
+TEST(AppendPast4GiB, FailsWithWriteErrorAndWritesNothing) {
+  constexpr uint32_t RecordSize = 32768;
+  constexpr uint32_t Count = 131071;  // 65 + 131071 * 32768 = 2^32 - 32703
+  DbfBuilder table;
+  table.Fields = {{"TEXT", 'C', 10, 0}};
+  table.Records = {{' ', {"first"}}};
+  table.EndMarker = false;
+  table.OverrideWord(10, RecordSize);
+  table.OverrideLong(4, Count);
+  const std::string path = table.WriteTo(ScratchDir("append_past_4gib") + "/T.DBF");
+  const uint64_t size = uint64_t{table.HeaderSize()} + uint64_t{Count} * RecordSize;
+  std::error_code error;
+  std::filesystem::resize_file(path, size, error);
+  if (error) GTEST_SKIP() << "no sparse file of 4 GiB here: " << error.message();
+
+  ScriptedProgram program;
+  program.Script().Keys({KeyF4, KeyF9, KeyF10});
+  const int code = program.RunOn(path);
+  EXPECT_EQ(code, 4) << ScreenDump();
+  EXPECT_NE(ScreenDump().find("Base Error : Write Error"), std::string::npos) << ScreenDump();
+  EXPECT_EQ(std::filesystem::file_size(path), size);
+  std::ifstream file(path, std::ios::binary);
+  std::string header(32, '\0');
+  file.read(header.data(), 32);
+  EXPECT_EQ(LongAt(header, 4), Count);
+  std::filesystem::remove(path);
+}
+
+struct AccessCase {
+  const char* Case;
+  std::function<std::string(const std::string& folder)> Make;  // returns the name to open
+};
+
+class NoWriteAccessTest : public testing::TestWithParam<AccessCase> {};
+
+// The program needs write access: a read-only file, a directory or a
+// missing file ends with "Open Error" before the editor starts.
+TEST_P(NoWriteAccessTest, OpenError) {
+  const std::string folder = ScratchDir(std::string("access_") + GetParam().Case);
+  const std::string path = GetParam().Make(folder);
+  ScriptedProgram program;
+  EXPECT_EQ(program.RunOn(path), 4);
+  EXPECT_NE(ScreenDump().find("Base Error : Open Error"), std::string::npos) << ScreenDump();
+  EXPECT_TRUE(program.Script().Snapshots.empty()) << "the editor must not start";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NoWriteAccessTest,
+    testing::Values(AccessCase{"read_only",
+                               [](const std::string& folder) {
+                                 const std::string path = NumberedTable(3).WriteTo(folder + "/T.DBF");
+                                 std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                                                        std::filesystem::perms::group_read |
+                                                                        std::filesystem::perms::others_read);
+                                 return path;
+                               }},
+                    AccessCase{"directory", [](const std::string& folder) { return folder; }},
+                    AccessCase{"missing", [](const std::string& folder) { return folder + "/NONE.DBF"; }}),
+    [](const auto& named) { return std::string(named.param.Case); });
+
+}  // namespace
