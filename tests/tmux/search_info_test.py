@@ -118,6 +118,12 @@ def information_windows(tmux):
     tmux.send("F1")
     lines = tmux.wait_for_text("F1 - This   Help")
     assert any("═ Help ═" in line for line in lines)
+    # Black on light grey, the double frame included.
+    cells = tmux.cells()
+    row = next(i for i, line in enumerate(lines) if "═ Help ═" in line)
+    column = lines[row].index("╔")
+    for cell in cells[row][column:column + 50]:
+        assert (cell.fg, cell.bg) == (0, 7), f"help window colours: {cell}"
     assert any("F9 - Append Record" in line for line in lines)
     tmux.send("Enter")
     tmux.wait_until(lambda lines: "This   Help" not in "\n".join(lines))
