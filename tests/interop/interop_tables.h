@@ -3,6 +3,7 @@
 // with their memo file.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 struct TableSource {
@@ -11,6 +12,9 @@ struct TableSource {
   const char* Fixture;  // a path inside the fixtures folder, or nullptr
   const char* Encoding = "";  // for dbfread when the header's language byte does not say
 };
+
+// Test names and messages show a table by its name.
+inline void PrintTo(const TableSource& source, std::ostream* out) { *out << source.Name; }
 
 struct PreparedTable {
   std::string Path;        // the table's copy; empty when it is not to be had

@@ -30,6 +30,8 @@ const Refusal Refusals[] = {
      "Base Error : Open Error"},
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.Name; }
+
 class RefusedFile : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusedFile, EndsWithItsMessageAndLeavesTheFileAlone) {

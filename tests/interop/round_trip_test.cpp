@@ -153,6 +153,9 @@ TEST_P(RoundTrip, EditsLeaveATableOtherProgramsReadWithTheNewValues) {
   const bool haveGdal = ToolInstalled("ogrinfo");
   const GdalView gdalBefore = haveGdal ? ReadWithGdal(table.Path) : GdalView{};
   const ChangeRun run = PlanChangeRun(shape, original);
+  std::string edited;
+  for (const PlannedEdit& edit : run.Edits) edited += std::string(" ") + edit.Field.FieldType + ":" + FieldName(edit.Field);
+  std::cout << "[ edits ] " << GetParam().Name << ":" << (edited.empty() ? " none" : edited) << "\n";
 
   ScriptedProgram program;
   ScriptChangeRun(program.Script(), shape, run);
