@@ -1,6 +1,7 @@
 // Enter: the current field of the current record edited in a dialog chosen
-// by its type letter (date, number, logical, free text; memo and picture
-// fields refused), and the record written back at once after Enter.
+// by its type letter (date, number, logical, free text; memo, picture and
+// FoxPro's binary fields refused), and the record written back at once
+// after Enter.
 #include "app/field_editing.h"
 
 #include <algorithm>
@@ -47,6 +48,13 @@ void EditCurrentField() {
   GetFieldText(TheBase, FieldNo, text);
   const FieldDesc& field = TheBase.Field(FieldNo);
   bool store = false;
+  // FoxPro's binary numbers would be turned into text and stored as such,
+  // so they are refused like memo fields; memo and picture fields keep
+  // their own messages.
+  if (field.FieldType != 'M' && field.FieldType != 'P' && IsBinaryField(field)) {
+    MessageBox(" Warning ", "I cannot edit BINARY field");
+    return;
+  }
   switch (field.FieldType) {
     case 'M':
       MessageBox(" Warning ", "I cannot edit MEMO field");

@@ -50,6 +50,11 @@ struct FieldDesc {
   uint16_t Offset = 0;  // first byte in the record; the deletion flag is 0
 };
 
+// FoxPro and Visual FoxPro keep some fields as binary numbers, not text:
+// integers (I, +), currency (Y), date-times (T, @), doubles (B of 8 bytes,
+// O), the null flags (0) and memo pointers of 4 bytes (M, G, P, W).
+bool IsBinaryField(const FieldDesc& field);
+
 using BaseError = uint8_t;
 constexpr BaseError BaseOk = 0;
 constexpr BaseError BaseOpenError = 1;

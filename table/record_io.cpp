@@ -50,25 +50,9 @@ void PutLong(uint8_t* bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// FoxPro and Visual FoxPro keep some fields as binary numbers: integers
-// (I, +), currency (Y), date-times (T, @), doubles (B of 8 bytes, O), the
-// null flags (0) and memo pointers of 4 bytes (M, G, P, W). Blanks there
+// A blank record holds zero bytes in FoxPro's binary fields: blanks there
 // would read as the number 20202020h - a memo pointer far past the end of
-// the memo file, which other programs refuse - so a blank record holds
-// zero bytes in them: no value, no memo.
-bool IsBinaryField(const FieldDesc& field) {
-  switch (field.FieldType) {
-    case 'I': case '+': case 'Y': case 'T': case '@': case 'O': case '0':
-      return true;
-    case 'B':
-      return field.Length == 8;
-    case 'M': case 'G': case 'P': case 'W':
-      return field.Length == 4;
-    default:
-      return false;
-  }
-}
-
+// the memo file, which other programs refuse. Zero is no value, no memo.
 void ClearBinaryFields(Base& base) {
   for (const FieldDesc& field : base.Fields) {
     if (!IsBinaryField(field)) continue;
