@@ -278,7 +278,7 @@ class Tmux:
             time.sleep(ESCAPE_PAUSE_SECONDS)
 
     def send_literal(self, text):
-        self.tmux("send-keys", "-t", "main", "-l", text)
+        self.tmux("send-keys", "-t", "main", "-l", "--", text)
 
     def paste(self, text):
         """Pastes text as a terminal would (bracketed if the program asked)."""
