@@ -3,6 +3,7 @@
 #   make test   configure, build everything and run every test
 #   make bench  build and run the benchmarks
 #   make fuzz   clang build of the fuzz targets, in build-fuzz/
+#   make fuzz-long  run each fuzz target for 10 minutes
 #   make clean  remove both build folders
 
 BUILD_DIR := build
@@ -13,7 +14,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE := env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake
 
 .NOTPARALLEL:
-.PHONY: all configure build run test bench fuzz clean
+.PHONY: all configure build run test bench fuzz fuzz-long clean
 
 all: build
 
@@ -36,12 +37,20 @@ test: build
 bench: configure
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target bench
 
+# Only the two fuzz targets are built: they carry their own instrumented
+# copy of the program's code.
+FUZZ_TARGETS := fuzz_open_and_draw fuzz_key_session
+FUZZ_LONG_SECONDS ?= 600
+
 fuzz:
-	@if [ ! -f fuzz/CMakeLists.txt ]; then echo "make fuzz: there are no fuzz targets yet"; exit 0; fi; \
-	set -e; \
 	$(CMAKE) -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DDORVEX_FUZZ=ON -DDORVEX_TESTS=OFF -DDORVEX_BENCHMARKS=OFF; \
-	$(CMAKE) --build $(FUZZ_BUILD_DIR) -j $(JOBS)
+	  -DDORVEX_FUZZ=ON -DDORVEX_TESTS=OFF -DDORVEX_BENCHMARKS=OFF
+	$(CMAKE) --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
+
+# Each target for FUZZ_LONG_SECONDS (10 minutes unless given); fails when
+# one finds a fault, keeping the input in build-fuzz/fuzz-artifacts/.
+fuzz-long: fuzz
+	fuzz/run_fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_LONG_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -26,7 +26,7 @@ std::vector<int32_t> RecordsToList(int32_t count) {
   if (count <= 0) return {1, 0};
   std::vector<int32_t> records;
   for (int32_t r = 1; r <= std::min(count, Leading); ++r) records.push_back(r);
-  for (int32_t r = std::max(Leading + 1, count - 1); r <= count && r > 0; ++r) records.push_back(r);
+  for (int64_t r = std::max(Leading + 1, count - 1); r <= count; ++r) records.push_back(static_cast<int32_t>(r));
   return records;
 }
 

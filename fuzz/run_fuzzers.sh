@@ -37,10 +37,10 @@ run() {
     echo "fuzz: $name found a fault; the input is in $artifacts/" >&2
     return 1
   }
-  grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb' "$build/fuzz-$name.log" || true
+  grep -a -E '^#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb' "$build/fuzz-$name.log" || true
 }
 
 status=0
 run fuzz_open_and_draw -max_len=16384 "${table_corpora[@]}" || status=1
-run fuzz_key_session -max_len=512 "$corpus/keys" || status=1
+run fuzz_key_session -max_len=256 -len_control=0 "$corpus/keys" || status=1
 exit $status

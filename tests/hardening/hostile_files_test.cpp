@@ -100,8 +100,10 @@ const HostileCase HostileCases[] = {
       KeyWordForCharacter('7'), KeyEnter, KeyF8, KeyF10}},
     {"offset_past_4gib_last_record", [] { return BytesOf(WithLong(WideRecordTable(), 4, 0x7FFFFFFF)); }, 4,
      "Read Error", {KeyF4, KeyCtrlEnd, KeyF8, KeyF10}},
-    {"append_behind_record_past_file", [] { return BytesOf(WithLong(WideRecordTable(), 4, 1u << 24)); }, 4,
-     "Read Error", {KeyF4, KeyF9, KeyF10}},
+    // The new record would start at 2^32 + 65: refused before anything is
+    // read or written.
+    {"append_past_4gib", [] { return BytesOf(WithLong(WideRecordTable(), 4, 1u << 24)); }, 4, "Write Error",
+     {KeyF4, KeyF9, KeyF10}},
     // Names, field counts, record contents.
     {"names_without_zero_bytes",
      [] {
