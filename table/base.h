@@ -29,9 +29,8 @@ BaseError WriteRecord(Base& base, int32_t n);
 // A blank record behind the last one; the count raised in the file header
 // and in the Base. 3 or 4 on a failing transfer; 4, with nothing written,
 // when RecordCount cannot grow any more or the new record would end past
-// 4 GiB. The record is all blanks but for
-// the fields FoxPro stores as binary numbers (I, Y, T, B, 0, 4-byte memo
-// pointers), which get zero bytes.
+// 4 GiB. The record is all blanks but for the fields FoxPro stores as
+// binary numbers (IsBinaryField), which get zero bytes.
 BaseError AppendRecord(Base& base);
 // Field n's bytes from RecordBuffer, at most Length, ending before a zero
 // byte; trailing blanks kept. 5 for n outside 1..FieldCount (text unchanged).
