@@ -121,8 +121,8 @@ void ExpectList(const Snapshot& snapshot, const DbfBuilder& table, int first, in
       EXPECT_EQ(SnapshotAttribute(snapshot, ListColumn, ListRow0 + insideRow), 95);
       continue;
     }
-    const DbfFieldSpec& spec = table.Fields[field - 1];
-    EXPECT_EQ(ListLine(snapshot, insideRow), ListRow(spec.Name, TypeName(spec.Type), spec.Length, spec.Decimals));
+    const DbfFieldSpec& described = table.Fields[field - 1];
+    EXPECT_EQ(ListLine(snapshot, insideRow), ListRow(described.Name, TypeName(described.Type), described.Length, described.Decimals));
     const uint8_t attribute = field == selected ? 10 : 95;
     EXPECT_EQ(SnapshotAttribute(snapshot, ListColumn, ListRow0 + insideRow), attribute);
     EXPECT_EQ(SnapshotAttribute(snapshot, ListColumn + ListWidth - 1, ListRow0 + insideRow), attribute);

@@ -13,7 +13,7 @@ D = datetime.date
 
 KINDS = {
     "db3_basic": dict(
-        spec="NAME C(20); QTY N(5,0); PRICE N(10,2); BORN D; ACTIVE L",
+        fields="NAME C(20); QTY N(5,0); PRICE N(10,2); BORN D; ACTIVE L",
         type="db3", codepage="cp437",
         rows=[("Anna", 3, 12.5, D(1961, 4, 12), True),
               ("Boris", 10, 0.75, D(1975, 12, 31), False),
@@ -22,30 +22,30 @@ KINDS = {
               ("Eva", 42, 1234.56, D(2001, 2, 28), True)],
         delete=[2]),
     "db3_empty": dict(
-        spec="CODE C(10); AMOUNT N(12,3); WHEN D; OK L; NOTE C(40)",
+        fields="CODE C(10); AMOUNT N(12,3); WHEN D; OK L; NOTE C(40)",
         type="db3", codepage="cp437", rows=[], delete=[]),
     "db3_memo": dict(
-        spec="TITLE C(15); BODY M; N N(3,0)",
+        fields="TITLE C(15); BODY M; N N(3,0)",
         type="db3", codepage="cp437",
         rows=[("First", "A memo of the first record", 1),
               ("Second", "Another memo, longer than the first one", 2),
               ("Third", "Short", 3)],
         delete=[]),
     "db3_cp866": dict(
-        spec="FAM C(20); NAME C(15); CITY C(20); AGE N(3,0)",
+        fields="FAM C(20); NAME C(15); CITY C(20); AGE N(3,0)",
         type="db3", codepage="cp866",
         rows=[("Иванов", "Иван", "Москва", 41),
               ("Петрова", "Мария", "Санкт-Петербург", 35),
               ("Сидоров", "Пётр", "Новосибирск", 29)],
         delete=[]),
     "fp_memo": dict(
-        spec="NAME C(12); QTY N(6,2); WHEN D; OK L; NOTES M",
+        fields="NAME C(12); QTY N(6,2); WHEN D; OK L; NOTES M",
         type="fp", codepage="cp437",
         rows=[("Widget", 1.5, D(2020, 3, 14), True, "Fragile"),
               ("Gadget", 20.25, D(2021, 11, 30), False, "Keep dry")],
         delete=[]),
     "vfp_plain": dict(
-        spec="NAME C(12); QTY N(6,2); WHEN D; OK L",
+        fields="NAME C(12); QTY N(6,2); WHEN D; OK L",
         type="vfp", codepage="cp1252",
         rows=[("Alpha", 2.5, D(2019, 6, 1), True),
               ("Beta", 7.75, D(2018, 8, 15), False)],
@@ -57,7 +57,7 @@ def main():
     kind, folder = sys.argv[1], sys.argv[2]
     recipe = KINDS[kind]
     path = os.path.join(folder, kind + ".dbf")
-    table = dbf.Table(path, recipe["spec"], dbf_type=recipe["type"],
+    table = dbf.Table(path, recipe["fields"], dbf_type=recipe["type"],
                       codepage=recipe["codepage"])
     table.open(mode=dbf.READ_WRITE)
     for row in recipe["rows"]:

@@ -52,8 +52,8 @@ def describe(path, encoding):
             if len(record) < header.recordlen:
                 break
             raw, values = [], []
-            for field, spec in zip(table.fields, fields):
-                piece = record[spec["offset"]:spec["offset"] + field.length]
+            for field, layout in zip(table.fields, fields):
+                piece = record[layout["offset"]:layout["offset"] + field.length]
                 raw.append(piece.hex())
                 try:
                     values.append(as_text(parser.parse(field, piece)))
