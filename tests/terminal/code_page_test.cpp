@@ -1,6 +1,8 @@
 // Glyph tables and UTF-8 conversion of the PC character set.
 #include "platform/terminal/code_page.h"
 
+#include "platform/display_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,6 +72,26 @@ TEST(Utf8ToCodePage, TextsForTheScreen) {
       {"\xe2\x95\x94", CodePage::Cp866, "\xC9"},         // ╔
   };
   for (const Case& c : cases) EXPECT_EQ(CodePageTextFromUtf8(c.Utf8, c.Page), c.Expected) << c.Utf8;
+}
+
+// A file name shown on the screen never holds a byte the console acts on:
+// control characters, and the PC glyphs that share their bytes, show as '?'.
+// Every case means the same in both code pages.
+TEST(ScreenTextOfANameTest, BytesBelowBlankShowAsQuestionMarks) {
+  struct Case {
+    std::string Utf8;
+    std::string Expected;
+  };
+  const std::vector<Case> cases = {
+      {"A\nB\rC\aD\bE.DBF", "A?B?C?D?E.DBF"},
+      {"esc\x1b[2J.dbf", "esc?[2J.dbf"},
+      {"tab\there", "tab?here"},
+      {"\xe2\x98\xba.dbf", "?.dbf"},       // the smiley of byte 01h
+      {"\xe2\x97\x99\xe2\x99\xaa", "??"},  // the glyphs of line feed and carriage return
+      {"\xe2\x8c\x82 ~.dbf", "\x7f ~.dbf"},  // the house of 7Fh stays
+      {"PLAIN.DBF", "PLAIN.DBF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScreenTextFromUtf8(c.Utf8), c.Expected) << c.Utf8;
 }
 
 TEST(Utf8, EncodesAndReadsBack) {
