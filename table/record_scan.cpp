@@ -18,14 +18,17 @@ void FillBlock(const Base& base, RecordScan& scan, int32_t n) {
   scan.FirstRecord = n;
   scan.RecordsHeld = 0;
   if (!base.IsOpen || base.RecordSize == 0 || n < 1 || n > base.RecordCount) return;
+  // A record beginning beyond the 4 GiB a file position can name is left to
+  // ReadRecord, which refuses it rather than wrap onto the start of the
+  // file; so the block ends with the last record that begins within them.
+  const uint64_t position = base.HeaderSize + static_cast<uint64_t>(static_cast<uint32_t>(n - 1)) * base.RecordSize;
+  if (position > UINT32_MAX) return;
+  const uint64_t reachable = (UINT32_MAX - position) / base.RecordSize + 1;
   const uint32_t perBlock = std::max<uint32_t>(1, MaxTransferBytes / base.RecordSize);
   const uint32_t left = static_cast<uint32_t>(base.RecordCount - n) + 1;
-  const uint32_t records = std::min(perBlock, left);
+  const uint32_t records = static_cast<uint32_t>(std::min<uint64_t>(std::min(perBlock, left), reachable));
   scan.Block.resize(records * base.RecordSize);
-  // A block beyond the 4 GiB a file position can name is left to ReadRecord,
-  // which refuses it rather than wrap onto the start of the file.
-  const uint64_t position = base.HeaderSize + static_cast<uint64_t>(static_cast<uint32_t>(n - 1)) * base.RecordSize;
-  if (position > UINT32_MAX || !DosSeek(base.Handle, static_cast<uint32_t>(position))) return;
+  if (!DosSeek(base.Handle, static_cast<uint32_t>(position))) return;
   const uint16_t got = DosRead(base.Handle, scan.Block.data(), static_cast<uint16_t>(scan.Block.size()));
   scan.RecordsHeld = static_cast<int32_t>(got / base.RecordSize);
 }

@@ -1,0 +1,58 @@
+// The block reader of the search: it hands out exactly the records, codes
+// and current record that ReadRecord gives, near the 4 GiB a file position
+// can name as well.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "table/record_scan.h"
+#include "tests/table/table_fixture.h"
+
+namespace {
+
+using RecordScanTest = TableTest;
+
+// Records of 1,000 bytes behind a header of 65: record 4,294,968 is the last
+// that begins below 4 GiB (at 4,294,967,065); the next begins past them, and
+// ReadRecord refuses it. A block read from a few records before must stop
+// with the last reachable one rather than hand out the ones behind it.
+TEST_F(RecordScanTest, RecordsBeginningPast4GiBAreRefusedAsReadRecordRefusesThem) {
+  constexpr uint32_t RecordSize = 1000;
+  constexpr int32_t LastReachable = 4294968;
+  constexpr int32_t Count = LastReachable + 10;
+  DbfBuilder table;
+  table.Fields = {{"TEXT", 'C', 10, 0}};
+  table.Records = {{' ', {"first"}}};
+  table.EndMarker = false;
+  table.OverrideWord(10, RecordSize);
+  table.OverrideLong(4, Count);
+  const std::string path = Write(table);
+  const uint64_t size = uint64_t{table.HeaderSize()} + uint64_t{Count} * RecordSize;
+  std::error_code error;
+  std::filesystem::resize_file(path, size, error);
+  if (error) GTEST_SKIP() << "no sparse file past 4 GiB here: " << error.message();
+  const uint64_t lastStart = table.HeaderSize() + uint64_t{LastReachable - 1} * RecordSize;
+  ASSERT_LE(lastStart, 0xFFFFFFFFu);
+  ASSERT_GT(lastStart + RecordSize, 0xFFFFFFFFu);  // where the next one begins
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(lastStart));
+    file << "*LAST";
+  }
+
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  RecordScan scan;
+  ASSERT_EQ(ScanRecord(base, scan, LastReachable - 5), BaseOk);
+  ASSERT_EQ(ScanRecord(base, scan, LastReachable), BaseOk);
+  EXPECT_EQ(std::string(base.RecordBuffer.begin(), base.RecordBuffer.begin() + 5), "*LAST");
+  EXPECT_FALSE(ScanHolds(scan, LastReachable + 1));
+
+  EXPECT_EQ(ScanRecord(base, scan, LastReachable + 1), BaseReadError);
+  EXPECT_EQ(LastBaseError, BaseReadError);
+  EXPECT_EQ(base.CurrentRecord, LastReachable + 1);
+  EXPECT_EQ(ReadRecord(base, LastReachable + 1), BaseReadError);
+  CloseBase(base);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
