@@ -1,6 +1,7 @@
-"""The real dorvex binary in tmux: a search that finds, one stopped with
-Esc, a go-to, and the three information windows, each checked on the
-captured screen; the table is unchanged afterwards.
+"""The real dorvex binary in tmux: the editor screen's colours, a search
+that finds, one stopped with Esc, a go-to, and the three information
+windows, each checked on the captured screen; the table is unchanged
+afterwards.
 
 Usage: search_info_test.py --dorvex PATH --sample SAMPLE.DBF
 """
@@ -149,6 +150,38 @@ def information_windows(tmux):
     tmux.wait_until(lambda lines: "Fields Info" not in "\n".join(lines))
 
 
+# Attributes of the editor screen as the terminal shows them: (foreground,
+# background, bold) with 16 colours, and with 8 (bright as bold). PC blue
+# and cyan are ANSI 4 and 6; PC light green, light red and white are 10, 9
+# and 15.
+EDITOR_COLOURS = [
+    # (what, row, column, character, 16 colours, 8 colours)
+    ("title line", 0, 1, "F", (0, 7, False), (0, 7, False)),
+    ("main window frame", 1, 0, "┌", (6, 4, False), (6, 4, False)),
+    ("field name", 2, 2, "N", (10, 4, False), (2, 4, True)),
+    ("current value", 3, 2, "A", (10, 6, False), (2, 6, True)),
+    ("other value", 4, 2, "B", (15, 4, False), (7, 4, True)),
+    ("deletion marker", 19, 1, "*", (9, 4, False), (1, 4, True)),
+    ("key bar", 24, 0, "F", (0, 7, False), (0, 7, False)),
+]
+
+
+def check_editor_colours(dorvex, sample, term, sixteen):
+    with Table(source=sample) as table, tmux_harness.Tmux() as tmux:
+        tmux.start([dorvex, table.path], term=term)
+        tmux.wait_for_text("F1-Help")
+        cells = tmux.cells()
+        for what, row, column, char, colours16, colours8 in EDITOR_COLOURS:
+            cell = cells[row][column]
+            expected = colours16 if sixteen else colours8
+            assert cell.char == char, f"{what}: {cell}"
+            assert (cell.fg, cell.bg) == expected[:2], f"{what} under {term}: {cell}, expected {expected}"
+            if not sixteen:
+                assert cell.bold == expected[2], f"{what} under {term}: {cell}, expected {expected}"
+        tmux.send("F10")
+        assert tmux.wait_exit() == 0
+
+
 def main():
     tmux_harness.require_tmux()
     dorvex = tmux_harness.argument("dorvex")
@@ -159,6 +192,10 @@ def main():
         return lambda: run(dorvex, Table(source=sample), steps)
 
     tmux_harness.run_tests([
+        ("the editor screen's colours, 256-colour terminal",
+         lambda: check_editor_colours(dorvex, sample, "tmux-256color", True)),
+        ("the editor screen's colours, 8-colour terminal",
+         lambda: check_editor_colours(dorvex, sample, "screen", False)),
         ("F7 finds a text and makes its record and field current", on_sample(search_finds)),
         ("F7 reports a text it does not find", on_sample(search_not_found)),
         ("Esc stops a long search", lambda: run(dorvex, Table(data=long_table(20_000_000)), search_interrupted)),
