@@ -82,7 +82,7 @@ uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count) {
   while (done < count) {
     const ssize_t put = write(Descriptor(handle), bytes + done, count - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return done == 0 ? 0 : done;
+    if (put < 0) return done;  // 0 when nothing was written
     if (put == 0) break;
     done = static_cast<uint16_t>(done + put);
   }
