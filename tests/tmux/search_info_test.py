@@ -93,7 +93,7 @@ def search_interrupted(tmux):
     tmux.wait_for_text("What Search :")
     tmux.send_literal("ba")
     tmux.send("Enter")
-    tmux.wait_for_text("Scaning ...", timeout=5)
+    tmux.wait_for_text("Scaning ...", timeout=5, settle=False)
     tmux.send("Escape")
     tmux.wait_for_text("Interrupt by User")
     tmux.send("Enter")

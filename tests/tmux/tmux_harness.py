@@ -233,19 +233,28 @@ class Tmux:
     def cells(self):
         return parse_cells(self.tmux("capture-pane", "-p", "-e", "-N", "-t", "main"))
 
-    def wait_until(self, condition, timeout=DEFAULT_TIMEOUT, what="the condition"):
-        """Polls the screen until condition(lines) is true; returns the lines."""
+    def wait_until(self, condition, timeout=DEFAULT_TIMEOUT, what="the condition", settle=True):
+        """Polls the screen until condition(lines) is true; returns the lines.
+        With settle, the condition must also hold on a second capture that
+        is identical to the first, so a window the program is still drawing
+        is not taken for the finished one. A screen that keeps changing on
+        its own (a progress figure) needs settle=False."""
         deadline = time.monotonic() + timeout
+        previous = None
         while True:
             lines = self.lines()
             if condition(lines):
-                return lines
+                if not settle or lines == previous:
+                    return lines
+                previous = lines
+            else:
+                previous = None
             if time.monotonic() > deadline:
                 raise AssertionError(f"timed out waiting for {what}; screen:\n" + "\n".join(lines))
             time.sleep(POLL_SECONDS)
 
-    def wait_for_text(self, text, timeout=DEFAULT_TIMEOUT):
-        return self.wait_until(lambda lines: any(text in line for line in lines), timeout, repr(text))
+    def wait_for_text(self, text, timeout=DEFAULT_TIMEOUT, settle=True):
+        return self.wait_until(lambda lines: any(text in line for line in lines), timeout, repr(text), settle)
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         """Waits for the program to end; returns its exit status (128 +
