@@ -100,6 +100,17 @@ bool IsExitKey(KeyCode key) {
          (key >= KeyAlt1 && key <= KeyAlt0 && CharacterOf(key) == 0);
 }
 
+int WritePromptAndField(uint8_t column, uint8_t row, const Text& prompt, uint8_t promptAttr,
+                        const Text& shownField, uint8_t valueAttr) {
+  MoveConsoleCursor(column, row);
+  TextAttribute = promptAttr;
+  ConsoleWrite(prompt);
+  const int first = ConsoleCursorColumn();
+  TextAttribute = valueAttr;
+  ConsoleWrite(shownField);
+  return first;
+}
+
 KeyCode EditMasked(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value,
                    const EditMask& mask, uint8_t promptAttr, uint8_t valueAttr, bool freeEdit,
                    bool freeCursor, bool exitOnKeys, bool leaveOnEdge) {
@@ -109,12 +120,7 @@ KeyCode EditMasked(uint8_t column, uint8_t row, uint8_t width, const Text& promp
   // A value longer than the field is cut to it, so that S always fits.
   edit.S = value.size() > width ? value.substr(0, width) : value;
 
-  MoveConsoleCursor(column, row);
-  TextAttribute = promptAttr;
-  ConsoleWrite(prompt);
-  edit.F = ConsoleCursorColumn();
-  TextAttribute = valueAttr;
-  ConsoleWrite(PadRight(edit.S, width));
+  edit.F = WritePromptAndField(column, row, prompt, promptAttr, PadRight(edit.S, width), valueAttr);
   // The field's last column: where the write above leaves the cursor, less
   // one, whenever the field fits on its row as the callers ensure.
   edit.L = edit.F + width - 1;

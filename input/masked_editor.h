@@ -41,3 +41,9 @@ KeyCode EditText(uint8_t column, uint8_t row, uint8_t width, const Text& prompt,
 // numeric editor): Tab, Shift-Tab, Up, Down, PgUp, PgDn, Home, End, F1-F10,
 // Alt-F1..Alt-F10, Alt-1..Alt-0, Alt-X.
 bool IsExitKey(KeyCode key);
+
+// Shared with the numeric editor: writes prompt at (column, row) in
+// promptAttr and then shownField in valueAttr; returns the field's first
+// column (where the prompt ended).
+int WritePromptAndField(uint8_t column, uint8_t row, const Text& prompt, uint8_t promptAttr,
+                        const Text& shownField, uint8_t valueAttr);

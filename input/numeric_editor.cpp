@@ -87,12 +87,7 @@ KeyCode EditNumber(uint8_t column, uint8_t row, uint8_t width, const Text& promp
   // A value longer than the field is cut to it, so that S always fits.
   edit.S = value.size() > width ? value.substr(0, width) : value;
 
-  MoveConsoleCursor(column, row);
-  TextAttribute = promptAttr;
-  ConsoleWrite(prompt);
-  edit.F = ConsoleCursorColumn();
-  TextAttribute = valueAttr;
-  ConsoleWrite(edit.S, width);
+  edit.F = WritePromptAndField(column, row, prompt, promptAttr, PadLeft(edit.S, width), valueAttr);
   // The field's last column: where the write above leaves the cursor, less
   // one, whenever the field fits on its row as the callers ensure.
   edit.L = edit.F + width - 1;
