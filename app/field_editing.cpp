@@ -9,7 +9,7 @@
 
 #include "app/program.h"
 #include "app/view_state.h"
-#include "input/keys.h"
+#include "text/keys.h"
 #include "input/masked_editor.h"
 #include "input/numeric_editor.h"
 #include "screen/console.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "input/text_utils.h"
+#include "text/text_utils.h"
 
 void EditCurrentField();
 bool EditStringDialog(Text& text, uint8_t length);

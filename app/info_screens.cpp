@@ -7,7 +7,7 @@
 
 #include "app/program.h"
 #include "app/view_state.h"
-#include "input/keys.h"
+#include "text/keys.h"
 #include "screen/console.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"

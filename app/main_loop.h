@@ -1,7 +1,7 @@
 // The editor proper: its one event loop and the commands bound to keys.
 #pragma once
 
-#include "input/keys.h"
+#include "text/keys.h"
 
 extern KeyCode LastKey;
 

@@ -58,6 +58,7 @@ void WriteBanner() {
   WriteBanner();
   if (args.empty()) FatalError(UsageText);
   ConsoleRow = ConsoleCursorRow();
+  SetBaseStopHandler(FatalError);
   StopOnBaseError = 1;
   ProgramArgument = args[0];
   ShownFileName = CutText(ScreenTextFromUtf8(ProgramArgument));
@@ -107,6 +108,7 @@ void ResetProgramState() {
   LastKey = 0;
   LastBaseError = 0;
   StopOnBaseError = 0;
+  SetBaseStopHandler(FatalError);
   ClearOnFirstDigit = 0;
   NumberCursorMove = 0;
   ViewPane = CellBuffer{};

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "input/text_utils.h"
+#include "text/text_utils.h"
 #include "table/dbf_layout.h"
 
 // The one open table of the run.

@@ -12,7 +12,7 @@
 
 #include "app/program.h"
 #include "app/view_state.h"
-#include "input/keys.h"
+#include "text/keys.h"
 #include "input/masked_editor.h"
 #include "screen/console.h"
 #include "screen/popup.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "input/text_utils.h"
+#include "text/text_utils.h"
 
 void SearchBase();
 bool SearchPrompt(Text& text, uint8_t width);

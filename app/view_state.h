@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "input/text_utils.h"
+#include "text/text_utils.h"
 
 extern int32_t RecordNo;   // current record, from 1 (0 in an empty table after PgDn or Ctrl-End)
 extern uint16_t FieldNo;   // current field, from 1

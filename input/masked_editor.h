@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "input/keys.h"
-#include "input/text_utils.h"
+#include "text/keys.h"
+#include "text/text_utils.h"
 
 using EditMask = Text;
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "input/keys.h"
-#include "input/text_utils.h"
+#include "text/keys.h"
+#include "text/text_utils.h"
 
 // Both 0 in the program; tests turn them on.
 // ClearOnFirstDigit: a first key that reaches PutDigit throws the old text away.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/terminal/code_page.h"
+#include "platform/code_page.h"
 
 std::string ScreenTextFromUtf8(const std::string& utf8) {
   std::string text = CodePageTextFromUtf8(utf8, ActiveCodePage());

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "input/keys.h"
+#include "text/keys.h"
 #include "platform/pc.h"
 
 uint8_t TextAttribute = 0x07;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "input/text_utils.h"
+#include "text/text_utils.h"
 
 // Current attribute of all console output and scrolling; callers set it.
 extern uint8_t TextAttribute;

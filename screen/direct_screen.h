@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "input/text_utils.h"
+#include "text/text_utils.h"
 
 using Cell = uint16_t;  // character in the low byte, attribute in the high byte
 

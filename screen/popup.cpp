@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "input/keys.h"
+#include "text/keys.h"
 #include "platform/pc.h"
 #include "screen/console.h"
 

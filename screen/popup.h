@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "input/text_utils.h"
+#include "text/text_utils.h"
 #include "screen/direct_screen.h"
 
 struct PopupWindow {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "input/text_utils.h"
+#include "text/text_utils.h"
 #include "table/dbf_layout.h"
 
 // Opens name (unchanged, no extension added) for reading and writing and
@@ -43,5 +43,12 @@ BaseError PutFieldText(Base& base, uint16_t n, const Text& text);
 // A copy of Fields entry n. 5 as above.
 BaseError GetFieldDesc(Base& base, FieldDesc& desc, uint16_t n);
 // Stops the program with "Base Error : " and the text of LastBaseError when
-// it is not 0.
+// it is not 0, through the stop handler the application installed.
 void ReportBaseError();
+
+// How a reported table failure ends the program: the application installs
+// its fatal-error routine here, so the table engine never calls upward. The
+// handler must not return; with none installed the program ends with exit
+// code 4 and no message.
+using BaseStopHandler = void (*)(const Text& message);
+void SetBaseStopHandler(BaseStopHandler handler);

@@ -1,8 +1,9 @@
 // The result codes' texts, the two program-wide flags of the table engine and
-// the report that ends the program on a table failure.
+// the report that ends the program on a table failure through the
+// application's stop handler.
 #include <iterator>
 
-#include "app/program.h"
+#include "platform/pc.h"
 #include "table/base.h"
 #include "table/base_result.h"
 
@@ -12,6 +13,12 @@ const char* const BaseErrorTexts[7] = {
 
 BaseError LastBaseError = BaseOk;
 uint8_t StopOnBaseError = 0;
+
+namespace {
+BaseStopHandler StopHandler = nullptr;
+}  // namespace
+
+void SetBaseStopHandler(BaseStopHandler handler) { StopHandler = handler; }
 
 BaseError FinishBaseOperation(BaseError code) {
   LastBaseError = code;
@@ -25,5 +32,6 @@ void ReportBaseError() {
   // number rather than read past the table.
   const Text reason = LastBaseError < std::size(BaseErrorTexts) ? Text(BaseErrorTexts[LastBaseError])
                                                                 : IntToText(LastBaseError, 10);
-  FatalError("Base Error : " + reason);
+  if (StopHandler != nullptr) StopHandler("Base Error : " + reason);
+  EndProgram(4);
 }

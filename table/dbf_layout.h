@@ -32,7 +32,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "input/text_utils.h"
+#include "text/text_utils.h"
 
 constexpr uint16_t HeaderBytes = 32;
 constexpr uint16_t DescriptorBytes = 32;

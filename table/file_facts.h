@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "input/text_utils.h"
+#include "text/text_utils.h"
 
 // Date settings: constants of the program.
 constexpr uint8_t DayFirst = 0;     // 0: month before day

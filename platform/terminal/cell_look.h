@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/terminal/code_page.h"
+#include "platform/code_page.h"
 
 struct TerminalColours {
   int Colours = 0;  // 0: no colour at all

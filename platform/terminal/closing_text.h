@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/terminal/code_page.h"
+#include "platform/code_page.h"
 
 // Rows 0 to the cursor's row of the visible page, trailing blanks removed,
 // each row ended by a line feed except a blank cursor row (the shell's

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/code_page.h"
+#include "platform/code_page.h"
 #include "platform/terminal/key_table.h"
 
 // How long a lone ESC waits for the rest of a sequence before it counts as

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "input/text_utils.h"
+#include "text/text_utils.h"
 #include "platform/scripted/scripted_backend.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"

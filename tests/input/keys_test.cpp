@@ -1,5 +1,5 @@
 // ReadKey and KeyWaiting over the BIOS keyboard of the emulated PC.
-#include "input/keys.h"
+#include "text/keys.h"
 
 #include <gtest/gtest.h>
 

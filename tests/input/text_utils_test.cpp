@@ -1,7 +1,7 @@
 // The text utilities: padding, trimming, repeated characters, case mapping
 // with the Cyrillic letters of code page 866, byte areas read as text and
 // integers written as text, each as a table of cases.
-#include "input/text_utils.h"
+#include "text/text_utils.h"
 
 #include <gtest/gtest.h>
 

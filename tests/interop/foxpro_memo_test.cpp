@@ -4,7 +4,7 @@
 // "-- MEMO --", is never edited, and its memo file is never touched.
 #include <gtest/gtest.h>
 
-#include "input/text_utils.h"
+#include "text/text_utils.h"
 #include "platform/bios_keys.h"
 #include "tests/interop/edit_plan.h"
 #include "tests/interop/interop_tables.h"

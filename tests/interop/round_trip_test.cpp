@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "input/text_utils.h"
+#include "text/text_utils.h"
 #include "platform/bios_keys.h"
 #include "tests/interop/edit_plan.h"
 #include "tests/interop/interop_tables.h"

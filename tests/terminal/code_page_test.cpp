@@ -1,5 +1,5 @@
 // Glyph tables and UTF-8 conversion of the PC character set.
-#include "platform/terminal/code_page.h"
+#include "platform/code_page.h"
 
 #include "platform/display_text.h"
 

@@ -1,5 +1,5 @@
 // Glyph tables of the PC character set and UTF-8 conversion.
-#include "platform/terminal/code_page.h"
+#include "platform/code_page.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // ReadKey and KeyWaiting over the BIOS keyboard service.
-#include "input/keys.h"
+#include "text/keys.h"
 
 #include "platform/pc.h"
 

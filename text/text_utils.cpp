@@ -1,5 +1,5 @@
 // Text utilities shared by every part of the program.
-#include "input/text_utils.h"
+#include "text/text_utils.h"
 
 Text CutText(Text text) {
   if (text.size() > MaxTextLength) text.resize(MaxTextLength);
