@@ -4,22 +4,26 @@
 #   make bench  build and run the benchmarks
 #   make fuzz   clang build of the fuzz targets, in build-fuzz/
 #   make fuzz-long  run each fuzz target for 10 minutes
-#   make clean  remove both build folders
+#   make format apply the code style (.clang-format) to every C++ file
+#   make format-check  fail when a C++ file does not keep the code style
+#   make clean  remove every build folder
 
 BUILD_DIR := build
 FUZZ_BUILD_DIR := build-fuzz
+# Extra CMake cache settings, e.g. CMAKE_FLAGS=-DDORVEX_WERROR=ON (CI).
+CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 # Each recipe hands its parallelism to CMake; the make that CMake starts must
 # not inherit this make's flags (and, with -j, its job server).
 CMAKE := env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake
 
 .NOTPARALLEL:
-.PHONY: all configure build run test bench fuzz fuzz-long clean
+.PHONY: all configure build run test bench fuzz fuzz-long format format-check clean
 
 all: build
 
 configure:
-	$(CMAKE) -S . -B $(BUILD_DIR)
+	$(CMAKE) -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
 build: configure
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
@@ -44,7 +48,7 @@ FUZZ_LONG_SECONDS ?= 600
 
 fuzz:
 	$(CMAKE) -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DDORVEX_FUZZ=ON -DDORVEX_TESTS=OFF -DDORVEX_BENCHMARKS=OFF
+	  -DDORVEX_FUZZ=ON -DDORVEX_TESTS=OFF -DDORVEX_BENCHMARKS=OFF $(CMAKE_FLAGS)
 	$(CMAKE) --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
 
 # Each target for FUZZ_LONG_SECONDS (10 minutes unless given); fails when
@@ -52,5 +56,13 @@ fuzz:
 fuzz-long: fuzz
 	fuzz/run_fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_LONG_SECONDS)
 
+CXX_SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
+
+format:
+	@clang-format -i $(CXX_SOURCES)
+
+format-check:
+	@clang-format --dry-run --Werror $(CXX_SOURCES)
+
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR) build-sanitize
