@@ -22,19 +22,19 @@ Cell SavedBottomRow[80];
 namespace {
 
 // Attributes of the view.
-constexpr uint8_t TitleLineAttr = 112;   // black on light grey: title line and key bar
-constexpr uint8_t PaneAttr = 31;         // white on blue: background and values
-constexpr uint8_t CurrentValueAttr = 58; // light green on cyan: the current field's value
-constexpr uint8_t NameAttr = 26;         // light green on blue: field names
-constexpr uint8_t MarkerAttr = 28;       // light red on blue: the deletion marker
-constexpr uint8_t SeparatorAttr = 23;    // light grey on blue: ": " in record mode
+constexpr uint8_t TitleLineAttr = 112;    // black on light grey: title line and key bar
+constexpr uint8_t PaneAttr = 31;          // white on blue: background and values
+constexpr uint8_t CurrentValueAttr = 58;  // light green on cyan: the current field's value
+constexpr uint8_t NameAttr = 26;          // light green on blue: field names
+constexpr uint8_t MarkerAttr = 28;        // light red on blue: the deletion marker
+constexpr uint8_t SeparatorAttr = 23;     // light grey on blue: ": " in record mode
 
 const Text KeyBarText = "F1-Help  F2-Fields  F3-Info  F4-Brows/Rec  F5-GoTo  F7-Search  F8-Del  F9-Append";
 const Text NotDeletedText = "       ";
 const Text DeletedText = "Deleted";
 
-constexpr int GridRows = 19;      // record rows of the browse grid
-constexpr int ListRows = 20;      // field rows of the record list
+constexpr int GridRows = 19;  // record rows of the browse grid
+constexpr int ListRows = 20;  // field rows of the record list
 constexpr uint16_t MaxCellValue = 76;
 
 // The title line as laid out: " File : " and the file name as typed (in the
@@ -70,9 +70,7 @@ void DrawCounter() {
   PutChars(WideCounterColumn, 0, PadLeft(wide.substr(0, room), static_cast<uint8_t>(room)));
 }
 
-bool RecordBufferDeleted() {
-  return !TheBase.RecordBuffer.empty() && TheBase.RecordBuffer[0] == DeletedFlag;
-}
+bool RecordBufferDeleted() { return !TheBase.RecordBuffer.empty() && TheBase.RecordBuffer[0] == DeletedFlag; }
 
 Text FieldName(uint16_t fieldNo) { return TextFromBytes(TheBase.Field(fieldNo).Name, FieldNameBytes); }
 

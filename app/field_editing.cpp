@@ -9,13 +9,13 @@
 
 #include "app/program.h"
 #include "app/view_state.h"
-#include "text/keys.h"
 #include "input/masked_editor.h"
 #include "input/numeric_editor.h"
 #include "screen/console.h"
 #include "screen/popup.h"
 #include "table/base.h"
 #include "table/file_facts.h"
+#include "text/keys.h"
 
 namespace {
 
@@ -92,8 +92,8 @@ bool EditStringDialog(Text& text, uint8_t length) {
     PopupWindow window;
     OpenPopup(window, windowWidth, 3, " Edit String ", DialogStyle, FrameAttr, TitleAttr, InsideAttr);
     ShowPopup(window, static_cast<uint8_t>((80 - windowWidth) / 2), DialogRow);
-    const KeyCode key = EditText(static_cast<uint8_t>((windowWidth - 2 - width) / 2 + 1), 1, width, EmptyPrompt,
-                                 text, ValueAttr, ValueAttr, false, false);
+    const KeyCode key = EditText(static_cast<uint8_t>((windowWidth - 2 - width) / 2 + 1), 1, width, EmptyPrompt, text,
+                                 ValueAttr, ValueAttr, false, false);
     stored = key != KeyEsc;
     ClosePopup(window);
   }
@@ -133,8 +133,8 @@ bool EditNumberDialog(Text& text, uint8_t length, uint8_t decimals) {
   PopupWindow window;
   OpenPopup(window, 44, 3, " Edit Number ", DialogStyle, FrameAttr, TitleAttr, InsideAttr);
   ShowPopup(window, 18, DialogRow);
-  const KeyCode key = EditNumber(static_cast<uint8_t>(21 - width / 2), 1, width, EmptyPrompt, text, decimals,
-                                 ValueAttr, ValueAttr, true, false, false);
+  const KeyCode key = EditNumber(static_cast<uint8_t>(21 - width / 2), 1, width, EmptyPrompt, text, decimals, ValueAttr,
+                                 ValueAttr, true, false, false);
   text = PadLeft(text, length);
   ClosePopup(window);
   return key != KeyEsc;

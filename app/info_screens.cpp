@@ -7,12 +7,12 @@
 
 #include "app/program.h"
 #include "app/view_state.h"
-#include "text/keys.h"
 #include "screen/console.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
 #include "table/base.h"
 #include "table/file_facts.h"
+#include "text/keys.h"
 
 namespace {
 
@@ -31,14 +31,21 @@ constexpr uint8_t ListAttribute = 95;       // white on magenta
 constexpr uint8_t HighlightAttribute = 10;  // light green on black
 
 const Text HelpLines[] = {
-    "  F1 - This   Help     \xB3" "  ESC, F10   - Exit",
-    "  F2 - Fields Info     \xB3" "  Enter      - Edit",
+    "  F1 - This   Help     \xB3"
+    "  ESC, F10   - Exit",
+    "  F2 - Fields Info     \xB3"
+    "  Enter      - Edit",
     "  F3 - Base   Info     \xB3",
-    "  F4 - Browse/Record   \xB3" "  Up  , Down - ....",
-    "  F5 - Go to  Record   \xB3" "  Left, Right- ....",
-    "  F7 - Search          \xB3" "  PgUp, PgDn - ....",
-    "  F8 - Delete Record   \xB3" "  Home, End  - ....",
-    "  F9 - Append Record   \xB3" " ^Home,^End  - ....",
+    "  F4 - Browse/Record   \xB3"
+    "  Up  , Down - ....",
+    "  F5 - Go to  Record   \xB3"
+    "  Left, Right- ....",
+    "  F7 - Search          \xB3"
+    "  PgUp, PgDn - ....",
+    "  F8 - Delete Record   \xB3"
+    "  Home, End  - ....",
+    "  F9 - Append Record   \xB3"
+    " ^Home,^End  - ....",
 };
 // The last row of each window is written without a line end, and a text
 // filling it would wrap and scroll the window: these stay shorter than 48.
@@ -112,8 +119,8 @@ void ShowBaseInfo() {
 
 void DrawFieldList(uint16_t selected) {
   const uint16_t count = TheBase.FieldCount;
-  PutText(CounterColumn, CounterRow,
-          IntToText(selected, 10) + "/" + IntToText(count, 10) + FrameEdgePair, HeadingAttribute);
+  PutText(CounterColumn, CounterRow, IntToText(selected, 10) + "/" + IntToText(count, 10) + FrameEdgePair,
+          HeadingAttribute);
   MoveConsoleCursor(1, ListFirstInsideRow);
   // With ten fields or more the highlight stays on the seventh row once it
   // is past it.

@@ -25,8 +25,7 @@ namespace {
 // The banner: four lines of 79 characters, "│" at columns 0, 31 and 53 of
 // the two middle lines.
 const Text BannerTop = "\xDA\xC4\xC4\xFE\xFE\xFE" + Text(72, '\xC4') + "\xB7";
-const Text BannerInfo =
-    "\xB3 DORVEX  dBASE table editor   \xB3 for Linux terminals \xB3 edits the file in place\xBA";
+const Text BannerInfo = "\xB3 DORVEX  dBASE table editor   \xB3 for Linux terminals \xB3 edits the file in place\xBA";
 const Text CreditLeadIn = " Edits one DBF ";  // 15 characters, then CreditText
 const Text CreditRest = "\xB3 every change is kept\xB3 no undo: keep a copy   \xBA";
 const Text BannerBottom = "\xD4" + Text(77, '\xCD') + "\xBC";

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "text/text_utils.h"
 #include "table/dbf_layout.h"
+#include "text/text_utils.h"
 
 // The one open table of the run.
 extern Base TheBase;

@@ -12,12 +12,12 @@
 
 #include "app/program.h"
 #include "app/view_state.h"
-#include "text/keys.h"
 #include "input/masked_editor.h"
 #include "screen/console.h"
 #include "screen/popup.h"
 #include "table/base.h"
 #include "table/record_scan.h"
+#include "text/keys.h"
 
 namespace {
 
@@ -75,9 +75,9 @@ uint16_t MatchingField(const Text& searched) {
 // checked in full.
 struct OccurrenceFinder {
   Text Searched;
-  size_t RareIndex = 0;           // position in Searched of the byte memchr looks for
+  size_t RareIndex = 0;  // position in Searched of the byte memchr looks for
   bool RareChosen = false;
-  int32_t BlockFirst = 0;         // block the cached occurrence belongs to
+  int32_t BlockFirst = 0;  // block the cached occurrence belongs to
   const uint8_t* BlockData = nullptr;
   const uint8_t* Next = nullptr;  // first occurrence at or after a record start
 };

@@ -19,8 +19,8 @@ struct BenchField {
 
 // 1 + 30 + 20 + 25 + 5 + 10 + 8 + 1 = 100 bytes a record.
 const BenchField Fields[] = {
-    {"NAME", 'C', 30, 0}, {"CITY", 'C', 20, 0}, {"NOTE", 'C', 25, 0}, {"CODE", 'C', 5, 0},
-    {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0}, {"ACTIVE", 'L', 1, 0},
+    {"NAME", 'C', 30, 0},   {"CITY", 'C', 20, 0}, {"NOTE", 'C', 25, 0},  {"CODE", 'C', 5, 0},
+    {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0},  {"ACTIVE", 'L', 1, 0},
 };
 
 void PutLong(std::string& bytes, size_t at, uint32_t value) {
@@ -65,11 +65,10 @@ void WriteBenchTable(const std::string& path, uint32_t records) {
   }
   header[headerSize - 1] = 0x0D;
 
-  static const char* const Names[] = {"Anna Karlsson", "Boris Petrov", "Chen Wei", "Dora Lind",
-                                      "Emil Novak", "Fatima Haddad", "Gustav Berg", "Hana Sato"};
+  static const char* const Names[] = {"Anna Karlsson", "Boris Petrov",  "Chen Wei",    "Dora Lind",
+                                      "Emil Novak",    "Fatima Haddad", "Gustav Berg", "Hana Sato"};
   static const char* const Cities[] = {"Oslo", "Riga", "Lyon", "Graz", "Porto", "Turku", "Brno"};
-  static const char* const Notes[] = {"paid in full", "second reminder", "call back", "",
-                                      "moved away", "new customer"};
+  static const char* const Notes[] = {"paid in full", "second reminder", "call back", "", "moved away", "new customer"};
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
   std::string chunk;
@@ -112,4 +111,3 @@ long PeakMemoryKiB() {
   }
   return 0;
 }
-

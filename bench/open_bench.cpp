@@ -22,7 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 // A dBASE III table of one 23-byte character field and count records.
 void WriteLargeTable(const std::string& path, uint32_t count) {
   std::string header(65, '\0');
@@ -51,8 +50,7 @@ void Measure(const char* label, const std::string& path, int opens) {
     return;
   }
   const size_t held = base.Fields.capacity() * sizeof(FieldDesc) + base.RecordBuffer.capacity();
-  std::printf("%-24s %9d records %4u fields, Base holds %7zu bytes\n", label, base.RecordCount, base.FieldCount,
-              held);
+  std::printf("%-24s %9d records %4u fields, Base holds %7zu bytes\n", label, base.RecordCount, base.FieldCount, held);
   CloseBase(base);
 
   const auto start = Clock::now();
@@ -61,8 +59,7 @@ void Measure(const char* label, const std::string& path, int opens) {
     CloseBase(base);
   }
   const double micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / opens;
-  std::printf("%-24s open+close %8.1f us (mean of %d), peak memory %ld KiB\n", label, micros, opens,
-              PeakMemoryKiB());
+  std::printf("%-24s open+close %8.1f us (mean of %d), peak memory %ld KiB\n", label, micros, opens, PeakMemoryKiB());
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 
 std::string FuzzTablePath(const std::string& stem) {
   std::error_code error;
-  const std::filesystem::path folder =
-      std::filesystem::is_directory("/dev/shm", error) ? std::filesystem::path("/dev/shm")
-                                                       : std::filesystem::temp_directory_path();
+  const std::filesystem::path folder = std::filesystem::is_directory("/dev/shm", error)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
   return (folder / ("dorvex-" + stem + "-" + std::to_string(getpid()) + ".dbf")).string();
 }
 

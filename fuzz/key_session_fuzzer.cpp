@@ -18,34 +18,32 @@
 namespace {
 
 constexpr uint16_t CommandKeys[32] = {
-    KeyEnter,    KeyEsc,     KeyF1,      KeyF2,       KeyF3,      KeyF4,     KeyF5,     KeyF6,
-    KeyF7,       KeyF8,      KeyF9,      KeyF10,      KeyUp,      KeyDown,   KeyLeft,   KeyRight,
-    KeyHome,     KeyEnd,     KeyPgUp,    KeyPgDn,     KeyCtrlHome, KeyCtrlEnd, KeyIns,  KeyDel,
-    KeyBackspace, KeyTab,    KeyShiftTab, KeyCtrlLeft, KeyCtrlRight, KeyAltX, KeyAltF1, KeyAlt1,
+    KeyEnter,     KeyEsc, KeyF1,       KeyF2,       KeyF3,        KeyF4,      KeyF5,    KeyF6,
+    KeyF7,        KeyF8,  KeyF9,       KeyF10,      KeyUp,        KeyDown,    KeyLeft,  KeyRight,
+    KeyHome,      KeyEnd, KeyPgUp,     KeyPgDn,     KeyCtrlHome,  KeyCtrlEnd, KeyIns,   KeyDel,
+    KeyBackspace, KeyTab, KeyShiftTab, KeyCtrlLeft, KeyCtrlRight, KeyAltX,    KeyAltF1, KeyAlt1,
 };
 
-uint16_t KeyForByte(uint8_t byte) {
-  return byte < 0x20 ? CommandKeys[byte] : KeyWordForCharacter(byte);
-}
+uint16_t KeyForByte(uint8_t byte) { return byte < 0x20 ? CommandKeys[byte] : KeyWordForCharacter(byte); }
 
 // Every type the editor treats apart, including a text too long for its
 // dialog and a number wider than the number dialog; one record deleted,
 // one with zero bytes in its fields.
 DbfBuilder SessionTable(bool withRecords) {
   DbfBuilder table;
-  table.Fields = {{"NAME", 'C', 10, 0}, {"PRICE", 'N', 8, 2}, {"WHEN", 'D', 8, 0},  {"OK", 'L', 1, 0},
-                  {"BODY", 'M', 10, 0}, {"PIC", 'P', 10, 0},  {"RATE", 'F', 6, 2},  {"NOTE", 'C', 100, 0},
+  table.Fields = {{"NAME", 'C', 10, 0}, {"PRICE", 'N', 8, 2}, {"WHEN", 'D', 8, 0}, {"OK", 'L', 1, 0},
+                  {"BODY", 'M', 10, 0}, {"PIC", 'P', 10, 0},  {"RATE", 'F', 6, 2}, {"NOTE", 'C', 100, 0},
                   {"BIG", 'N', 45, 0},  {"ODD", '?', 3, 0}};
   if (!withRecords) return table;
   for (int n = 1; n <= 25; ++n) {
     const std::string number = std::to_string(n);
     const std::string date = n == 4 ? "" : "199312" + std::string(n < 10 ? "0" : "") + number;
     table.Records.push_back({n == 3 ? '*' : ' ',
-                             {"R" + number, "   " + number + ".50", date, n % 2 ? "T" : "F", "0000000001",
-                              "0000000002", "1.5", std::string(60 + n, 'n'), number, "abc"}});
+                             {"R" + number, "   " + number + ".50", date, n % 2 ? "T" : "F", "0000000001", "0000000002",
+                              "1.5", std::string(60 + n, 'n'), number, "abc"}});
   }
-  table.ByteOverrides[table.RecordOffset(5) + 1] = 0;  // NAME of record 5 starts with a zero byte
-  table.ByteOverrides[table.RecordOffset(5) + 28] = 0; // so does its OK
+  table.ByteOverrides[table.RecordOffset(5) + 1] = 0;   // NAME of record 5 starts with a zero byte
+  table.ByteOverrides[table.RecordOffset(5) + 28] = 0;  // so does its OK
   return table;
 }
 

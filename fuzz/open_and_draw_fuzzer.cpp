@@ -61,8 +61,7 @@ void DrawEveryView(const std::string& path) {
 // Every window that shows facts, and the moves of both views.
 void LookAround(const std::string& path) {
   FuzzRun run;
-  run.Script().Keys({KeyF3, KeyEsc, KeyF2, KeyEnd, KeyUp, KeyEsc, KeyCtrlEnd, KeyPgDn, KeyF4, KeyPgUp, KeyEnd,
-                     KeyF10});
+  run.Script().Keys({KeyF3, KeyEsc, KeyF2, KeyEnd, KeyUp, KeyEsc, KeyCtrlEnd, KeyPgDn, KeyF4, KeyPgUp, KeyEnd, KeyF10});
   run.RunProgramOn(path);
 }
 

@@ -14,10 +14,10 @@ constexpr uint8_t DateWidth = 8;
 // The state of one edit. Columns are those of the console window, 1-based,
 // held as int so that a field near column 255 cannot wrap around.
 struct MaskedEdit {
-  Text S;          // working text, never longer than Width
-  int F = 1;       // first column of the field
-  int L = 0;       // last column of the field
-  int X = 1;       // cursor column, F..L
+  Text S;     // working text, never longer than Width
+  int F = 1;  // first column of the field
+  int L = 0;  // last column of the field
+  int X = 1;  // cursor column, F..L
   uint8_t Width = 0;
   bool FreeEdit = false;
 };
@@ -100,8 +100,8 @@ bool IsExitKey(KeyCode key) {
          (key >= KeyAlt1 && key <= KeyAlt0 && CharacterOf(key) == 0);
 }
 
-int WritePromptAndField(uint8_t column, uint8_t row, const Text& prompt, uint8_t promptAttr,
-                        const Text& shownField, uint8_t valueAttr) {
+int WritePromptAndField(uint8_t column, uint8_t row, const Text& prompt, uint8_t promptAttr, const Text& shownField,
+                        uint8_t valueAttr) {
   MoveConsoleCursor(column, row);
   TextAttribute = promptAttr;
   ConsoleWrite(prompt);
@@ -111,9 +111,9 @@ int WritePromptAndField(uint8_t column, uint8_t row, const Text& prompt, uint8_t
   return first;
 }
 
-KeyCode EditMasked(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value,
-                   const EditMask& mask, uint8_t promptAttr, uint8_t valueAttr, bool freeEdit,
-                   bool freeCursor, bool exitOnKeys, bool leaveOnEdge) {
+KeyCode EditMasked(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value, const EditMask& mask,
+                   uint8_t promptAttr, uint8_t valueAttr, bool freeEdit, bool freeCursor, bool exitOnKeys,
+                   bool leaveOnEdge) {
   MaskedEdit edit;
   edit.Width = width;
   edit.FreeEdit = freeEdit;
@@ -191,14 +191,14 @@ KeyCode EditMasked(uint8_t column, uint8_t row, uint8_t width, const Text& promp
   return key;
 }
 
-KeyCode EditDate(uint8_t column, uint8_t row, const Text& prompt, Text& value, uint8_t promptAttr,
-                 uint8_t valueAttr, bool exitOnKeys, bool leaveOnEdge) {
-  return EditMasked(column, row, DateWidth, prompt, value, DateMask, promptAttr, valueAttr, false, true,
-                    exitOnKeys, leaveOnEdge);
+KeyCode EditDate(uint8_t column, uint8_t row, const Text& prompt, Text& value, uint8_t promptAttr, uint8_t valueAttr,
+                 bool exitOnKeys, bool leaveOnEdge) {
+  return EditMasked(column, row, DateWidth, prompt, value, DateMask, promptAttr, valueAttr, false, true, exitOnKeys,
+                    leaveOnEdge);
 }
 
-KeyCode EditText(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value,
-                 uint8_t promptAttr, uint8_t valueAttr, bool exitOnKeys, bool leaveOnEdge) {
-  return EditMasked(column, row, width, prompt, value, RepeatChar('Z', width), promptAttr, valueAttr, true,
-                    true, exitOnKeys, leaveOnEdge);
+KeyCode EditText(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value, uint8_t promptAttr,
+                 uint8_t valueAttr, bool exitOnKeys, bool leaveOnEdge) {
+  return EditMasked(column, row, width, prompt, value, RepeatChar('Z', width), promptAttr, valueAttr, true, true,
+                    exitOnKeys, leaveOnEdge);
 }

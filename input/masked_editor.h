@@ -25,17 +25,17 @@ using EditMask = Text;
 // column Right could reach; with leaveOnEdge, either ends editing when the
 // cursor already stands there.
 // REQUIRES: mask has at least width characters; value at most width.
-KeyCode EditMasked(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value,
-                   const EditMask& mask, uint8_t promptAttr, uint8_t valueAttr, bool freeEdit,
-                   bool freeCursor, bool exitOnKeys, bool leaveOnEdge);
+KeyCode EditMasked(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value, const EditMask& mask,
+                   uint8_t promptAttr, uint8_t valueAttr, bool freeEdit, bool freeCursor, bool exitOnKeys,
+                   bool leaveOnEdge);
 
 // MM/DD/YY under the mask "19/39/99": width 8, no free editing, free cursor.
-KeyCode EditDate(uint8_t column, uint8_t row, const Text& prompt, Text& value, uint8_t promptAttr,
-                 uint8_t valueAttr, bool exitOnKeys, bool leaveOnEdge);
+KeyCode EditDate(uint8_t column, uint8_t row, const Text& prompt, Text& value, uint8_t promptAttr, uint8_t valueAttr,
+                 bool exitOnKeys, bool leaveOnEdge);
 
 // Free text of width characters: mask of 'Z's, free editing, free cursor.
-KeyCode EditText(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value,
-                 uint8_t promptAttr, uint8_t valueAttr, bool exitOnKeys, bool leaveOnEdge);
+KeyCode EditText(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value, uint8_t promptAttr,
+                 uint8_t valueAttr, bool exitOnKeys, bool leaveOnEdge);
 
 // True for the keys that end editing when exitOnKeys is on (shared with the
 // numeric editor): Tab, Shift-Tab, Up, Down, PgUp, PgDn, Home, End, F1-F10,
@@ -45,5 +45,5 @@ bool IsExitKey(KeyCode key);
 // Shared with the numeric editor: writes prompt at (column, row) in
 // promptAttr and then shownField in valueAttr; returns the field's first
 // column (where the prompt ended).
-int WritePromptAndField(uint8_t column, uint8_t row, const Text& prompt, uint8_t promptAttr,
-                        const Text& shownField, uint8_t valueAttr);
+int WritePromptAndField(uint8_t column, uint8_t row, const Text& prompt, uint8_t promptAttr, const Text& shownField,
+                        uint8_t valueAttr);

@@ -14,10 +14,10 @@ namespace {
 // held as int so that a field near column 255 cannot wrap around. The text
 // occupies columns L - length(S) + 1 to L.
 struct NumberEdit {
-  Text S;          // working text, never longer than Width
-  int F = 1;       // first column of the field
-  int L = 0;       // last column of the field
-  int X = 0;       // cursor column, on a character of S (on L when S is empty)
+  Text S;     // working text, never longer than Width
+  int F = 1;  // first column of the field
+  int L = 0;  // last column of the field
+  int X = 0;  // cursor column, on a character of S (on L when S is empty)
   uint8_t Width = 0;
   uint8_t Decimals = 0;
   bool Fresh = false;
@@ -78,9 +78,8 @@ void ShowField(const NumberEdit& edit, uint8_t row) {
 
 }  // namespace
 
-KeyCode EditNumber(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value,
-                   uint8_t decimals, uint8_t promptAttr, uint8_t valueAttr, bool isSigned,
-                   bool exitOnKeys, bool leaveOnEdge) {
+KeyCode EditNumber(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value, uint8_t decimals,
+                   uint8_t promptAttr, uint8_t valueAttr, bool isSigned, bool exitOnKeys, bool leaveOnEdge) {
   NumberEdit edit;
   edit.Width = width;
   edit.Decimals = decimals;

@@ -23,6 +23,5 @@ extern uint8_t NumberCursorMove;
 // NumberCursorMove, Home and End move the cursor to the first character and
 // to the last column; with leaveOnEdge they end editing when it cannot move.
 // REQUIRES: value has at most width characters.
-KeyCode EditNumber(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value,
-                   uint8_t decimals, uint8_t promptAttr, uint8_t valueAttr, bool isSigned,
-                   bool exitOnKeys, bool leaveOnEdge);
+KeyCode EditNumber(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value, uint8_t decimals,
+                   uint8_t promptAttr, uint8_t valueAttr, bool isSigned, bool exitOnKeys, bool leaveOnEdge);

@@ -32,13 +32,13 @@ constexpr uint16_t KeyDown = 0x5000;
 constexpr uint16_t KeyPgDn = 0x5100;
 constexpr uint16_t KeyIns = 0x5200;
 constexpr uint16_t KeyDel = 0x5300;
-constexpr uint16_t KeyAltF1 = 0x6800;   // Alt-F1 .. Alt-F10: 0x6800 .. 0x7100
+constexpr uint16_t KeyAltF1 = 0x6800;  // Alt-F1 .. Alt-F10: 0x6800 .. 0x7100
 constexpr uint16_t KeyAltF10 = 0x7100;
 constexpr uint16_t KeyCtrlLeft = 0x7300;
 constexpr uint16_t KeyCtrlRight = 0x7400;
 constexpr uint16_t KeyCtrlEnd = 0x7500;
 constexpr uint16_t KeyCtrlHome = 0x7700;
-constexpr uint16_t KeyAlt1 = 0x7800;    // Alt-1 .. Alt-9, Alt-0: 0x7800 .. 0x8100
+constexpr uint16_t KeyAlt1 = 0x7800;  // Alt-1 .. Alt-9, Alt-0: 0x7800 .. 0x8100
 constexpr uint16_t KeyAlt0 = 0x8100;
 constexpr uint16_t KeyShiftF1 = 0x5400;
 

@@ -26,9 +26,7 @@ constexpr uint8_t InsScanCode = 0x52;
 
 }  // namespace
 
-uint16_t VideoRead(uint32_t cellIndex) {
-  return cellIndex < VideoCellCount ? videoMemory[cellIndex] : BlankCell;
-}
+uint16_t VideoRead(uint32_t cellIndex) { return cellIndex < VideoCellCount ? videoMemory[cellIndex] : BlankCell; }
 
 void VideoWrite(uint32_t cellIndex, uint16_t cell) {
   if (cellIndex < VideoCellCount) videoMemory[cellIndex] = cell;

@@ -16,15 +16,15 @@
 constexpr uint32_t VideoCellCount = 16384;
 constexpr uint16_t BlankCell = 0x0720;
 
-uint16_t VideoRead(uint32_t cellIndex);               // BlankCell when out of range
-void VideoWrite(uint32_t cellIndex, uint16_t cell);   // dropped when out of range
+uint16_t VideoRead(uint32_t cellIndex);              // BlankCell when out of range
+void VideoWrite(uint32_t cellIndex, uint16_t cell);  // dropped when out of range
 
 // ---- BIOS data area (segment 0040h) ---------------------------------------
-extern uint8_t VideoModeByte;    // 0049h: current video mode
-extern uint16_t ScreenColumns;   // 004Ah: cells per row
-extern uint16_t PageOffset;      // 004Eh: byte offset of the active page
-extern uint8_t LastRowIndex;     // 0084h: rows on screen minus 1
-extern uint16_t KeyboardFlags;   // 0017h: shift states; bit 7 is Insert
+extern uint8_t VideoModeByte;   // 0049h: current video mode
+extern uint16_t ScreenColumns;  // 004Ah: cells per row
+extern uint16_t PageOffset;     // 004Eh: byte offset of the active page
+extern uint8_t LastRowIndex;    // 0084h: rows on screen minus 1
+extern uint16_t KeyboardFlags;  // 0017h: shift states; bit 7 is Insert
 
 constexpr uint16_t InsertBit = 0x80;
 

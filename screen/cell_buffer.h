@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "text/text_utils.h"
 #include "screen/direct_screen.h"
+#include "text/text_utils.h"
 
 class CellBuffer {
  public:
@@ -22,8 +22,8 @@ class CellBuffer {
   // Sets the size and Attribute, allocates the cells (std::bad_alloc, which
   // ends the program with exit code 203) and clears them in attribute.
   void NewCellBuffer(uint8_t width, uint8_t height, uint8_t attribute);
-  void FreeCellBuffer();  // releases the cells; the buffer is then 0 x 0
-  void ClearCellBuffer();  // FillCellBuffer with blanks
+  void FreeCellBuffer();         // releases the cells; the buffer is then 0 x 0
+  void ClearCellBuffer();        // FillCellBuffer with blanks
   void FillCellBuffer(char ch);  // in Attribute; cursor home
   void SetCellCursor(uint8_t column, uint8_t row);
   // The whole buffer onto the screen, its top-left cell at that screen cell.

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "text/keys.h"
 #include "platform/pc.h"
+#include "text/keys.h"
 
 uint8_t TextAttribute = 0x07;
 
@@ -19,9 +19,7 @@ uint8_t windowBottom = 24;
 
 uint8_t ScreenRows() { return static_cast<uint8_t>(LastRowIndex + 1); }
 
-uint32_t CellIndex(uint8_t column, uint8_t row) {
-  return PageOffset / 2u + uint32_t{row} * ScreenColumns + column;
-}
+uint32_t CellIndex(uint8_t column, uint8_t row) { return PageOffset / 2u + uint32_t{row} * ScreenColumns + column; }
 
 bool CursorInWindow() {
   const uint8_t column = BiosCursorColumn();
@@ -70,7 +68,8 @@ void PutOne(char ch) {
     default:
       break;
   }
-  VideoWrite(CellIndex(column, BiosCursorRow()), static_cast<uint16_t>((TextAttribute << 8) | static_cast<uint8_t>(ch)));
+  VideoWrite(CellIndex(column, BiosCursorRow()),
+             static_cast<uint16_t>((TextAttribute << 8) | static_cast<uint8_t>(ch)));
   if (column >= windowRight) {
     BiosSetCursorPosition(windowLeft, BiosCursorRow());
     LineFeed();

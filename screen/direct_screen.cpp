@@ -76,8 +76,7 @@ void FillRect(uint8_t column, uint8_t row, uint8_t width, uint8_t height, char c
   }
 }
 
-void DrawFrame(uint8_t column, uint8_t row, uint8_t width, uint8_t height, const Text& styleChars,
-               uint8_t attribute) {
+void DrawFrame(uint8_t column, uint8_t row, uint8_t width, uint8_t height, const Text& styleChars, uint8_t attribute) {
   if (width == 0 || height == 0) return;
   const uint32_t left = column;
   const uint32_t top = row;

@@ -37,8 +37,7 @@ void FillRect(uint8_t column, uint8_t row, uint8_t width, uint8_t height, char c
 // The rectangle's edge in one attribute, the inside untouched; the corners
 // are drawn last (a 1 x 1 frame shows the bottom-left character). The first
 // 8 style characters are used; cells of missing ones are left alone.
-void DrawFrame(uint8_t column, uint8_t row, uint8_t width, uint8_t height, const Text& styleChars,
-               uint8_t attribute);
+void DrawFrame(uint8_t column, uint8_t row, uint8_t width, uint8_t height, const Text& styleChars, uint8_t attribute);
 // DrawFrame in FrameStyles[style] (a number above 5 draws style 0), then the
 // title centred across the whole top row, corners included.
 void DrawTitledFrame(uint8_t column, uint8_t row, uint8_t width, uint8_t height, const Text& title,

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "text/keys.h"
 #include "platform/pc.h"
 #include "screen/console.h"
+#include "text/keys.h"
 
 namespace {
 

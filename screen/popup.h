@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "text/text_utils.h"
 #include "screen/direct_screen.h"
+#include "text/text_utils.h"
 
 struct PopupWindow {
   uint8_t Column = 0;        // frame's left edge, set by ShowPopup

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "text/text_utils.h"
 #include "table/dbf_layout.h"
+#include "text/text_utils.h"
 
 // Opens name (unchanged, no extension added) for reading and writing and
 // reads the header and descriptors; nothing of the records. Codes: 1 cannot

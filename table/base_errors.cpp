@@ -30,8 +30,8 @@ void ReportBaseError() {
   if (LastBaseError == BaseOk) return;
   // LastBaseError is a plain global; a code without a text is shown by its
   // number rather than read past the table.
-  const Text reason = LastBaseError < std::size(BaseErrorTexts) ? Text(BaseErrorTexts[LastBaseError])
-                                                                : IntToText(LastBaseError, 10);
+  const Text reason =
+      LastBaseError < std::size(BaseErrorTexts) ? Text(BaseErrorTexts[LastBaseError]) : IntToText(LastBaseError, 10);
   if (StopHandler != nullptr) StopHandler("Base Error : " + reason);
   EndProgram(4);
 }

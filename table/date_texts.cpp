@@ -34,6 +34,4 @@ Text DbfDateToDisplay(const Text& text) {
   return Piece(text, 5, 2) + DateSeparator + Piece(text, 7, 2) + DateSeparator + Piece(text, 3, 2);
 }
 
-Text DisplayDateToDbf(const Text& text) {
-  return "19" + Piece(text, 7, 2) + Piece(text, 1, 2) + Piece(text, 4, 2);
-}
+Text DisplayDateToDbf(const Text& text) { return "19" + Piece(text, 7, 2) + Piece(text, 1, 2) + Piece(text, 4, 2); }

@@ -77,7 +77,7 @@ struct Base {
   uint16_t RecordSize = 0;
   std::vector<FieldDesc> Fields;  // Fields[0] is field 1
   uint16_t FieldCount = 0;
-  int32_t CurrentRecord = 0;  // record last positioned to; 0 after OpenBase
+  int32_t CurrentRecord = 0;          // record last positioned to; 0 after OpenBase
   std::vector<uint8_t> RecordBuffer;  // RecordSize bytes, deletion flag first
   uint16_t Handle = 0;
   bool IsOpen = false;  // the handle is open

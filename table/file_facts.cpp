@@ -23,15 +23,24 @@ bool FindEntry(const Text& path, DosDirEntry& entry) {
 
 Text FieldTypeName(char letter) {
   switch (letter) {
-    case 'C': return "Character";
-    case 'N': return "Numeric";
-    case 'L': return "Logical";
-    case 'D': return "Date";
-    case 'M': return "Memo";
-    case 'F': return "Float";
-    case 'G': return "General";
-    case 'P': return "Picture";
-    default: return Text(1, letter);
+    case 'C':
+      return "Character";
+    case 'N':
+      return "Numeric";
+    case 'L':
+      return "Logical";
+    case 'D':
+      return "Date";
+    case 'M':
+      return "Memo";
+    case 'F':
+      return "Float";
+    case 'G':
+      return "General";
+    case 'P':
+      return "Picture";
+    default:
+      return Text(1, letter);
   }
 }
 

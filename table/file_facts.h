@@ -8,7 +8,7 @@
 #include "text/text_utils.h"
 
 // Date settings: constants of the program.
-constexpr uint8_t DayFirst = 0;     // 0: month before day
+constexpr uint8_t DayFirst = 0;  // 0: month before day
 constexpr char DateSeparator = '/';
 constexpr uint8_t YearDigits = 2;
 

@@ -19,8 +19,7 @@ bool CanTransfer(const Base& base) { return base.IsOpen && base.RecordBuffer.siz
 // file position can name - it would wrap onto the header and earlier
 // records - or the positioning fails.
 bool SeekRecord(const Base& base, int32_t n) {
-  const uint64_t position =
-      base.HeaderSize + static_cast<uint64_t>(static_cast<uint32_t>(n - 1)) * base.RecordSize;
+  const uint64_t position = base.HeaderSize + static_cast<uint64_t>(static_cast<uint32_t>(n - 1)) * base.RecordSize;
   if (position > std::numeric_limits<uint32_t>::max()) return false;
   return DosSeek(base.Handle, static_cast<uint32_t>(position));
 }
@@ -56,7 +55,8 @@ void PutLong(uint8_t* bytes, uint32_t value) {
 void ClearBinaryFields(Base& base) {
   for (const FieldDesc& field : base.Fields) {
     if (!IsBinaryField(field)) continue;
-    for (size_t i = field.Offset; i < static_cast<size_t>(field.Offset) + field.Length && i < base.RecordBuffer.size(); ++i)
+    for (size_t i = field.Offset; i < static_cast<size_t>(field.Offset) + field.Length && i < base.RecordBuffer.size();
+         ++i)
       base.RecordBuffer[i] = 0;
   }
 }

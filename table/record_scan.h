@@ -13,8 +13,8 @@
 // records written after their block was read.
 struct RecordScan {
   std::vector<uint8_t> Block;
-  int32_t FirstRecord = 0;   // number of the first record in Block
-  int32_t RecordsHeld = 0;   // complete records in Block
+  int32_t FirstRecord = 0;  // number of the first record in Block
+  int32_t RecordsHeld = 0;  // complete records in Block
 };
 
 // Record n into RecordBuffer with the codes, the CurrentRecord and the stop

@@ -66,8 +66,8 @@ Text TextFromBytes(const uint8_t* bytes, uint16_t maxLength) {
 Text IntToText(int32_t value, uint8_t radix) {
   if (radix < 2) radix = 10;  // no caller passes less; never divide by 0 or 1
   // The magnitude in 64 bits, so that the most negative value is exact.
-  uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(value))
-                                 : static_cast<uint64_t>(value);
+  uint64_t magnitude =
+      value < 0 ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(value)) : static_cast<uint64_t>(value);
   Text digits;
   while (magnitude != 0) {
     digits.insert(digits.begin(), FromCode(0x30 + static_cast<int>(magnitude % radix)));

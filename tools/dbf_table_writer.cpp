@@ -43,11 +43,10 @@ bool IsDigits(const std::string& text) {
 void CheckNumber(const DbfFieldSpec& field, const std::string& value) {
   const std::string magnitude = !value.empty() && value[0] == '-' ? value.substr(1) : value;
   const size_t point = magnitude.find('.');
-  const bool wellFormed =
-      field.Decimals == 0
-          ? IsDigits(magnitude)
-          : point != std::string::npos && IsDigits(magnitude.substr(0, point)) &&
-                magnitude.size() - point - 1 == field.Decimals && IsDigits(magnitude.substr(point + 1));
+  const bool wellFormed = field.Decimals == 0 ? IsDigits(magnitude)
+                                              : point != std::string::npos && IsDigits(magnitude.substr(0, point)) &&
+                                                    magnitude.size() - point - 1 == field.Decimals &&
+                                                    IsDigits(magnitude.substr(point + 1));
   if (!wellFormed) throw std::invalid_argument("malformed number for " + field.Name + ": " + value);
 }
 

@@ -5,7 +5,7 @@
 
 std::vector<DbfFieldSpec> SampleTableFields() {
   return {
-      {"NAME", 'C', 20, 0}, {"CITY", 'C', 15, 0}, {"QTY", 'N', 5, 0},  {"PRICE", 'N', 9, 2},
+      {"NAME", 'C', 20, 0}, {"CITY", 'C', 15, 0},  {"QTY", 'N', 5, 0},   {"PRICE", 'N', 9, 2},
       {"BORN", 'D', 8, 0},  {"ACTIVE", 'L', 1, 0}, {"NOTE", 'C', 40, 0},
   };
 }

@@ -14,16 +14,14 @@ struct TerminalColours {
 
 struct CellLook {
   char32_t Glyph;
-  int Pair;       // colour pair number; 0 is the terminal's grey on black
-  bool Bold;      // bright foreground where only 8 colours exist
-  bool Reverse;   // light background on a terminal without colours
+  int Pair;      // colour pair number; 0 is the terminal's grey on black
+  bool Bold;     // bright foreground where only 8 colours exist
+  bool Reverse;  // light background on a terminal without colours
   bool operator==(const CellLook&) const = default;
 };
 
 // A PC colour (blue=1, green=2, red=4) as the ANSI colour (red=1, blue=4).
-constexpr int AnsiColour(int pcColour) {
-  return (pcColour & 0x0A) | ((pcColour & 1) << 2) | ((pcColour & 4) >> 2);
-}
+constexpr int AnsiColour(int pcColour) { return (pcColour & 0x0A) | ((pcColour & 1) << 2) | ((pcColour & 4) >> 2); }
 
 // True when the terminal can show the 16 foreground and background colours
 // directly; otherwise 8 colours with bold for bright foregrounds.

@@ -26,7 +26,7 @@ std::string ClosingText(CodePage codePage) {
   std::vector<std::string> rows;
   for (int row = 0; row < rowCount; ++row) rows.push_back(RowText(row, codePage));
 
-  size_t printed = 0;   // rows ended by a line feed
+  size_t printed = 0;  // rows ended by a line feed
   std::string cursorRowText;
   const bool cursorShown = BiosCursorRow() < rowCount;
   if (cursorShown) {

@@ -68,12 +68,12 @@ std::vector<NamedCapability> TerminfoKeyNames() {
   using enum NamedKey;
   using enum KeyModifier;
   std::vector<NamedCapability> names = {
-      {"kcuu1", {Up, None}},    {"kcud1", {Down, None}},  {"kcub1", {Left, None}},  {"kcuf1", {Right, None}},
-      {"khome", {Home, None}},  {"kend", {End, None}},    {"kpp", {PgUp, None}},    {"knp", {PgDn, None}},
-      {"kich1", {Ins, None}},   {"kdch1", {Del, None}},   {"kcbt", {BackTab, None}}, {"kent", {KeypadEnter, None}},
-      {"kri", {Up, Shift}},     {"kind", {Down, Shift}},  {"kLFT", {Left, Shift}},  {"kRIT", {Right, Shift}},
-      {"kHOM", {Home, Shift}},  {"kEND", {End, Shift}},   {"kPRV", {PgUp, Shift}},  {"kNXT", {PgDn, Shift}},
-      {"kIC", {Ins, Shift}},    {"kDC", {Del, Shift}},
+      {"kcuu1", {Up, None}},   {"kcud1", {Down, None}}, {"kcub1", {Left, None}},   {"kcuf1", {Right, None}},
+      {"khome", {Home, None}}, {"kend", {End, None}},   {"kpp", {PgUp, None}},     {"knp", {PgDn, None}},
+      {"kich1", {Ins, None}},  {"kdch1", {Del, None}},  {"kcbt", {BackTab, None}}, {"kent", {KeypadEnter, None}},
+      {"kri", {Up, Shift}},    {"kind", {Down, Shift}}, {"kLFT", {Left, Shift}},   {"kRIT", {Right, Shift}},
+      {"kHOM", {Home, Shift}}, {"kEND", {End, Shift}},  {"kPRV", {PgUp, Shift}},   {"kNXT", {PgDn, Shift}},
+      {"kIC", {Ins, Shift}},   {"kDC", {Del, Shift}},
   };
   // kf1-kf12 plain, kf13-24 Shift, kf25-36 Ctrl, kf37-48 Ctrl-Shift, kf49-60 Alt.
   constexpr std::array<KeyModifier, 5> functionGroups = {None, Shift, Ctrl, Other, Alt};
@@ -84,8 +84,16 @@ std::vector<NamedCapability> TerminfoKeyNames() {
   }
   // Extended names of ncurses' xterm entries: kHOM5 is Ctrl-Home, kUP3 Alt-Up.
   const std::array<std::pair<const char*, NamedKey>, 10> extended = {{
-      {"kUP", Up}, {"kDN", Down}, {"kLFT", Left}, {"kRIT", Right}, {"kHOM", Home},
-      {"kEND", End}, {"kPRV", PgUp}, {"kNXT", PgDn}, {"kIC", Ins}, {"kDC", Del},
+      {"kUP", Up},
+      {"kDN", Down},
+      {"kLFT", Left},
+      {"kRIT", Right},
+      {"kHOM", Home},
+      {"kEND", End},
+      {"kPRV", PgUp},
+      {"kNXT", PgDn},
+      {"kIC", Ins},
+      {"kDC", Del},
   }};
   for (const auto& [stem, key] : extended) {
     for (int parameter = 2; parameter <= 8; ++parameter) {
@@ -105,9 +113,8 @@ void AddFixedSequences(KeySequenceMap& map) {
   // "ESC [ n ~" keys of the VT220 family, with xterm modifiers "ESC [ n ; m ~"
   // and rxvt's "ESC [ n ^" (Ctrl), "ESC [ n $" (Shift), "ESC [ n @" (both).
   const std::array<std::pair<int, NamedKey>, 20> tildeKeys = {{
-      {1, Home}, {2, Ins}, {3, Del}, {4, End}, {5, PgUp}, {6, PgDn}, {7, Home}, {8, End},
-      {11, F1}, {12, F2}, {13, F3}, {14, F4}, {15, F5}, {17, F6}, {18, F7}, {19, F8},
-      {20, F9}, {21, F10}, {23, F11}, {24, F12},
+      {1, Home}, {2, Ins}, {3, Del}, {4, End}, {5, PgUp}, {6, PgDn}, {7, Home}, {8, End},  {11, F1},  {12, F2},
+      {13, F3},  {14, F4}, {15, F5}, {17, F6}, {18, F7},  {19, F8},  {20, F9},  {21, F10}, {23, F11}, {24, F12},
   }};
   for (const auto& [code, key] : tildeKeys) {
     const std::string stem = csi + std::to_string(code);
@@ -124,8 +131,16 @@ void AddFixedSequences(KeySequenceMap& map) {
 
   // Final-letter keys: "ESC [ A", "ESC O A", "ESC [1;5A", "ESC O5A".
   const std::array<std::pair<char, NamedKey>, 10> letterKeys = {{
-      {'A', Up}, {'B', Down}, {'C', Right}, {'D', Left}, {'H', Home},
-      {'F', End}, {'P', F1}, {'Q', F2}, {'R', F3}, {'S', F4},
+      {'A', Up},
+      {'B', Down},
+      {'C', Right},
+      {'D', Left},
+      {'H', Home},
+      {'F', End},
+      {'P', F1},
+      {'Q', F2},
+      {'R', F3},
+      {'S', F4},
   }};
   for (const auto& [letter, key] : letterKeys) {
     Add(map, csi + letter, {key, None});
@@ -159,11 +174,16 @@ uint16_t BiosWordFor(KeyEvent event) {
   for (const KeyWords& row : KeyWordTable) {
     if (row.Key != event.Key) continue;
     switch (event.Modifier) {
-      case KeyModifier::None: return row.Plain;
-      case KeyModifier::Shift: return row.Shift;
-      case KeyModifier::Alt: return row.Alt;
-      case KeyModifier::Ctrl: return row.Ctrl;
-      case KeyModifier::Other: return 0;
+      case KeyModifier::None:
+        return row.Plain;
+      case KeyModifier::Shift:
+        return row.Shift;
+      case KeyModifier::Alt:
+        return row.Alt;
+      case KeyModifier::Ctrl:
+        return row.Ctrl;
+      case KeyModifier::Other:
+        return 0;
     }
   }
   return 0;
@@ -171,11 +191,16 @@ uint16_t BiosWordFor(KeyEvent event) {
 
 KeyModifier ModifierFromParameter(int parameter) {
   switch (parameter) {
-    case 1: return KeyModifier::None;
-    case 2: return KeyModifier::Shift;
-    case 3: return KeyModifier::Alt;
-    case 5: return KeyModifier::Ctrl;
-    default: return KeyModifier::Other;
+    case 1:
+      return KeyModifier::None;
+    case 2:
+      return KeyModifier::Shift;
+    case 3:
+      return KeyModifier::Alt;
+    case 5:
+      return KeyModifier::Ctrl;
+    default:
+      return KeyModifier::Other;
   }
 }
 

@@ -10,10 +10,32 @@
 #include <string>
 
 enum class NamedKey : uint8_t {
-  Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  BackTab, KeypadEnter,
-  PasteStart, PasteEnd,  // the brackets around pasted text
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PgUp,
+  PgDn,
+  Ins,
+  Del,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  BackTab,
+  KeypadEnter,
+  PasteStart,
+  PasteEnd,  // the brackets around pasted text
 };
 
 // Modifiers the PC keyboard distinguishes; Other is any combination of two

@@ -33,9 +33,7 @@ void ScreenPainter::Resize() {
   clearok(curscr, TRUE);
 }
 
-bool ScreenPainter::TooSmall() const {
-  return terminal_.Columns < VisibleColumns() || terminal_.Rows < VisibleRows();
-}
+bool ScreenPainter::TooSmall() const { return terminal_.Columns < VisibleColumns() || terminal_.Rows < VisibleRows(); }
 
 void ScreenPainter::Paint() {
   if (TooSmall()) {
@@ -59,8 +57,8 @@ void ScreenPainter::PaintNotice() {
   attrset(A_NORMAL);
   const std::string needed = "This program needs a terminal of at least " + std::to_string(VisibleColumns()) + " x " +
                              std::to_string(VisibleRows()) + " characters;";
-  const std::string now = "this one has " + std::to_string(terminal_.Columns) + " x " +
-                          std::to_string(terminal_.Rows) + ". Please make it larger.";
+  const std::string now = "this one has " + std::to_string(terminal_.Columns) + " x " + std::to_string(terminal_.Rows) +
+                          ". Please make it larger.";
   mvaddnstr(0, 0, needed.c_str(), terminal_.Columns);
   if (terminal_.Rows > 1) mvaddnstr(1, 0, now.c_str(), terminal_.Columns);
   curs_set(0);

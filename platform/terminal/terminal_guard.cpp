@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr std::array<int, 10> FatalSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE,
-                                              SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array<int, 10> FatalSignals = {SIGHUP,  SIGINT, SIGQUIT, SIGTERM, SIGPIPE,
+                                              SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT};
 
 std::atomic<bool> restorePending{false};
 int restoreFd = -1;

@@ -11,7 +11,8 @@
 TtyKeyReader::TtyKeyReader(int fd, KeyDecoderSettings settings) : fd_(fd), decoder_(std::move(settings)) {}
 
 int TtyKeyReader::MillisecondsLeftOfEscapeDelay() const {
-  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastByte_);
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastByte_);
   const auto left = EscapeDelayMilliseconds - waited.count();
   return left > 0 ? static_cast<int>(left) : 0;
 }

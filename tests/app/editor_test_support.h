@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "text/text_utils.h"
 #include "platform/scripted/scripted_backend.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"
 #include "tests/support/test_paths.h"
+#include "text/text_utils.h"
 
 using Snapshot = std::vector<uint16_t>;
 
@@ -27,9 +27,7 @@ inline DbfBuilder NumberedTable(int records) {
 
 // A row of the main window's inside (the view pane): pane row 0 is screen
 // row 2, columns 1 to 78.
-inline std::string PaneRow(const Snapshot& screen, int paneRow) {
-  return SnapshotText(screen, 1, 2 + paneRow, 78);
-}
+inline std::string PaneRow(const Snapshot& screen, int paneRow) { return SnapshotText(screen, 1, 2 + paneRow, 78); }
 inline uint8_t PaneAttribute(const Snapshot& screen, int paneColumn, int paneRow) {
   return SnapshotAttribute(screen, 1 + paneColumn, 2 + paneRow);
 }

@@ -69,8 +69,7 @@ TEST_P(GridColumnsTest, HeaderCellsAndRowWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, GridColumnsTest,
-                         testing::Values(ColumnCase{{10, 5, 8}, {15, 12, 13}},
-                                         ColumnCase{{30, 30, 30}, {35, 35}},
+                         testing::Values(ColumnCase{{10, 5, 8}, {15, 12, 13}}, ColumnCase{{30, 30, 30}, {35, 35}},
                                          ColumnCase{{100, 5}, {77}},
                                          ColumnCase{{1, 1, 1, 1, 1, 1, 1}, {12, 12, 12, 12, 12, 12}}));
 
@@ -109,8 +108,7 @@ std::vector<uint16_t> Downs(int count) { return std::vector<uint16_t>(count, Key
 
 INSTANTIATE_TEST_SUITE_P(Windows, GridRowsTest,
                          testing::Values(RowsCase{30, Downs(24), 15, 30, 11}, RowsCase{30, Downs(4), 1, 19, 5},
-                                         RowsCase{17, {KeyCtrlEnd}, 1, 17, 17},
-                                         RowsCase{100, Downs(49), 40, 58, 11}));
+                                         RowsCase{17, {KeyCtrlEnd}, 1, 17, 17}, RowsCase{100, Downs(49), 40, 58, 11}));
 
 struct ListCase {
   int Fields;
@@ -135,8 +133,8 @@ TEST_P(RecordListTest, ShowsTheFieldsAroundTheCurrentOne) {
   const Snapshot screen = ViewAfter(table, "list", keys);
   for (int f = param.First; f <= param.Last; ++f) {
     const int row = f - param.First;
-    EXPECT_EQ(PaneRow(screen, row).substr(0, 19), " " + PadRight("FIELD" + std::to_string(f), 12) + ": " +
-                                                       PadRight("v" + std::to_string(f), 4))
+    EXPECT_EQ(PaneRow(screen, row).substr(0, 19),
+              " " + PadRight("FIELD" + std::to_string(f), 12) + ": " + PadRight("v" + std::to_string(f), 4))
         << "field " << f;
     EXPECT_EQ(PaneAttribute(screen, 0, row), MarkerAttr);
     EXPECT_EQ(PaneAttribute(screen, 1, row), NameAttr);

@@ -101,10 +101,14 @@ DbfBuilder FieldsTable(int fieldCount) {
 
 std::string TypeName(char type) {
   switch (type) {
-    case 'C': return "Character";
-    case 'N': return "Numeric";
-    case 'D': return "Date";
-    default: return "Logical";
+    case 'C':
+      return "Character";
+    case 'N':
+      return "Numeric";
+    case 'D':
+      return "Date";
+    default:
+      return "Logical";
   }
 }
 
@@ -122,7 +126,8 @@ void ExpectList(const Snapshot& snapshot, const DbfBuilder& table, int first, in
       continue;
     }
     const DbfFieldSpec& described = table.Fields[field - 1];
-    EXPECT_EQ(ListLine(snapshot, insideRow), ListRow(described.Name, TypeName(described.Type), described.Length, described.Decimals));
+    EXPECT_EQ(ListLine(snapshot, insideRow),
+              ListRow(described.Name, TypeName(described.Type), described.Length, described.Decimals));
     const uint8_t attribute = field == selected ? 10 : 95;
     EXPECT_EQ(SnapshotAttribute(snapshot, ListColumn, ListRow0 + insideRow), attribute);
     EXPECT_EQ(SnapshotAttribute(snapshot, ListColumn + ListWidth - 1, ListRow0 + insideRow), attribute);
@@ -185,7 +190,7 @@ TEST_F(InfoScreensTest, BaseInfoShowsFileFactsAndRightAlignedFigures) {
       "       Tessarvelokimar  Version 0.7 Alpha",
   };
   for (int i = 0; i < 10; ++i) EXPECT_EQ(InfoLine(info, i + 1), Padded(rows[i], 48)) << "row " << i + 1;
-  EXPECT_NE(TrimmedRight(InfoLine(info, 11)), "");  // the credit line
+  EXPECT_NE(TrimmedRight(InfoLine(info, 11)), "");   // the credit line
   EXPECT_EQ(SnapshotText(info, 15, 18, 1), "\xD4");  // style 3: double bottom, single sides
   EXPECT_NE(SnapshotText(info, 15, 6, 50).find(" Base Info "), std::string::npos);
 }

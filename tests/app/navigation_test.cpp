@@ -22,7 +22,8 @@ class NavigationTest : public testing::TestWithParam<Moves> {};
 // NumberedTable has two fields, so Right stops at field 2.
 TEST_P(NavigationTest, EndsOnTheExpectedRecordAndField) {
   const Moves& param = GetParam();
-  const std::string path = NumberedTable(param.Records).WriteTo(ScratchDir(std::string("nav_") + param.Case) + "/T.DBF");
+  const std::string path =
+      NumberedTable(param.Records).WriteTo(ScratchDir(std::string("nav_") + param.Case) + "/T.DBF");
   const std::string before = ReadFileBytes(path);
   ScriptedProgram program;
   for (uint16_t key : param.Keys) program.Script().Key(key);
@@ -44,28 +45,25 @@ std::vector<uint16_t> Then(std::vector<uint16_t> keys, std::initializer_list<uin
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, NavigationTest,
-    testing::Values(
-        Moves{"pgdn_from_95", 100, Then(Repeat(KeyDown, 94), {KeyPgDn}), 100, 1},
-        Moves{"pgup_from_21", 100, Then(Repeat(KeyDown, 20), {KeyPgUp}), 1, 1},
-        Moves{"pgup_from_22", 100, Then(Repeat(KeyDown, 21), {KeyPgUp}), 2, 1},
-        Moves{"down_on_last", 100, {KeyCtrlEnd, KeyDown}, 100, 1},
-        Moves{"up_on_first", 100, {KeyUp, KeyPgUp}, 1, 1},
-        Moves{"pgdn_pages", 100, {KeyPgDn, KeyPgDn, KeyPgDn}, 61, 1},
-        Moves{"right_stops", 5, {KeyRight, KeyRight, KeyRight}, 1, 2},
-        Moves{"left_stops", 5, {KeyRight, KeyLeft, KeyLeft}, 1, 1},
-        Moves{"end_home", 5, {KeyEnd}, 1, 2},
-        Moves{"home", 5, {KeyEnd, KeyHome}, 1, 1},
-        Moves{"ctrl_home_both", 5, {KeyDown, KeyDown, KeyEnd, KeyCtrlHome}, 1, 1},
-        Moves{"ctrl_end_record_only", 5, {KeyEnd, KeyCtrlEnd}, 5, 2},
-        Moves{"record_mode_up_first_field", 5, {KeyF4, KeyUp}, 1, 1},
-        Moves{"record_mode_down_last_field", 5, {KeyF4, KeyDown, KeyDown, KeyDown}, 1, 2},
-        Moves{"record_mode_pages_step_one", 5, {KeyF4, KeyDown, KeyPgDn, KeyPgDn, KeyPgUp}, 2, 2},
-        Moves{"record_mode_pgdn_on_last", 5, {KeyCtrlEnd, KeyF4, KeyPgDn}, 5, 1},
-        Moves{"f4_keeps_both", 30, {KeyDown, KeyDown, KeyRight, KeyF4, KeyF4}, 3, 2},
-        Moves{"unbound_keys_redraw", 5, {KeyF6, KeyTab, KeyAltX, 0x1E61}, 1, 1},
-        Moves{"empty_up_down_pgup", 0, {KeyUp, KeyDown, KeyPgUp}, 1, 1},
-        Moves{"empty_pgdn", 0, {KeyPgDn}, 0, 1},
-        Moves{"empty_ctrl_end", 0, {KeyCtrlEnd}, 0, 1}),
+    testing::Values(Moves{"pgdn_from_95", 100, Then(Repeat(KeyDown, 94), {KeyPgDn}), 100, 1},
+                    Moves{"pgup_from_21", 100, Then(Repeat(KeyDown, 20), {KeyPgUp}), 1, 1},
+                    Moves{"pgup_from_22", 100, Then(Repeat(KeyDown, 21), {KeyPgUp}), 2, 1},
+                    Moves{"down_on_last", 100, {KeyCtrlEnd, KeyDown}, 100, 1},
+                    Moves{"up_on_first", 100, {KeyUp, KeyPgUp}, 1, 1},
+                    Moves{"pgdn_pages", 100, {KeyPgDn, KeyPgDn, KeyPgDn}, 61, 1},
+                    Moves{"right_stops", 5, {KeyRight, KeyRight, KeyRight}, 1, 2},
+                    Moves{"left_stops", 5, {KeyRight, KeyLeft, KeyLeft}, 1, 1}, Moves{"end_home", 5, {KeyEnd}, 1, 2},
+                    Moves{"home", 5, {KeyEnd, KeyHome}, 1, 1},
+                    Moves{"ctrl_home_both", 5, {KeyDown, KeyDown, KeyEnd, KeyCtrlHome}, 1, 1},
+                    Moves{"ctrl_end_record_only", 5, {KeyEnd, KeyCtrlEnd}, 5, 2},
+                    Moves{"record_mode_up_first_field", 5, {KeyF4, KeyUp}, 1, 1},
+                    Moves{"record_mode_down_last_field", 5, {KeyF4, KeyDown, KeyDown, KeyDown}, 1, 2},
+                    Moves{"record_mode_pages_step_one", 5, {KeyF4, KeyDown, KeyPgDn, KeyPgDn, KeyPgUp}, 2, 2},
+                    Moves{"record_mode_pgdn_on_last", 5, {KeyCtrlEnd, KeyF4, KeyPgDn}, 5, 1},
+                    Moves{"f4_keeps_both", 30, {KeyDown, KeyDown, KeyRight, KeyF4, KeyF4}, 3, 2},
+                    Moves{"unbound_keys_redraw", 5, {KeyF6, KeyTab, KeyAltX, 0x1E61}, 1, 1},
+                    Moves{"empty_up_down_pgup", 0, {KeyUp, KeyDown, KeyPgUp}, 1, 1},
+                    Moves{"empty_pgdn", 0, {KeyPgDn}, 0, 1}, Moves{"empty_ctrl_end", 0, {KeyCtrlEnd}, 0, 1}),
     [](const auto& named) { return std::string(named.param.Case); });
 
 TEST(Navigation, F4ShowsTheSameRecordAndFieldInTheOtherView) {
@@ -115,7 +113,8 @@ TEST(Navigation, F8OnAnEmptyTableWarns) {
   program.Script().Keys({KeyF8, KeyEnter, KeyF10});
   ASSERT_EQ(program.RunOn(path), 0);
   const Snapshot& box = program.Script().Snapshots[1];
-  EXPECT_EQ(SnapshotText(box, 20, 7, 40), "\xC9" + std::string(14, '\xCD') + " WARNING " + std::string(15, '\xCD') + "\xBB");
+  EXPECT_EQ(SnapshotText(box, 20, 7, 40),
+            "\xC9" + std::string(14, '\xCD') + " WARNING " + std::string(15, '\xCD') + "\xBB");
   EXPECT_EQ(Trimmed(SnapshotText(box, 21, 9, 38)), std::string(12, ' ') + "Base is Empty");
   EXPECT_EQ(ReadFileBytes(path), before);
 }

@@ -124,7 +124,8 @@ TEST_F(SearchTest, FindsRecord40Of100WithTheFigureWrittenAfterEveryRecord) {
     std::snprintf(expected, sizeof expected, "%4.1f %% ", (i + 1) * 1.0);
     EXPECT_EQ(backend.FiguresAtPolls[i], expected) << "after record " << i + 1;
   }
-  for (const auto& snapshot : backend.Snapshots) EXPECT_FALSE(Shows(snapshot, "Scaning")) << "the progress window stayed";
+  for (const auto& snapshot : backend.Snapshots)
+    EXPECT_FALSE(Shows(snapshot, "Scaning")) << "the progress window stayed";
   InstallBackend(&Script());
 }
 
@@ -356,14 +357,15 @@ TEST_F(SearchTest, FindsMatchesAtEveryBlockEdge) {
     int32_t Start;
     int32_t Holder;
   };
-  const EdgeCase cases[] = {{1, 3276}, {1, 3277}, {1, 6552}, {1, 6553}, {1, 7000},
+  const EdgeCase cases[] = {{1, 3276},   {1, 3277},   {1, 6552},    {1, 6553},   {1, 7000},
                             {100, 3375}, {100, 3376}, {7000, 7000}, {3277, 3277}};
   for (const EdgeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "from " << c.Start << " to " << c.Holder);
     ScriptedProgram program;
     DbfBuilder table;
     table.Fields = {{"NAME", 'C', 19}};
-    for (int i = 1; i <= 7000; ++i) table.Records.push_back({' ', {i == c.Holder ? "the needle" : "row " + std::to_string(i)}});
+    for (int i = 1; i <= 7000; ++i)
+      table.Records.push_back({' ', {i == c.Holder ? "the needle" : "row " + std::to_string(i)}});
     const std::string path = Write(table);
     program.Script().Key(KeyF5).Type(std::to_string(c.Start)).Key(KeyEnter);
     program.Script().Key(KeyF7).Type("needle").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyF10);
@@ -379,7 +381,7 @@ TEST_F(SearchTest, FindsMatchesAtEveryBlockEdge) {
 TEST_F(SearchTest, FieldsPastTheRecordEndAreCutThere) {
   DbfBuilder table;
   table.Fields = {{"A", 'C', 4}, {"B", 'C', 6}};  // 11 bytes declared
-  table.OverrideWord(10, 8);                     // records of 8: B keeps 3 bytes
+  table.OverrideWord(10, 8);                      // records of 8: B keeps 3 bytes
   table.OverrideLong(4, 2);
   table.EndMarker = false;
   const std::string records = std::string(" aaaaXYZ") + "Wbbbbccc";
@@ -437,11 +439,10 @@ struct GoToCase {
 
 TEST_F(SearchTest, GoToTakesRecordNumbersInRangeAndRingsForAnythingElse) {
   const GoToCase cases[] = {
-      {"5", 5, 0},           {"0", 2, 1},          {"11", 2, 1},          {"-3", 2, 1},
-      {"", 2, 1},            {"5x", 2, 1},         {"5 ", 2, 1},          {" 7", 7, 0},
-      {"+7", 7, 0},          {"$A", 10, 0},        {"$a", 10, 0},         {"10", 10, 0},
-      {"$", 2, 1},           {"+", 2, 1},          {"- 3", 2, 1},         {"$G", 2, 1},
-      {"4294967301", 2, 1},  {"$100000005", 2, 1}, {"-4294967291", 2, 1}, {"00000000000000000003", 3, 0},
+      {"5", 5, 0},   {"0", 2, 1},          {"11", 2, 1},         {"-3", 2, 1},          {"", 2, 1},
+      {"5x", 2, 1},  {"5 ", 2, 1},         {" 7", 7, 0},         {"+7", 7, 0},          {"$A", 10, 0},
+      {"$a", 10, 0}, {"10", 10, 0},        {"$", 2, 1},          {"+", 2, 1},           {"- 3", 2, 1},
+      {"$G", 2, 1},  {"4294967301", 2, 1}, {"$100000005", 2, 1}, {"-4294967291", 2, 1}, {"00000000000000000003", 3, 0},
   };
   for (const GoToCase& c : cases) {
     SCOPED_TRACE(std::string("answer \"") + c.Answer + "\"");

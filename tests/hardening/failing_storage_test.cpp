@@ -61,7 +61,8 @@ RunResult RunWithFileSizeLimit(const std::string& path, const std::vector<uint16
   close(channel[1]);
   RunResult result;
   char buffer[4096];
-  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) result.Screen.append(buffer, static_cast<size_t>(got));
+  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+    result.Screen.append(buffer, static_cast<size_t>(got));
   close(channel[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -92,7 +93,8 @@ TEST_P(AppendOnFullDiskTest, WriteErrorLeavesHeaderAndCount) {
   const RunResult result = RunWithFileSizeLimit(path, {KeyF9, KeyF10}, limit);
 
   std::string expected = before.substr(0, start);
-  const size_t written = param.Succeeds ? table.RecordSize() : std::min<size_t>(limit, start + table.RecordSize()) - start;
+  const size_t written =
+      param.Succeeds ? table.RecordSize() : std::min<size_t>(limit, start + table.RecordSize()) - start;
   expected.append(written, ' ');
   if (expected.size() < before.size()) expected += before.substr(expected.size());
   if (param.Succeeds) {
@@ -105,14 +107,13 @@ TEST_P(AppendOnFullDiskTest, WriteErrorLeavesHeaderAndCount) {
   EXPECT_EQ(result.File, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, AppendOnFullDiskTest,
-    testing::Values(LimitCase{"nothing_more", false, 0, false},
-                    LimitCase{"over_the_end_marker_only", true, 1, false},
-                    LimitCase{"half_a_record", true, 8, false},
-                    LimitCase{"one_byte_short", false, 15, false},
-                    LimitCase{"exactly_one_record", false, 16, true}),
-    [](const auto& named) { return std::string(named.param.Case); });
+INSTANTIATE_TEST_SUITE_P(Limits, AppendOnFullDiskTest,
+                         testing::Values(LimitCase{"nothing_more", false, 0, false},
+                                         LimitCase{"over_the_end_marker_only", true, 1, false},
+                                         LimitCase{"half_a_record", true, 8, false},
+                                         LimitCase{"one_byte_short", false, 15, false},
+                                         LimitCase{"exactly_one_record", false, 16, true}),
+                         [](const auto& named) { return std::string(named.param.Case); });
 
 struct CutCase {
   const char* Case;
@@ -130,7 +131,8 @@ TEST_P(CutWhileOpenTest, NextReadGivesReadError) {
   const DbfBuilder table = NumberedTable(30);
   const std::string path = table.WriteTo(ScratchDir(std::string("cut_") + param.Case) + "/T.DBF");
   const std::string before = ReadFileBytes(path);
-  const size_t keep = static_cast<size_t>(param.CutTo >= 0 ? param.CutTo : static_cast<int64_t>(before.size()) + param.CutTo);
+  const size_t keep =
+      static_cast<size_t>(param.CutTo >= 0 ? param.CutTo : static_cast<int64_t>(before.size()) + param.CutTo);
 
   ScriptedProgram program;
   int waits = 0;
@@ -149,8 +151,7 @@ TEST_P(CutWhileOpenTest, NextReadGivesReadError) {
 INSTANTIATE_TEST_SUITE_P(Cuts, CutWhileOpenTest,
                          testing::Values(CutCase{"to_nothing", 0, 4}, CutCase{"inside_header", 20, 4},
                                          CutCase{"inside_record_2", 97 + 16 + 5, 4},
-                                         CutCase{"inside_last_record", -3, 4},
-                                         CutCase{"end_marker_only", -1, 0}),
+                                         CutCase{"inside_last_record", -3, 4}, CutCase{"end_marker_only", -1, 0}),
                          [](const auto& named) { return std::string(named.param.Case); });
 
 // Records of 32,768 bytes up to 65 bytes short of 4 GiB (a sparse file):

@@ -35,8 +35,8 @@ inline RunResult RunWithKeys(const std::string& path, const std::vector<uint16_t
 // views, a page on, the last record, the fields list to its end and the
 // file facts; then F10.
 inline const std::vector<uint16_t>& LookingKeys() {
-  static const std::vector<uint16_t> keys = {KeyDown, KeyEnd,  KeyF4,  KeyPgDn, KeyCtrlEnd, KeyF2, KeyEnd,
-                                             KeyEsc,  KeyF3,   KeyEsc, KeyF4,   KeyPgDn,    KeyEnd, KeyF10};
+  static const std::vector<uint16_t> keys = {KeyDown, KeyEnd, KeyF4,  KeyPgDn, KeyCtrlEnd, KeyF2,  KeyEnd,
+                                             KeyEsc,  KeyF3,  KeyEsc, KeyF4,   KeyPgDn,    KeyEnd, KeyF10};
   return keys;
 }
 

@@ -57,8 +57,8 @@ DbfBuilder FilledRecords(uint8_t fill) {
 struct HostileCase {
   const char* Case;
   std::function<std::string()> Bytes;
-  int Code;               // 0: opens and shows; 4: ends with Error
-  const char* Error;      // the text after "Base Error : "
+  int Code;           // 0: opens and shows; 4: ends with Error
+  const char* Error;  // the text after "Base Error : "
   std::vector<uint16_t> Keys = LookingKeys();
 };
 
@@ -68,8 +68,7 @@ const HostileCase HostileCases[] = {
     // Header sizes: no fields, more than 255, and counts that wrap.
     {"header_size_ffff", [] { return BytesOf(WithWord(SmallTable(), 8, 0xFFFF)); }, 4, "File is not DBF"},
     {"header_size_8225_is_256_fields", [] { return BytesOf(WithWord(SmallTable(), 8, 8225)); }, 4, "File is not DBF"},
-    {"header_size_8224_records_beyond_file", [] { return BytesOf(WithWord(SmallTable(), 8, 8224)); }, 4,
-     "Read Error"},
+    {"header_size_8224_records_beyond_file", [] { return BytesOf(WithWord(SmallTable(), 8, 8224)); }, 4, "Read Error"},
     {"header_size_32_wraps", [] { return BytesOf(WithWord(SmallTable(), 8, 32)); }, 4, "File is not DBF"},
     {"header_size_0_wraps", [] { return BytesOf(WithWord(SmallTable(), 8, 0)); }, 4, "File is not DBF"},
     {"header_size_40_no_fields", [] { return BytesOf(WithWord(SmallTable(), 8, 40)); }, 4, "not Memory"},
@@ -94,15 +93,23 @@ const HostileCase HostileCases[] = {
     // Offsets past 4 GiB: record 2^24 + 1 must not be read from offset 65,
     // and F8 must never write there.
     {"offset_past_4gib_go_to",
-     [] { return BytesOf(WithLong(WideRecordTable(), 4, (1u << 24) + 1)); }, 4, "Read Error",
+     [] { return BytesOf(WithLong(WideRecordTable(), 4, (1u << 24) + 1)); },
+     4,
+     "Read Error",
      {KeyF4, KeyF5, KeyWordForCharacter('1'), KeyWordForCharacter('6'), KeyWordForCharacter('7'),
       KeyWordForCharacter('7'), KeyWordForCharacter('7'), KeyWordForCharacter('2'), KeyWordForCharacter('1'),
       KeyWordForCharacter('7'), KeyEnter, KeyF8, KeyF10}},
-    {"offset_past_4gib_last_record", [] { return BytesOf(WithLong(WideRecordTable(), 4, 0x7FFFFFFF)); }, 4,
-     "Read Error", {KeyF4, KeyCtrlEnd, KeyF8, KeyF10}},
+    {"offset_past_4gib_last_record",
+     [] { return BytesOf(WithLong(WideRecordTable(), 4, 0x7FFFFFFF)); },
+     4,
+     "Read Error",
+     {KeyF4, KeyCtrlEnd, KeyF8, KeyF10}},
     // The new record would start at 2^32 + 65: refused before anything is
     // read or written.
-    {"append_past_4gib", [] { return BytesOf(WithLong(WideRecordTable(), 4, 1u << 24)); }, 4, "Write Error",
+    {"append_past_4gib",
+     [] { return BytesOf(WithLong(WideRecordTable(), 4, 1u << 24)); },
+     4,
+     "Write Error",
      {KeyF4, KeyF9, KeyF10}},
     // Names, field counts, record contents.
     {"names_without_zero_bytes",
@@ -175,8 +182,8 @@ TEST(FieldPastRecordEnd, EditWritesOnlyInsideTheRecord) {
   const std::string path = table.WriteTo(ScratchDir("field_past_record") + "/T.DBF");
   std::string expected = ReadFileBytes(path);
   expected.replace(table.RecordOffset(1) + 11, 5, "abvwx");
-  const RunResult result = RunWithKeys(
-      path, {KeyRight, KeyEnter, KeyWordForCharacter('a'), KeyWordForCharacter('b'), KeyEnter, KeyF10});
+  const RunResult result =
+      RunWithKeys(path, {KeyRight, KeyEnter, KeyWordForCharacter('a'), KeyWordForCharacter('b'), KeyEnter, KeyF10});
   EXPECT_EQ(result.Code, 0) << result.Screen;
   EXPECT_EQ(result.File, expected);
 }

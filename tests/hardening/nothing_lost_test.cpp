@@ -101,8 +101,8 @@ class Session {
   void EditDate() {
     ASSERT_TRUE(GoToFieldOfType('D', [](const std::string&, size_t length) { return length == 8; }));
     const std::string stored = Stored(Field());
-    const bool century = std::isdigit(static_cast<unsigned char>(stored[0])) &&
-                         std::isdigit(static_cast<unsigned char>(stored[1]));
+    const bool century =
+        std::isdigit(static_cast<unsigned char>(stored[0])) && std::isdigit(static_cast<unsigned char>(stored[1]));
     Edit("07x04x76", KeyEnter);
     Store((century ? stored.substr(0, 2) : "19") + "760704");
   }

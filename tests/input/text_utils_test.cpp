@@ -74,15 +74,14 @@ struct CaseMappingCase {
 
 TEST(CaseMapping, LatinAndCyrillicEdges) {
   const std::vector<CaseMappingCase> cases = {
-      {'A', 'a', 'A'},   {'Z', 'z', 'Z'},   {'a', 'a', 'A'},   {'z', 'z', 'Z'},
-      {'@', '@', '@'},   {'[', '[', '['},   {'`', '`', '`'},   {'{', '{', '{'},
-      {'1', '1', '1'},   {0x00, 0x00, 0x00},
-      {0x80, 0xA0, 0x80}, {0x8F, 0xAF, 0x8F},  // capitals A..P
-      {0x90, 0xE0, 0x90}, {0x9F, 0xEF, 0x9F},  // capitals R..YA
-      {0xA0, 0xA0, 0x80}, {0xAF, 0xAF, 0x8F},  // small a..p
-      {0xE0, 0xE0, 0x90}, {0xE5, 0xE5, 0x95}, {0xEF, 0xEF, 0x9F},  // small r..ya
-      {0xF0, 0xF0, 0xF0}, {0xF1, 0xF1, 0xF1},  // YO and yo stay
-      {0xB0, 0xB0, 0xB0}, {0xC4, 0xC4, 0xC4}, {0xDF, 0xDF, 0xDF},  // box drawing
+      {'A', 'a', 'A'},    {'Z', 'z', 'Z'},    {'a', 'a', 'A'},    {'z', 'z', 'Z'},
+      {'@', '@', '@'},    {'[', '[', '['},    {'`', '`', '`'},    {'{', '{', '{'},
+      {'1', '1', '1'},    {0x00, 0x00, 0x00}, {0x80, 0xA0, 0x80}, {0x8F, 0xAF, 0x8F},  // capitals A..P
+      {0x90, 0xE0, 0x90}, {0x9F, 0xEF, 0x9F},                                          // capitals R..YA
+      {0xA0, 0xA0, 0x80}, {0xAF, 0xAF, 0x8F},                                          // small a..p
+      {0xE0, 0xE0, 0x90}, {0xE5, 0xE5, 0x95}, {0xEF, 0xEF, 0x9F},                      // small r..ya
+      {0xF0, 0xF0, 0xF0}, {0xF1, 0xF1, 0xF1},                                          // YO and yo stay
+      {0xB0, 0xB0, 0xB0}, {0xC4, 0xC4, 0xC4}, {0xDF, 0xDF, 0xDF},                      // box drawing
       {0x7F, 0x7F, 0x7F}, {0xFF, 0xFF, 0xFF},
   };
   for (const CaseMappingCase& c : cases) {
@@ -93,7 +92,9 @@ TEST(CaseMapping, LatinAndCyrillicEdges) {
 
 TEST(CaseMapping, ExactInversesAndEveryOtherCodeUnchanged) {
   const auto isCapital = [](int c) { return (c >= 0x41 && c <= 0x5A) || (c >= 0x80 && c <= 0x9F); };
-  const auto isSmall = [](int c) { return (c >= 0x61 && c <= 0x7A) || (c >= 0xA0 && c <= 0xAF) || (c >= 0xE0 && c <= 0xEF); };
+  const auto isSmall = [](int c) {
+    return (c >= 0x61 && c <= 0x7A) || (c >= 0xA0 && c <= 0xAF) || (c >= 0xE0 && c <= 0xEF);
+  };
   for (int code = 0; code < 256; ++code) {
     const char ch = Ch(static_cast<uint8_t>(code));
     if (isCapital(code)) {

@@ -3,7 +3,6 @@
 // the letters back.
 #include <gtest/gtest.h>
 
-#include "text/text_utils.h"
 #include "platform/bios_keys.h"
 #include "tests/interop/edit_plan.h"
 #include "tests/interop/interop_tables.h"
@@ -11,6 +10,7 @@
 #include "tests/interop/tool_run.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"
+#include "text/text_utils.h"
 
 namespace {
 

@@ -168,7 +168,8 @@ std::string BlankRecord(const TableShape& shape) {
     const char type = field.FieldType;
     const bool binary = binaryTypes.find(type) != std::string::npos || (type == 'B' && field.Length == 8) ||
                         (std::string("MGPW").find(type) != std::string::npos && field.Length == 4);
-    if (binary && field.Offset + field.Length <= record.size()) record.replace(field.Offset, field.Length, field.Length, '\0');
+    if (binary && field.Offset + field.Length <= record.size())
+      record.replace(field.Offset, field.Length, field.Length, '\0');
   }
   return record;
 }

@@ -4,7 +4,6 @@
 // "-- MEMO --", is never edited, and its memo file is never touched.
 #include <gtest/gtest.h>
 
-#include "text/text_utils.h"
 #include "platform/bios_keys.h"
 #include "tests/interop/edit_plan.h"
 #include "tests/interop/interop_tables.h"
@@ -12,6 +11,7 @@
 #include "tests/interop/screen_search.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"
+#include "text/text_utils.h"
 
 namespace {
 

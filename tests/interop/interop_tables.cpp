@@ -22,7 +22,8 @@ std::string MemoBeside(const fs::path& table) {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(table.parent_path(), error)) {
     const std::string extension = LowerCase(entry.path().extension().string());
-    if (entry.path().stem() == table.stem() && (extension == ".dbt" || extension == ".fpt")) return entry.path().string();
+    if (entry.path().stem() == table.stem() && (extension == ".dbt" || extension == ".fpt"))
+      return entry.path().string();
   }
   return {};
 }

@@ -7,9 +7,9 @@
 #include <string>
 
 struct TableSource {
-  const char* Name;     // test name; also the scratch folder's
-  const char* Tool;     // a MakeToolTable kind, or nullptr
-  const char* Fixture;  // a path inside the fixtures folder, or nullptr
+  const char* Name;           // test name; also the scratch folder's
+  const char* Tool;           // a MakeToolTable kind, or nullptr
+  const char* Fixture;        // a path inside the fixtures folder, or nullptr
   const char* Encoding = "";  // for dbfread when the header's language byte does not say
 };
 

@@ -26,8 +26,8 @@ std::string ValueText(const JsonValue& value) {
 
 DbfreadView ReadWithDbfread(const std::string& path, const std::string& encoding) {
   DbfreadView view;
-  std::string command = std::string(DebianPython) + " " + ShellQuoted(SourcePath("tests/interop/read_dbf.py")) + " " +
-                        ShellQuoted(path);
+  std::string command =
+      std::string(DebianPython) + " " + ShellQuoted(SourcePath("tests/interop/read_dbf.py")) + " " + ShellQuoted(path);
   if (!encoding.empty()) command += " " + ShellQuoted(encoding);
   const ToolResult run = RunTool(command);
   const std::optional<JsonValue> json = ParseJson(run.Output);
@@ -92,7 +92,8 @@ GdalView ReadWithGdal(const std::string& path) {
     const size_t equals = line.find(") = ");
     if (line.rfind("  ", 0) == 0 && open != std::string::npos && equals != std::string::npos && open < equals &&
         line.find(' ', 2) == open) {
-      feature->Fields.push_back({line.substr(2, open - 2), line.substr(open + 2, equals - open - 2), line.substr(equals + 4)});
+      feature->Fields.push_back(
+          {line.substr(2, open - 2), line.substr(open + 2, equals - open - 2), line.substr(equals + 4)});
     } else if (!feature->Fields.empty() && !line.empty()) {
       feature->Fields.back().Value += "\n" + line;
     }

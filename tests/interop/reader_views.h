@@ -49,7 +49,7 @@ struct GdalFeature {
 struct GdalView {
   bool Opened = false;
   std::string Error;
-  std::string LastUpdate;                   // DBF_DATE_LAST_UPDATE metadata
+  std::string LastUpdate;                     // DBF_DATE_LAST_UPDATE metadata
   std::map<long long, GdalFeature> Features;  // by feature id = record number - 1
 };
 

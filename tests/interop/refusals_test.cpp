@@ -26,7 +26,9 @@ const Refusal Refusals[] = {
     // A header of 33 bytes: the terminator and no field.
     {"no_fields", {"refused_no_fields", nullptr, "peers/infused-dbf/polygon.dbf"}, false, "Base Error : not Memory"},
     {"read_only_made", {"refused_read_only_made", "db3_basic", nullptr}, true, "Base Error : Open Error"},
-    {"read_only_fixture", {"refused_read_only_fixture", nullptr, "peers/pyshp/latin1.dbf"}, true,
+    {"read_only_fixture",
+     {"refused_read_only_fixture", nullptr, "peers/pyshp/latin1.dbf"},
+     true,
      "Base Error : Open Error"},
 };
 

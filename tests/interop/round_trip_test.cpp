@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "text/text_utils.h"
 #include "platform/bios_keys.h"
 #include "tests/interop/edit_plan.h"
 #include "tests/interop/interop_tables.h"
@@ -15,6 +14,7 @@
 #include "tests/interop/tool_run.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"
+#include "text/text_utils.h"
 
 namespace {
 
@@ -154,7 +154,8 @@ TEST_P(RoundTrip, EditsLeaveATableOtherProgramsReadWithTheNewValues) {
   const GdalView gdalBefore = haveGdal ? ReadWithGdal(table.Path) : GdalView{};
   const ChangeRun run = PlanChangeRun(shape, original);
   std::string edited;
-  for (const PlannedEdit& edit : run.Edits) edited += std::string(" ") + edit.Field.FieldType + ":" + FieldName(edit.Field);
+  for (const PlannedEdit& edit : run.Edits)
+    edited += std::string(" ") + edit.Field.FieldType + ":" + FieldName(edit.Field);
   std::cout << "[ edits ] " << GetParam().Name << ":" << (edited.empty() ? " none" : edited) << "\n";
 
   ScriptedProgram program;
@@ -223,12 +224,14 @@ TEST_P(RoundTrip, EditsLeaveATableOtherProgramsReadWithTheNewValues) {
     // dbfread's own lists, where they agreed with the flags before and it
     // could parse every value (a refused value stops its listing).
     const auto flagsCount = [](const std::vector<DbfreadRecord>& records, char flag) {
-      return static_cast<long long>(std::count_if(records.begin(), records.end(),
-                                                  [&](const DbfreadRecord& r) { return r.Flag[0] == flag; }));
+      return static_cast<long long>(
+          std::count_if(records.begin(), records.end(), [&](const DbfreadRecord& r) { return r.Flag[0] == flag; }));
     };
-    const bool allParsed = std::none_of(dbfreadBefore.Records.begin(), dbfreadBefore.Records.end(), [](const DbfreadRecord& r) {
-      return std::any_of(r.Values.begin(), r.Values.end(), [](const std::string& v) { return v.rfind("(refused", 0) == 0; });
-    });
+    const bool allParsed =
+        std::none_of(dbfreadBefore.Records.begin(), dbfreadBefore.Records.end(), [](const DbfreadRecord& r) {
+          return std::any_of(r.Values.begin(), r.Values.end(),
+                             [](const std::string& v) { return v.rfind("(refused", 0) == 0; });
+        });
     if (allParsed && dbfreadBefore.Live == flagsCount(dbfreadBefore.Records, ' ') &&
         dbfreadBefore.Deleted == flagsCount(dbfreadBefore.Records, '*')) {
       EXPECT_EQ(dbfreadAfter.Live, std::count(flags.begin(), flags.end(), ' '));
@@ -264,7 +267,8 @@ TEST_P(RoundTrip, EditsLeaveATableOtherProgramsReadWithTheNewValues) {
           if (edit->Field.FieldType == 'N') {
             EXPECT_TRUE(SameNumber(shown, edit->Typed)) << shown << " for " << edit->Typed;
           } else if (edit->Field.FieldType == 'D') {
-            EXPECT_EQ(shown, edit->Typed.substr(0, 4) + "/" + edit->Typed.substr(4, 2) + "/" + edit->Typed.substr(6, 2));
+            EXPECT_EQ(shown,
+                      edit->Typed.substr(0, 4) + "/" + edit->Typed.substr(4, 2) + "/" + edit->Typed.substr(6, 2));
           } else {
             EXPECT_EQ(shown, edit->Typed) << name;
           }

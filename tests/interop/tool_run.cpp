@@ -32,7 +32,8 @@ ToolResult RunTool(const std::string& command) {
   const std::string stem = (CaptureFolder() / ("run" + std::to_string(names()))).string();
   const std::string outPath = stem + ".out";
   const std::string errPath = stem + ".err";
-  const std::string line = "( " + command + " ) >" + ShellQuoted(outPath) + " 2>" + ShellQuoted(errPath) + " </dev/null";
+  const std::string line =
+      "( " + command + " ) >" + ShellQuoted(outPath) + " 2>" + ShellQuoted(errPath) + " </dev/null";
   ToolResult result;
   result.Succeeded = std::system(line.c_str()) == 0;
   result.Output = ReadFileBytes(outPath);
@@ -42,9 +43,7 @@ ToolResult RunTool(const std::string& command) {
   return result;
 }
 
-bool ToolInstalled(const std::string& program) {
-  return RunTool("command -v " + ShellQuoted(program)).Succeeded;
-}
+bool ToolInstalled(const std::string& program) { return RunTool("command -v " + ShellQuoted(program)).Succeeded; }
 
 bool PythonModuleInstalled(const std::string& module) {
   if (!std::filesystem::exists(DebianPython)) return false;

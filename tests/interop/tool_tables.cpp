@@ -16,21 +16,27 @@ MadeTable Finish(const ToolResult& run, const std::string& path, const std::stri
 
 MadeTable MadeWithPythonDbf(const std::string& kind, const std::string& folder) {
   if (!PythonModuleInstalled("dbf")) return {"", "python3-dbf is not installed"};
-  const ToolResult run = RunTool(std::string(DebianPython) + " " +
-                                 ShellQuoted(SourcePath("tests/interop/make_table.py")) + " " + ShellQuoted(kind) +
-                                 " " + ShellQuoted(folder));
+  const ToolResult run =
+      RunTool(std::string(DebianPython) + " " + ShellQuoted(SourcePath("tests/interop/make_table.py")) + " " +
+              ShellQuoted(kind) + " " + ShellQuoted(folder));
   return Finish(run, folder + "/" + kind + ".dbf", "python3-dbf");
 }
 
 MadeTable MadeWithShapelib(const std::string& folder) {
-  if (!ToolInstalled("dbfcreate") || !ToolInstalled("dbfadd")) return {"", "shapelib (dbfcreate, dbfadd) is not installed"};
+  if (!ToolInstalled("dbfcreate") || !ToolInstalled("dbfadd"))
+    return {"", "shapelib (dbfcreate, dbfadd) is not installed"};
   const std::string path = folder + "/shapelib_basic.dbf";
   const std::string table = ShellQuoted(path);
   const ToolResult run = RunTool("dbfcreate " + ShellQuoted(folder + "/shapelib_basic") +
                                  " -s NAME 16 -n COUNT 6 0 -n RATE 9 3 -s CODE 4"
-                                 " && dbfadd " + table + " North 12 1.5 N1"
-                                 " && dbfadd " + table + " South 7 0.25 S2"
-                                 " && dbfadd " + table + " East 0 10.125 E3");
+                                 " && dbfadd " +
+                                 table +
+                                 " North 12 1.5 N1"
+                                 " && dbfadd " +
+                                 table +
+                                 " South 7 0.25 S2"
+                                 " && dbfadd " +
+                                 table + " East 0 10.125 E3");
   return Finish(run, path, "shapelib");
 }
 

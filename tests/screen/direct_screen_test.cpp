@@ -235,7 +235,8 @@ TEST_F(DirectScreenTest, PutTextRunsOnAtTheStartOfTheNextRow) {
 }
 
 TEST_F(DirectScreenTest, PutCharsKeepsTheColours) {
-  for (int c = 0; c < 4; ++c) VideoWrite(static_cast<uint32_t>(2 * 80 + 5 + c), static_cast<uint16_t>((0x10 + c) << 8 | '.'));
+  for (int c = 0; c < 4; ++c)
+    VideoWrite(static_cast<uint32_t>(2 * 80 + 5 + c), static_cast<uint16_t>((0x10 + c) << 8 | '.'));
   PutChars(5, 2, "wxyz");
   EXPECT_EQ(VideoText(5, 2, 4), "wxyz");
   for (int c = 0; c < 4; ++c) EXPECT_EQ(VideoAttribute(5 + c, 2), 0x10 + c);

@@ -37,7 +37,10 @@ TEST_F(PopupTest, OpenPopupComposesBelowTheScreenAndChangesNoCell) {
   EXPECT_EQ(window.InsideAttribute, 0x1A);
   EXPECT_EQ(window.CursorColumn, 0);
   EXPECT_EQ(window.CursorRow, 0);
-  EXPECT_EQ(ImageRow(window, 0), "\xC9\xCD\xCD" "Hi" "\xCD\xCD\xBB");
+  EXPECT_EQ(ImageRow(window, 0),
+            "\xC9\xCD\xCD"
+            "Hi"
+            "\xCD\xCD\xBB");
   EXPECT_EQ(ImageRow(window, 1), "\xBA      \xBA");
   EXPECT_EQ(ImageRow(window, 3), "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xBC");
   EXPECT_EQ(window.Cells[1 * 8 + 3], 0x1A20);
@@ -227,12 +230,14 @@ TEST_F(PopupTest, MessageBoxShowsTheTextCentredAndWaitsForAKey) {
   MessageBox(" Warning ", "Base is Empty");
   ASSERT_EQ(backend.Snapshots.size(), 1u);
   const auto& box = backend.Snapshots[0];
-  EXPECT_EQ(SnapshotText(box, 20, 7, 40), "\xC9" + std::string(14, '\xCD') + " Warning " + std::string(15, '\xCD') + "\xBB");
+  EXPECT_EQ(SnapshotText(box, 20, 7, 40),
+            "\xC9" + std::string(14, '\xCD') + " Warning " + std::string(15, '\xCD') + "\xBB");
   EXPECT_EQ(SnapshotAttribute(box, 35, 7), 0x1F);
   EXPECT_EQ(SnapshotAttribute(box, 20, 7), 0x17);
   EXPECT_EQ(SnapshotText(box, 20, 8, 40), "\xBA" + std::string(38, ' ') + "\xBA");
   // 13 characters in 38: 12 blanks before, 13 after.
-  EXPECT_EQ(SnapshotText(box, 20, 9, 40), "\xBA" + std::string(12, ' ') + "Base is Empty" + std::string(13, ' ') + "\xBA");
+  EXPECT_EQ(SnapshotText(box, 20, 9, 40),
+            "\xBA" + std::string(12, ' ') + "Base is Empty" + std::string(13, ' ') + "\xBA");
   EXPECT_EQ(SnapshotAttribute(box, 33, 9), 0x1A);
   EXPECT_EQ(SnapshotAttribute(box, 21, 9), 0x1A);
   EXPECT_EQ(SnapshotText(box, 20, 11, 40), "\xC8" + std::string(38, '\xCD') + "\xBC");
@@ -297,7 +302,10 @@ TEST_F(PopupTest, InputLineShowsThePromptAndEchoesTheTypedLine) {
   ASSERT_EQ(backend.Snapshots.size(), 6u);
   const auto& typed = backend.Snapshots.back();
   EXPECT_EQ(SnapshotText(typed, 20, 8, 40), "\xC9" + std::string(38, '\xCD') + "\xBB");
-  EXPECT_EQ(SnapshotText(typed, 20, 9, 40), "\xBA" "Name: hello" + std::string(27, ' ') + "\xBA");
+  EXPECT_EQ(SnapshotText(typed, 20, 9, 40),
+            "\xBA"
+            "Name: hello" +
+                std::string(27, ' ') + "\xBA");
   EXPECT_EQ(SnapshotText(typed, 20, 10, 40), "\xC8" + std::string(38, '\xCD') + "\xBC");
   EXPECT_EQ(SnapshotAttribute(typed, 20, 8), 0x17);
   EXPECT_EQ(SnapshotAttribute(typed, 21, 9), 0x1A);  // the prompt

@@ -29,9 +29,7 @@ uint16_t DbfBuilder::RecordSize() const {
   return static_cast<uint16_t>(size);
 }
 
-size_t DbfBuilder::RecordOffset(int32_t n) const {
-  return HeaderSize() + static_cast<size_t>(n - 1) * RecordSize();
-}
+size_t DbfBuilder::RecordOffset(int32_t n) const { return HeaderSize() + static_cast<size_t>(n - 1) * RecordSize(); }
 
 void DbfBuilder::OverrideWord(size_t offset, uint16_t value) {
   ByteOverrides[offset] = static_cast<uint8_t>(value & 0xFF);

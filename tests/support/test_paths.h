@@ -15,7 +15,7 @@ std::string FixturesDir();
 std::string ScratchDir(const std::string& name);
 
 // Skips the current test with a message when the fixtures are absent.
-#define REQUIRE_FIXTURES()                                                   \
-  do {                                                                       \
+#define REQUIRE_FIXTURES()                                                     \
+  do {                                                                         \
     if (FixturesDir().empty()) GTEST_SKIP() << "../shared/fixtures is absent"; \
   } while (0)

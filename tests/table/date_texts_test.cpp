@@ -49,9 +49,9 @@ TEST_P(ShownToTable, AlwaysTheNineteenHundreds) { EXPECT_EQ(DisplayDateToDbf(Get
 INSTANTIATE_TEST_SUITE_P(Dates, ShownToTable,
                          ::testing::Values(ConversionCase{"05/07/93", "19930507"},
                                            ConversionCase{"12/25/01", "19011225"},
-                                           ConversionCase{"  /  /  ", "19      "}, ConversionCase{"05-07-93", "19930507"},
-                                           ConversionCase{"", "19"}, ConversionCase{"05/07", "190507"},
-                                           ConversionCase{"05/07/9", "1990507"}));
+                                           ConversionCase{"  /  /  ", "19      "},
+                                           ConversionCase{"05-07-93", "19930507"}, ConversionCase{"", "19"},
+                                           ConversionCase{"05/07", "190507"}, ConversionCase{"05/07/9", "1990507"}));
 
 TEST(DateRoundTrip, TwentyFirstCenturyDatesComeBackInTheTwentieth) {
   EXPECT_EQ(DisplayDateToDbf(DbfDateToDisplay("20011225")), "19011225");

@@ -39,16 +39,15 @@ TEST_P(PutThenGet, ShorterTextsEndInOneZeroByte) {
   EXPECT_EQ(got, GetParam().Got);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, PutThenGet,
-    ::testing::Values(PutCase{"TwoLetters", "AB", std::string(" aaAB\0YZbb", 10), "AB"},
-                      PutCase{"SevenLetters", "ABCDEFG", " aaABCDEbb", "ABCDE"},
-                      PutCase{"FiveLetters", "abcde", " aaabcdebb", "abcde"},
-                      PutCase{"FourLetters", "abcd", std::string(" aaabcd\0bb", 10), "abcd"},
-                      PutCase{"Empty", "", std::string(" aa\0WXYZbb", 10), ""},
-                      PutCase{"TrailingBlanks", "A  ", std::string(" aaA  \0Zbb", 10), "A  "},
-                      PutCase{"LongerThanAText", std::string(300, 'L'), " aaLLLLLbb", "LLLLL"}),
-    [](const auto& tested) { return std::string(tested.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Texts, PutThenGet,
+                         ::testing::Values(PutCase{"TwoLetters", "AB", std::string(" aaAB\0YZbb", 10), "AB"},
+                                           PutCase{"SevenLetters", "ABCDEFG", " aaABCDEbb", "ABCDE"},
+                                           PutCase{"FiveLetters", "abcde", " aaabcdebb", "abcde"},
+                                           PutCase{"FourLetters", "abcd", std::string(" aaabcd\0bb", 10), "abcd"},
+                                           PutCase{"Empty", "", std::string(" aa\0WXYZbb", 10), ""},
+                                           PutCase{"TrailingBlanks", "A  ", std::string(" aaA  \0Zbb", 10), "A  "},
+                                           PutCase{"LongerThanAText", std::string(300, 'L'), " aaLLLLLbb", "LLLLL"}),
+                         [](const auto& tested) { return std::string(tested.param.Label); });
 
 TEST_F(FieldTextTest, TrailingBlanksAreKept) {
   ASSERT_EQ(ReadRecord(base, 2), BaseOk);

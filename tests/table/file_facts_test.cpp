@@ -1,11 +1,12 @@
 // Field type names and the name, size and date of a file as its directory
 // entry gives them.
+#include "table/file_facts.h"
+
 #include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "platform/dos_file.h"
-#include "table/file_facts.h"
 #include "tests/table/table_fixture.h"
 
 namespace {
@@ -22,9 +23,9 @@ TEST_P(TypeNames, UpperCaseLettersOnly) { EXPECT_EQ(FieldTypeName(GetParam().Let
 INSTANTIATE_TEST_SUITE_P(Letters, TypeNames,
                          ::testing::Values(TypeCase{'C', "Character"}, TypeCase{'N', "Numeric"},
                                            TypeCase{'L', "Logical"}, TypeCase{'D', "Date"}, TypeCase{'M', "Memo"},
-                                           TypeCase{'F', "Float"}, TypeCase{'G', "General"},
-                                           TypeCase{'P', "Picture"}, TypeCase{'c', "c"}, TypeCase{' ', " "},
-                                           TypeCase{'T', "T"}, TypeCase{'0', "0"}));
+                                           TypeCase{'F', "Float"}, TypeCase{'G', "General"}, TypeCase{'P', "Picture"},
+                                           TypeCase{'c', "c"}, TypeCase{' ', " "}, TypeCase{'T', "T"},
+                                           TypeCase{'0', "0"}));
 
 struct NameCase {
   const char* Path;
@@ -38,14 +39,12 @@ TEST_P(FileNames, NameAndExtensionOfTheLastPart) { EXPECT_EQ(FileNameOf(GetParam
 INSTANTIATE_TEST_SUITE_P(Paths, FileNames,
                          ::testing::Values(NameCase{"C:\\DATA\\CLIENTS.DBF", "CLIENTS.DBF"},
                                            NameCase{"A:CLIENTS.DBF", "CLIENTS.DBF"},
-                                           NameCase{"ABCDEFGHIJKL.DBF", "ABCDEFGH.DBF"},
-                                           NameCase{"A.B.C.D", "A.B.C"}, NameCase{"NAME", "NAME"},
-                                           NameCase{"C:\\DATA\\", ""}, NameCase{"", ""},
+                                           NameCase{"ABCDEFGHIJKL.DBF", "ABCDEFGH.DBF"}, NameCase{"A.B.C.D", "A.B.C"},
+                                           NameCase{"NAME", "NAME"}, NameCase{"C:\\DATA\\", ""}, NameCase{"", ""},
                                            NameCase{"data/sub/clients.dbf", "clients.dbf"},
-                                           NameCase{"/tmp/x/Mixed.Dbf", "Mixed.Dbf"},
-                                           NameCase{"a/b\\c:d.x", "d.x"}, NameCase{"a\\b/c.dbf", "c.dbf"},
-                                           NameCase{"dir/", ""}, NameCase{".hidden", ".hid"},
-                                           NameCase{"table.extension", "table.ext"}));
+                                           NameCase{"/tmp/x/Mixed.Dbf", "Mixed.Dbf"}, NameCase{"a/b\\c:d.x", "d.x"},
+                                           NameCase{"a\\b/c.dbf", "c.dbf"}, NameCase{"dir/", ""},
+                                           NameCase{".hidden", ".hid"}, NameCase{"table.extension", "table.ext"}));
 
 // A time at noon, so that the date is the same in every nearby time zone.
 std::filesystem::file_time_type Noon(int year, unsigned month, unsigned day) {
@@ -76,8 +75,8 @@ TEST_F(FileFactsTest, ADirectoryMatchesItselfWithSizeZero) {
 }
 
 TEST_F(FileFactsTest, NothingMatches) {
-  for (const std::string& path : {PathOf("missing.dbf"), dir + "/*.none", dir + "/nofolder/*.dbf",
-                                  dir + "/nofolder/x.dbf", std::string()}) {
+  for (const std::string& path :
+       {PathOf("missing.dbf"), dir + "/*.none", dir + "/nofolder/*.dbf", dir + "/nofolder/x.dbf", std::string()}) {
     EXPECT_EQ(FileSizeOf(path), 0u) << path;
     EXPECT_EQ(FileDateText(path), "../../..") << path;
   }
@@ -119,10 +118,10 @@ TEST_P(DateStamps, ClampedToTheRangeOfAStamp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Years, DateStamps,
-                         ::testing::Values(StampCase{1960, 3, 4, "01/01/80"}, StampCase{1970, 1, 2, "01/01/80"}, StampCase{1975, 6, 1, "01/01/80"},
-                                           StampCase{1979, 12, 31, "01/01/80"}, StampCase{1980, 1, 1, "01/01/80"},
-                                           StampCase{1993, 5, 7, "05/07/93"}, StampCase{2000, 2, 29, "02/29/00"},
-                                           StampCase{2107, 12, 31, "12/31/07"}, StampCase{2108, 1, 1, "12/31/07"},
-                                           StampCase{2150, 6, 1, "12/31/07"}));
+                         ::testing::Values(StampCase{1960, 3, 4, "01/01/80"}, StampCase{1970, 1, 2, "01/01/80"},
+                                           StampCase{1975, 6, 1, "01/01/80"}, StampCase{1979, 12, 31, "01/01/80"},
+                                           StampCase{1980, 1, 1, "01/01/80"}, StampCase{1993, 5, 7, "05/07/93"},
+                                           StampCase{2000, 2, 29, "02/29/00"}, StampCase{2107, 12, 31, "12/31/07"},
+                                           StampCase{2108, 1, 1, "12/31/07"}, StampCase{2150, 6, 1, "12/31/07"}));
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/dos_file.h"
-#include "platform/scripted/scripted_backend.h"
 #include "platform/pc.h"
+#include "platform/scripted/scripted_backend.h"
 #include "tests/support/scripted_program.h"
 #include "tests/table/table_fixture.h"
 
@@ -39,20 +39,15 @@ TEST_P(HeaderValidity, OnlyMonthAndDayAreTested) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dates, HeaderValidity,
-                         ::testing::Values(HeaderCase{"Month0", 3, 93, 0, 1, BaseNotDbf},
-                                           HeaderCase{"Month13", 3, 93, 13, 1, BaseNotDbf},
-                                           HeaderCase{"Day0", 3, 93, 1, 0, BaseNotDbf},
-                                           HeaderCase{"Day32", 3, 93, 1, 32, BaseNotDbf},
-                                           HeaderCase{"Month255", 3, 93, 255, 1, BaseNotDbf},
-                                           HeaderCase{"Dec31", 3, 93, 12, 31, BaseOk},
-                                           HeaderCase{"Jan1", 3, 93, 1, 1, BaseOk},
-                                           HeaderCase{"Feb31", 3, 93, 2, 31, BaseOk},
-                                           HeaderCase{"Year0", 3, 0, 5, 7, BaseOk},
-                                           HeaderCase{"Year255", 3, 255, 5, 7, BaseOk},
-                                           HeaderCase{"Type0", 0x00, 93, 5, 7, BaseOk},
-                                           HeaderCase{"TypeFF", 0xFF, 93, 5, 7, BaseOk}),
-                         [](const auto& tested) { return std::string(tested.param.Label); });
+INSTANTIATE_TEST_SUITE_P(
+    Dates, HeaderValidity,
+    ::testing::Values(HeaderCase{"Month0", 3, 93, 0, 1, BaseNotDbf}, HeaderCase{"Month13", 3, 93, 13, 1, BaseNotDbf},
+                      HeaderCase{"Day0", 3, 93, 1, 0, BaseNotDbf}, HeaderCase{"Day32", 3, 93, 1, 32, BaseNotDbf},
+                      HeaderCase{"Month255", 3, 93, 255, 1, BaseNotDbf}, HeaderCase{"Dec31", 3, 93, 12, 31, BaseOk},
+                      HeaderCase{"Jan1", 3, 93, 1, 1, BaseOk}, HeaderCase{"Feb31", 3, 93, 2, 31, BaseOk},
+                      HeaderCase{"Year0", 3, 0, 5, 7, BaseOk}, HeaderCase{"Year255", 3, 255, 5, 7, BaseOk},
+                      HeaderCase{"Type0", 0x00, 93, 5, 7, BaseOk}, HeaderCase{"TypeFF", 0xFF, 93, 5, 7, BaseOk}),
+    [](const auto& tested) { return std::string(tested.param.Label); });
 
 struct CountCase {
   const char* Label;
@@ -107,10 +102,10 @@ TEST_P(FieldCountFromHeaderSize, CountsOneTerminatorByte) {
 }
 
 std::vector<HeaderSizeCase> HeaderSizeCases() {
-  std::vector<HeaderSizeCase> cases = {{129, BaseOk, 3}, {130, BaseOk, 3}, {97, BaseOk, 2}, {98, BaseOk, 2},
-                                       {128, BaseOk, 2}, {65, BaseOk, 1},  {96, BaseOk, 1},  {0, BaseNotDbf, 0},
-                                       {1, BaseNotDbf, 0}, {31, BaseNotDbf, 0}, {32, BaseNotDbf, 0},
-                                       {8225, BaseNotDbf, 0}, {65535, BaseNotDbf, 0}};
+  std::vector<HeaderSizeCase> cases = {
+      {129, BaseOk, 3},    {130, BaseOk, 3},      {97, BaseOk, 2},       {98, BaseOk, 2},    {128, BaseOk, 2},
+      {65, BaseOk, 1},     {96, BaseOk, 1},       {0, BaseNotDbf, 0},    {1, BaseNotDbf, 0}, {31, BaseNotDbf, 0},
+      {32, BaseNotDbf, 0}, {8225, BaseNotDbf, 0}, {65535, BaseNotDbf, 0}};
   for (uint16_t size = 33; size <= 64; ++size) cases.push_back({size, BaseNoMemory, 0});
   return cases;
 }
@@ -299,8 +294,10 @@ TEST_P(FatalOpen, EndsTheProgramWithTheReason) {
   if (label == "Month13") builder.Month = 13;
   if (label == "NoFields") builder.OverrideWord(8, 33);
   if (label == "Short") builder.CutTo = 20;
-  if (label == "Missing") path = PathOf("missing.dbf");
-  else builder.WriteTo(path);
+  if (label == "Missing")
+    path = PathOf("missing.dbf");
+  else
+    builder.WriteTo(path);
 
   StopOnBaseError = 1;
   int code = -1;
@@ -319,10 +316,8 @@ TEST_P(FatalOpen, EndsTheProgramWithTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reasons, FatalOpen,
-                         ::testing::Values(FatalCase{"Month13", "File is not DBF"},
-                                           FatalCase{"NoFields", "not Memory"},
-                                           FatalCase{"Short", "Read Error"},
-                                           FatalCase{"Missing", "Open Error"}),
+                         ::testing::Values(FatalCase{"Month13", "File is not DBF"}, FatalCase{"NoFields", "not Memory"},
+                                           FatalCase{"Short", "Read Error"}, FatalCase{"Missing", "Open Error"}),
                          [](const auto& tested) { return std::string(tested.param.Label); });
 
 }  // namespace

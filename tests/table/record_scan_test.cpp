@@ -1,11 +1,12 @@
 // The block reader of the search: it hands out exactly the records, codes
 // and current record that ReadRecord gives, near the 4 GiB a file position
 // can name as well.
+#include "table/record_scan.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "table/record_scan.h"
 #include "tests/table/table_fixture.h"
 
 namespace {

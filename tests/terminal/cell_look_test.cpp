@@ -12,7 +12,9 @@ constexpr TerminalColours Sixteen{256, 65536};
 constexpr TerminalColours Eight{8, 64};
 constexpr TerminalColours Monochrome{0, 0};
 
-uint16_t Cell(uint8_t attribute, uint8_t character = 'A') { return static_cast<uint16_t>((attribute << 8) | character); }
+uint16_t Cell(uint8_t attribute, uint8_t character = 'A') {
+  return static_cast<uint16_t>((attribute << 8) | character);
+}
 
 TEST(CellLook, PcColoursInAnsiOrder) {
   // PC: blue 1, green 2, cyan 3, red 4, magenta 5, brown 6. ANSI: red 1, green 2,

@@ -14,8 +14,8 @@
 namespace {
 
 constexpr const char* AllTypes = "";  // the case holds under every type below
-const std::vector<std::string> TerminalTypes = {"tmux-256color", "screen", "xterm-256color", "linux",
-                                                "rxvt-unicode", "no-such-terminal"};
+const std::vector<std::string> TerminalTypes = {"tmux-256color", "screen",       "xterm-256color",
+                                                "linux",         "rxvt-unicode", "no-such-terminal"};
 
 struct DecoderCase {
   const char* Name;
@@ -30,38 +30,68 @@ uint16_t Char(uint8_t byte) { return KeyWordForCharacter(byte); }
 const std::vector<DecoderCase> Cases = {
     // Function keys as tmux and xterm send them, and the VT220 forms.
     {"F1-F4 SS3", AllTypes, {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, false, {KeyF1, KeyF2, KeyF3, KeyF4}},
-    {"F5-F10", AllTypes, {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"}, false,
+    {"F5-F10",
+     AllTypes,
+     {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"},
+     false,
      {KeyF5, KeyF6, KeyF7, KeyF8, KeyF9, KeyF10}},
     {"F1-F4 VT220", AllTypes, {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~"}, false, {KeyF1, KeyF2, KeyF3, KeyF4}},
-    {"F1-F5 Linux console", AllTypes, {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}, false,
+    {"F1-F5 Linux console",
+     AllTypes,
+     {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"},
+     false,
      {KeyF1, KeyF2, KeyF3, KeyF4, KeyF5}},
     {"Shift-F1 and Ctrl-F1", AllTypes, {"\x1b[1;2P\x1b[1;5P"}, false, {KeyShiftF1, 0x5E00}},
-    {"Alt-F1..Alt-F10", AllTypes,
-     {"\x1b[1;3P\x1b[1;3Q\x1b[1;3R\x1b[1;3S\x1b[15;3~\x1b[17;3~\x1b[18;3~\x1b[19;3~\x1b[20;3~\x1b[21;3~"}, false,
+    {"Alt-F1..Alt-F10",
+     AllTypes,
+     {"\x1b[1;3P\x1b[1;3Q\x1b[1;3R\x1b[1;3S\x1b[15;3~\x1b[17;3~\x1b[18;3~\x1b[19;3~\x1b[20;3~\x1b[21;3~"},
+     false,
      {0x6800, 0x6900, 0x6A00, 0x6B00, 0x6C00, 0x6D00, 0x6E00, 0x6F00, 0x7000, 0x7100}},
     {"Alt-F1 as ESC prefix (rxvt)", AllTypes, {"\x1b\x1b[11~"}, false, {KeyAltF1}},
     {"F11 and F12 give nothing", AllTypes, {"\x1b[23~\x1b[24~a"}, false, {Char('a')}},
     // The cursor block.
     {"arrows CSI", AllTypes, {"\x1b[A\x1b[B\x1b[C\x1b[D"}, false, {KeyUp, KeyDown, KeyRight, KeyLeft}},
     {"arrows SS3", AllTypes, {"\x1bOA\x1bOB\x1bOC\x1bOD"}, false, {KeyUp, KeyDown, KeyRight, KeyLeft}},
-    {"Home and End, every form", AllTypes, {"\x1b[1~\x1b[4~\x1b[H\x1b[F\x1bOH\x1bOF\x1b[7~\x1b[8~"}, false,
+    {"Home and End, every form",
+     AllTypes,
+     {"\x1b[1~\x1b[4~\x1b[H\x1b[F\x1bOH\x1bOF\x1b[7~\x1b[8~"},
+     false,
      {KeyHome, KeyEnd, KeyHome, KeyEnd, KeyHome, KeyEnd, KeyHome, KeyEnd}},
     {"PgUp PgDn Ins Del", AllTypes, {"\x1b[5~\x1b[6~\x1b[2~\x1b[3~"}, false, {KeyPgUp, KeyPgDn, KeyIns, KeyDel}},
     {"Ctrl-Home Ctrl-End xterm", AllTypes, {"\x1b[1;5H\x1b[1;5F"}, false, {KeyCtrlHome, KeyCtrlEnd}},
     {"Ctrl-Home Ctrl-End rxvt", AllTypes, {"\x1b[7^\x1b[8^"}, false, {KeyCtrlHome, KeyCtrlEnd}},
-    {"Ctrl-Left Ctrl-Right", AllTypes, {"\x1b[1;5D\x1b[1;5C\x1bOd\x1bOc"}, false,
+    {"Ctrl-Left Ctrl-Right",
+     AllTypes,
+     {"\x1b[1;5D\x1b[1;5C\x1bOd\x1bOc"},
+     false,
      {KeyCtrlLeft, KeyCtrlRight, KeyCtrlLeft, KeyCtrlRight}},
     {"Shift-arrows as plain arrows", AllTypes, {"\x1b[1;2A\x1b[b"}, false, {KeyUp, KeyDown}},
-    {"keys the PC does not report are dropped", AllTypes, {"\x1b[1;5A\x1b[1;3H\x1b[1;7P\x1b[3;5~b"}, false,
+    {"keys the PC does not report are dropped",
+     AllTypes,
+     {"\x1b[1;5A\x1b[1;3H\x1b[1;7P\x1b[3;5~b"},
+     false,
      {Char('b')}},
     {"Shift-Tab", AllTypes, {"\x1b[Z"}, false, {KeyShiftTab}},
     // Alt as an ESC prefix.
-    {"Alt-1..Alt-0", AllTypes, {"\x1b" "1\x1b" "5\x1b" "9\x1b" "0"}, false, {KeyAlt1, 0x7C00, 0x8000, KeyAlt0}},
+    {"Alt-1..Alt-0",
+     AllTypes,
+     {"\x1b"
+      "1\x1b"
+      "5\x1b"
+      "9\x1b"
+      "0"},
+     false,
+     {KeyAlt1, 0x7C00, 0x8000, KeyAlt0}},
     {"Alt-x either case", AllTypes, {"\x1bx\x1bX"}, false, {KeyAltX, KeyAltX}},
     {"Alt-O after the delay", AllTypes, {"\x1bO"}, true, {0x1800}},
     {"Alt with a sign the PC lacks", AllTypes, {"\x1b;a"}, false, {Char('a')}},
     {"Alt-Backspace, Alt-Enter dropped", AllTypes, {"\x1b\x7f\x1b\r"}, false, {}},
-    {"Alt with a Cyrillic letter dropped", AllTypes, {"\x1b\xd0\xb6" "a"}, false, {Char('a')}},
+    {"Alt with a Cyrillic letter dropped",
+     AllTypes,
+     {"\x1b\xd0\xb6"
+      "a"},
+     false,
+     {Char('a')}},
     // Control keys.
     {"Backspace is 0x7F", AllTypes, {"\x7f"}, false, {KeyBackspace}},
     {"Ctrl-H is not Backspace", AllTypes, {"\b"}, false, {KeyCtrlH}},
@@ -90,14 +120,35 @@ const std::vector<DecoderCase> Cases = {
     {"broken CSI ends before a control byte", AllTypes, {"\x1b[1\r"}, false, {KeyEnter}},
     // Characters.
     {"ASCII with US scan codes", AllTypes, {"aZ1 "}, false, {0x1E61, 0x2C5A, 0x0231, 0x3920}},
-    {"Cyrillic through code page 866", AllTypes, {"\xd0\xb6\xd0\x96\xd1\x91"}, false,
+    {"Cyrillic through code page 866",
+     AllTypes,
+     {"\xd0\xb6\xd0\x96\xd1\x91"},
+     false,
      {Char(0xA6), Char(0x86), Char(0xF1)}},
-    {"characters the code page lacks dropped", AllTypes, {"\xe2\x82\xac\xc3\xa4" "a"}, false, {Char('a')}},
-    {"glyphs of control codes are not typed", AllTypes, {"\xc2\xa7\xe2\x98\xba" "a"}, false, {Char('a')}},
-    {"malformed UTF-8 dropped", AllTypes, {"\xff\xc0\xaf\xed\xa0\x80" "a"}, false, {Char('a')}},
+    {"characters the code page lacks dropped",
+     AllTypes,
+     {"\xe2\x82\xac\xc3\xa4"
+      "a"},
+     false,
+     {Char('a')}},
+    {"glyphs of control codes are not typed",
+     AllTypes,
+     {"\xc2\xa7\xe2\x98\xba"
+      "a"},
+     false,
+     {Char('a')}},
+    {"malformed UTF-8 dropped",
+     AllTypes,
+     {"\xff\xc0\xaf\xed\xa0\x80"
+      "a"},
+     false,
+     {Char('a')}},
     {"UTF-8 cut short dropped after the delay", AllTypes, {"\xe2\x82"}, true, {}},
     // Bracketed paste: no pasted line end or control code fires a command.
-    {"paste", AllTypes, {"\x1b[200~ab\r\ncd\t\x1b\x7f\x1b[201~\r"}, false,
+    {"paste",
+     AllTypes,
+     {"\x1b[200~ab\r\ncd\t\x1b\x7f\x1b[201~\r"},
+     false,
      {Char('a'), Char('b'), Char('c'), Char('d'), KeyEnter}},
     {"paste split at its end marker", AllTypes, {"\x1b[200~x\r", "\x1b[20", "1~\r"}, false, {Char('x'), KeyEnter}},
     {"paste keeps Cyrillic", AllTypes, {"\x1b[200~\xd0\xb6\x1b[201~"}, false, {Char(0xA6)}},
@@ -141,7 +192,9 @@ TEST(KeyDecoder, HoldsWhatCouldStillBecomeASequence) {
 }
 
 TEST(KeyDecoder, BackspaceIsCtrlHWhereTerminfoSaysSo) {
-  const TerminfoLookup ctrlH = [](const std::string& name) { return name == "kbs" ? std::string("\b") : std::string(); };
+  const TerminfoLookup ctrlH = [](const std::string& name) {
+    return name == "kbs" ? std::string("\b") : std::string();
+  };
   ASSERT_TRUE(BackspaceSendsCtrlH(ctrlH));
   KeyDecoder decoder({BuildKeySequences(ctrlH), true, CodePage::Cp866});
   decoder.Feed("\b\x7f");
@@ -151,7 +204,9 @@ TEST(KeyDecoder, BackspaceIsCtrlHWhereTerminfoSaysSo) {
 
 TEST(KeyDecoder, TerminfoStringsComeBeforeTheFixedOnes) {
   // A terminal whose F1 sends what is Home elsewhere.
-  const TerminfoLookup odd = [](const std::string& name) { return name == "kf1" ? std::string("\x1b[1~") : std::string(); };
+  const TerminfoLookup odd = [](const std::string& name) {
+    return name == "kf1" ? std::string("\x1b[1~") : std::string();
+  };
   KeyDecoder decoder({BuildKeySequences(odd), false, CodePage::Cp866});
   decoder.Feed("\x1b[1~\x1b[4~");
   EXPECT_EQ(decoder.TakeKey(), KeyF1);

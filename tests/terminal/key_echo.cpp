@@ -74,7 +74,8 @@ void ShowKeys(const std::vector<uint16_t>& words) {
   const size_t first = words.size() > size_t(shownRows) ? words.size() - shownRows : 0;
   for (int row = 0; row < shownRows; ++row) {
     const size_t index = first + size_t(row);
-    Put(0, firstRow + row, index < words.size() ? Decimal(unsigned(index + 1), 4) + " " + Hex(words[index], 4) : "         ");
+    Put(0, firstRow + row,
+        index < words.size() ? Decimal(unsigned(index + 1), 4) + " " + Hex(words[index], 4) : "         ");
   }
 }
 
@@ -83,7 +84,8 @@ void ShowKeys(const std::vector<uint16_t>& words) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto has = [&args](const char* option) {
-    for (const std::string& arg : args) if (arg == option) return true;
+    for (const std::string& arg : args)
+      if (arg == option) return true;
     return false;
   };
   const std::unique_ptr<Backend> terminal = MakeTerminalBackend();

@@ -1,6 +1,8 @@
 // The committed sample table: it must be exactly what the generator writes
 // now, laid out as a dBASE III file, and readable by a DBF reader that is not
 // ours with the same records.
+#include "tools/sample_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "tests/support/test_paths.h"
-#include "tools/sample_table.h"
 
 namespace {
 
@@ -123,8 +124,8 @@ std::string ExpectedListing() {
   std::string listing = "3 36 2024-03-15\n";
   const std::vector<DbfFieldSpec> fields = SampleTableFields();
   for (size_t i = 0; i < fields.size(); ++i)
-    listing += (i ? " " : "") + fields[i].Name + ":" + fields[i].Type + ":" + std::to_string(fields[i].Length) +
-               ":" + std::to_string(fields[i].Decimals);
+    listing += (i ? " " : "") + fields[i].Name + ":" + fields[i].Type + ":" + std::to_string(fields[i].Length) + ":" +
+               std::to_string(fields[i].Decimals);
   listing += "\n";
   for (bool deleted : {false, true})
     for (const DbfRow& row : SampleTableRows()) {
@@ -143,8 +144,8 @@ TEST(SampleTable, DbfreadReadsTheSameRecords) {
   const std::string script = dir + "/listing.py";
   const std::string listing = dir + "/listing.txt";
   std::ofstream(script) << DbfreadListing;
-  const std::string command = "/usr/bin/python3 " + Quoted(script) + " " + Quoted(SourcePath(SampleFile)) + " >" +
-                              Quoted(listing) + " 2>&1";
+  const std::string command =
+      "/usr/bin/python3 " + Quoted(script) + " " + Quoted(SourcePath(SampleFile)) + " >" + Quoted(listing) + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(listing);
   const std::vector<std::string> seen = Lines(ReadText(listing));
   const std::vector<std::string> expected = Lines(ExpectedListing());
