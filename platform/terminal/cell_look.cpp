@@ -24,12 +24,12 @@ PairColour PairColours(int pair, TerminalColours colours) {
   return {(pair % count) ^ 7, pair / count};
 }
 
-CellLook LookOfCell(uint16_t cell, TerminalColours colours, CodePage codePage) {
+CellLook LookOfCell(uint32_t cell, TerminalColours colours, CodePage codePage) {
   const auto character = static_cast<uint8_t>(cell & 0xFF);
-  const int attribute = cell >> 8;
+  const int attribute = (cell >> 8) & 0xFF;
   const int foreground = AnsiColour(attribute & 0x0F);
   const int background = AnsiColour(attribute >> 4);
-  CellLook look{GlyphFor(character, codePage), 0, false, false};
+  CellLook look{GlyphOfCell(cell, codePage), 0, false, false};
   if (ColourPairCount(colours) == 0) {
     look.Bold = (foreground & 8) != 0;
     look.Reverse = (background & 7) == 7;
