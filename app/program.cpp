@@ -152,8 +152,6 @@ void ResetProgramState() {
   LastBaseError = 0;
   StopOnBaseError = 0;
   SetBaseStopHandler(FatalError);
-  ClearOnFirstDigit = 0;
-  NumberCursorMove = 0;
   ViewPane = CellBuffer{};
   MainWindow = PopupWindow{};
   InitConsole();
