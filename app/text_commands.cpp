@@ -44,8 +44,7 @@ Exit codes:
 
 namespace {
 
-const char* const ShortUsage =
-    "Usage: dorvex [-r] [--codepage NAME] FILE.DBF | --help | --version\n";
+const char* const ShortUsage = "Usage: dorvex [-r] [--codepage NAME] FILE.DBF | --help | --version\n";
 
 }  // namespace
 
