@@ -98,7 +98,9 @@ void WriteBanner() {
   ConsoleRow = ConsoleCursorRow();
   StopOnBaseError = 1;
   ProgramArgument = files[0];
-  ShownFileName = CutText(ScreenTextFromUtf8(ProgramArgument));
+  // Whole, even past 255 characters: where it does not fit, the screen
+  // shows its end.
+  ShownFileName = ScreenTextFromUtf8(ProgramArgument);
   SetBaseStopHandler(StopOnOpenFailure);
   OpenBase(TheBase, ProgramArgument, RunOptions.ReadOnly ? BaseAccess::ReadOnly : BaseAccess::ReadWrite);
   SetBaseStopHandler(FatalError);

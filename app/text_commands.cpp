@@ -31,7 +31,8 @@ Keys in the editor:
   Left, Right          previous, next field
   Home, End            first, last field
   Up, Down             previous, next record (field in record mode)
-  PgUp, PgDn           20 records back or on (one record in record mode)
+  PgUp, PgDn           20 records back or on, the grid's 20 rows (one
+                       record in record mode)
   Ctrl-Home, Ctrl-End  first record and field; last record
   F10, Esc             leave the editor
 

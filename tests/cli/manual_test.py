@@ -34,9 +34,13 @@ def section(lines, heading):
 
 
 def pairs(lines):
-    """Lines of a name, two blanks or more, and what it does."""
+    """Lines of a name, two blanks or more, and what it does; a line indented
+    deeper than the names goes on with the one before it."""
     result = []
     for line in lines:
+        if line.startswith(" " * 8) and result:
+            result[-1] = (result[-1][0], result[-1][1] + " " + line.strip())
+            continue
         parts = re.split(r"\s{2,}", line.strip(), maxsplit=1)
         if len(parts) == 2:
             result.append((parts[0], parts[1]))
