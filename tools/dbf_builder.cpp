@@ -26,7 +26,8 @@ void CheckField(const DbfFieldSpec& field) {
     throw std::invalid_argument("field name must have 1 to 10 characters: " + field.Name);
   const bool knownType = field.Type == 'C' || field.Type == 'N' || field.Type == 'D' || field.Type == 'L';
   if (!knownType) throw std::invalid_argument("unsupported field type in " + field.Name);
-  if (field.Length == 0) throw std::invalid_argument("field length 0 in " + field.Name);
+  if (field.Length == 0 || field.Length > 255)
+    throw std::invalid_argument("field length must be 1 to 255 in " + field.Name);
   if (field.Type == 'D' && field.Length != 8) throw std::invalid_argument("date field not 8 long: " + field.Name);
   if (field.Type == 'L' && field.Length != 1) throw std::invalid_argument("logical field not 1 long: " + field.Name);
   if (field.Type != 'N' && field.Decimals != 0) throw std::invalid_argument("decimals on a non-number: " + field.Name);
@@ -106,8 +107,8 @@ std::string DbfBuilder::HeaderBytes(uint32_t recordCount) const {
     std::string descriptor(32, '\0');
     descriptor.replace(0, std::min<size_t>(field.Name.size(), 11), field.Name.substr(0, 11));
     descriptor[11] = field.Type;
-    descriptor[16] = static_cast<char>(field.Length);
-    descriptor[17] = static_cast<char>(field.Decimals);
+    descriptor[16] = static_cast<char>(field.Length & 0xFF);
+    descriptor[17] = static_cast<char>(field.Length > 255 ? field.Length >> 8 : field.Decimals);
     bytes += descriptor;
   }
   bytes += '\x0D';

@@ -18,7 +18,9 @@
 struct DbfFieldSpec {
   std::string Name;  // at most 11 bytes; the rest of the name area is zeros
   char Type = 'C';
-  uint8_t Length = 0;
+  // Past 255 (character fields only), its high byte goes where the decimal
+  // count stands, as Clipper and FoxPro write it.
+  uint16_t Length = 0;
   uint8_t Decimals = 0;
 };
 
@@ -82,7 +84,8 @@ struct DbfDate {
 // a user will open: character values left-aligned, numbers right-aligned; a
 // date is eight digits YYYYMMDD or empty (stored as blanks); a logical is one
 // letter. Throws std::invalid_argument when a field or a value does not fit
-// the layout (a name too long, a type other than C, N, D, L, a value wider
+// the layout (a name too long, a type other than C, N, D, L, a field longer
+// than 255, a value wider
 // than its field, a number whose decimals do not match its field, a wrong
 // count of values), so that a mistake in the data never turns into a damaged
 // file.

@@ -176,6 +176,7 @@ TEST(CheckedDbfTable, RefusesDataThatDoesNotFit) {
       {"memo field", {"MEMO", 'M', 10, 0}, "1"},
       {"date field of the wrong length", {"BORN", 'D', 6, 0}, "840317"},
       {"decimals without room for a point", {"PRICE", 'N', 3, 2}, "1.00"},
+      {"character field longer than 255", {"LONG", 'C', 256, 0}, "A"},
   };
   for (const RejectedCase& rejected : cases) {
     SCOPED_TRACE(rejected.What);
