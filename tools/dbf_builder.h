@@ -85,10 +85,9 @@ struct DbfDate {
 // date is eight digits YYYYMMDD or empty (stored as blanks); a logical is one
 // letter. Throws std::invalid_argument when a field or a value does not fit
 // the layout (a name too long, a type other than C, N, D, L, a field longer
-// than 255, a value wider
-// than its field, a number whose decimals do not match its field, a wrong
-// count of values), so that a mistake in the data never turns into a damaged
-// file.
+// than 255, a value wider than its field, a number whose decimals do not
+// match its field, a wrong count of values), so that a mistake in the data
+// never turns into a damaged file.
 DbfBuilder CheckedDbfTable(const std::vector<DbfFieldSpec>& fields, DbfDate lastUpdate,
                            const std::vector<DbfRecordSpec>& records);
 
