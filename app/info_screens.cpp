@@ -7,6 +7,7 @@
 
 #include "app/build_version.h"
 #include "app/program.h"
+#include "app/table_characters.h"
 #include "app/view_state.h"
 #include "screen/console.h"
 #include "screen/direct_screen.h"
@@ -99,7 +100,7 @@ void ShowBaseInfo() {
   // Unsigned: a file of 2 GiB or more must not show a negative size.
   WriteLine("       File Size    :  " + std::to_string(FileSizeOf(ProgramArgument)) + " bytes");
   WriteLine("       Last UpDate  :  " + FileDateText(ProgramArgument));
-  ConsoleNewLine();
+  WriteLine("       Code Page    :  " + CodePageReport(TheCodePage));
   ConsoleWrite("       Fields       :  ");
   ConsoleWriteInt(TheBase.FieldCount, 3);
   ConsoleNewLine();

@@ -7,6 +7,7 @@
 
 #include "app/editor_screen.h"
 #include "app/main_loop.h"
+#include "app/table_characters.h"
 #include "app/text_commands.h"
 #include "app/view_state.h"
 #include "input/numeric_editor.h"
@@ -104,6 +105,7 @@ void WriteBanner() {
   SetBaseStopHandler(StopOnOpenFailure);
   OpenBase(TheBase, ProgramArgument, RunOptions.ReadOnly ? BaseAccess::ReadOnly : BaseAccess::ReadWrite);
   SetBaseStopHandler(FatalError);
+  FindCodePageOfTable(RunOptions.CodePageName);
   if (!InstalledBackend()->StartInteractive()) FatalError(NoTerminalText);
   RunEditor();
 
@@ -123,7 +125,13 @@ void RestoreCreditText() {
 }
 
 int RunProgram(const std::vector<std::string>& args) {
-  const CommandLine line = ParseCommandLine(args);
+  CommandLine line = ParseCommandLine(args);
+  // The code page's name is checked before anything is opened.
+  if (line.Action == ProgramAction::Edit && !line.Options.CodePageName.empty() &&
+      EncodingNamed(line.Options.CodePageName) == nullptr) {
+    line.Action = ProgramAction::UsageError;
+    line.Error = "unknown code page '" + line.Options.CodePageName + "'";
+  }
   if (line.Action != ProgramAction::Edit) return RunTextCommand(line, std::cout, std::cerr);
   RunOptions = line.Options;
   int code = 0;
@@ -144,6 +152,7 @@ void ResetProgramState() {
   ProgramArgument.clear();
   ShownFileName.clear();
   RunOptions = ProgramOptions{};
+  TheCodePage = TableCodePage{};
   ConsoleRow = 0;
   CreditText = StoredCreditText;
   RecordNo = 1;

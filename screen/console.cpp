@@ -65,12 +65,13 @@ void PutOne(char ch) {
   // A cursor left outside the window (hidden, for example) starts again at
   // the window's top-left, so that output is never lost below the screen.
   if (!CursorInWindow()) BiosSetCursorPosition(windowLeft, windowTop);
+  const uint8_t column = BiosCursorColumn();
   switch (static_cast<uint8_t>(ch)) {
     case 7:
       BiosBell();
       return;
     case 8:
-      if (BiosCursorColumn() > windowLeft) BiosSetCursorPosition(static_cast<uint8_t>(column - 1), BiosCursorRow());
+      if (column > windowLeft) BiosSetCursorPosition(static_cast<uint8_t>(column - 1), BiosCursorRow());
       return;
     case 10:
       LineFeed();

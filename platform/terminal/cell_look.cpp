@@ -25,7 +25,6 @@ PairColour PairColours(int pair, TerminalColours colours) {
 }
 
 CellLook LookOfCell(uint32_t cell, TerminalColours colours, CodePage codePage) {
-  const auto character = static_cast<uint8_t>(cell & 0xFF);
   const int attribute = (cell >> 8) & 0xFF;
   const int foreground = AnsiColour(attribute & 0x0F);
   const int background = AnsiColour(attribute >> 4);

@@ -1,0 +1,35 @@
+// The table's code page for the views, the editors and the search.
+#include "app/table_characters.h"
+
+#include "app/program.h"
+#include "platform/code_page.h"
+
+TableCodePage TheCodePage;
+
+void FindCodePageOfTable(const std::string& optionName) {
+  const TableEncoding* option = optionName.empty() ? nullptr : EncodingNamed(optionName);
+  TheCodePage = FindTableCodePage(option, ProgramArgument, TheBase.LanguageDriver);
+}
+
+CharacterSet TableCharacters() {
+  const TableEncoding* encoding = TheCodePage.Encoding;
+  if (encoding == nullptr) return PcCharacters;
+  const uint16_t screenPage = ActiveCodePage() == CodePage::Cp437 ? 437 : 866;
+  return encoding->Number == screenPage ? PcCharacters : encoding;
+}
+
+Text ShowFaultMessage(ShowFault fault) {
+  switch (fault) {
+    case ShowFault::NotInPage:
+      return "Byte not in the table's code page";
+    case ShowFault::Malformed:
+      return "Field holds bytes that are not UTF-8";
+    case ShowFault::Cut:
+      return "Field ends inside a UTF-8 character";
+    case ShowFault::NoTerminalForm:
+      return "Field has characters I cannot show";
+    case ShowFault::None:
+      break;
+  }
+  return Text();
+}
