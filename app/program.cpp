@@ -36,6 +36,7 @@ const Text StoredCreditText = "iloh#lq#sodfh##";  // "file in place  "
 
 const Text UsageText = "Usage :> DORVEX.exe  FileName.DBF";
 const Text NoTerminalText = "Terminal Error : the editor needs a terminal";
+const Text NoCursorAddressingText = "Terminal Error : this terminal cannot position the cursor";
 
 void WriteBanner() {
   ConsoleNewLine();
@@ -64,7 +65,14 @@ void WriteBanner() {
   // shows its end.
   ShownFileName = ScreenTextFromUtf8(ProgramArgument);
   OpenBase(TheBase, ProgramArgument);
-  if (!InstalledBackend()->StartInteractive()) FatalError(NoTerminalText);
+  switch (InstalledBackend()->StartInteractive()) {
+    case InteractiveStart::Started:
+      break;
+    case InteractiveStart::NoTerminal:
+      FatalError(NoTerminalText);
+    case InteractiveStart::NoCursorAddressing:
+      FatalError(NoCursorAddressingText);
+  }
   RunEditor();
 
   CloseBase(TheBase);
