@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/build_version.h"
 #include "app/program.h"
 #include "app/view_state.h"
 #include "screen/console.h"
@@ -53,7 +54,6 @@ const Text ProductNoteFirst = "  DORVEX - edits one dBASE table in place";
 const Text ProductNoteSecond = "  every change goes straight to the file";
 const Text CreditLine = "       for Linux terminals; keep a copy";
 
-const Text VersionLine = "       Tessarvelokimar  Version 0.7 Alpha";
 const Text FieldsHeading = "     Name     |     Type     |    Length    |   Decimals  ";
 const Text FrameEdgePair = "\xCD\xCD";
 
@@ -113,7 +113,9 @@ void ShowBaseInfo() {
   ConsoleWriteInt(TheBase.HeaderSize, 3);
   WriteLine(" bytes");
   WriteRule();
-  WriteLine(VersionLine);
+  // The program's name and version as --version prints them, kept shorter
+  // than the inside's 48 columns so that the line end does not follow a wrap.
+  WriteLine(Text("       ").append(ProgramName).append(" ").append(BuildVersion).substr(0, InfoInsideWidth - 1));
   ConsoleWrite(CreditLine);
   ReadKey();
   ClosePopup(window);

@@ -82,7 +82,8 @@ struct Base {
   int32_t CurrentRecord = 0;          // record last positioned to; 0 after OpenBase
   std::vector<uint8_t> RecordBuffer;  // RecordSize bytes, deletion flag first
   uint16_t Handle = 0;
-  bool IsOpen = false;  // the handle is open
+  bool IsOpen = false;    // the handle is open
+  bool ReadOnly = false;  // opened for reading only: nothing is ever written
 
   const FieldDesc& Field(uint16_t fieldNo) const { return Fields[fieldNo - 1u]; }
 };

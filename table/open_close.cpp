@@ -87,12 +87,14 @@ BaseError ReadDescriptors(Base& base) {
   return BaseOk;
 }
 
-BaseError OpenSteps(Base& base, const Text& name) {
+BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
   base.FileName = name;
+  base.ReadOnly = access == BaseAccess::ReadOnly;
   // The name goes to the system as it stands; one with a zero byte inside
   // would name a different, shorter file.
   if (name.find('\0') != Text::npos) return BaseOpenError;
-  if (!DosOpen(name.c_str(), DosAccessReadWrite, base.Handle)) return BaseOpenError;
+  const uint8_t mode = base.ReadOnly ? DosAccessRead : DosAccessReadWrite;
+  if (!DosOpen(name.c_str(), mode, base.Handle)) return BaseOpenError;
   base.IsOpen = true;
 
   uint8_t header[HeaderBytes] = {};
@@ -130,8 +132,8 @@ void ReleaseFieldsAndBuffer(Base& base) {
 
 }  // namespace
 
-BaseError OpenBase(Base& base, const Text& name) {
-  const BaseError code = OpenSteps(base, name);
+BaseError OpenBase(Base& base, const Text& name, BaseAccess access) {
+  const BaseError code = OpenSteps(base, name, access);
   if (code != BaseOk) {
     // The failed Base is not used again; the file it opened is closed here,
     // before a report can end the program, and no field entry is left that
