@@ -13,9 +13,9 @@
 #include "tests/interop/interop_tables.h"
 #include "tests/interop/screen_search.h"
 #include "tests/interop/tool_run.h"
-#include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"
 #include "tests/support/test_paths.h"
+#include "tools/dbf_builder.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "tests/support/dbf_builder.h"
 #include "tests/support/test_paths.h"
+#include "tools/dbf_builder.h"
 
 namespace {
 
