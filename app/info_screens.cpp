@@ -68,7 +68,9 @@ void WriteLine(const Text& text) {
 void WriteRule() { ConsoleWrite(RepeatChar('-', InfoInsideWidth)); }
 
 void WriteListRow(const FieldDesc& desc) {
+  TextCharacters = TableCharacters();  // the name is the table's text
   ConsoleWrite(TextFromBytes(desc.Name, FieldNameBytes), 11);
+  TextCharacters = PcCharacters;
   ConsoleWrite(FieldTypeName(desc.FieldType), 16);
   ConsoleWriteInt(desc.Length, 11);
   ConsoleWriteInt(desc.Decimals, 15);

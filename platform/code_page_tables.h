@@ -8,8 +8,8 @@
 #include <cstdint>
 
 struct SingleBytePage {
-  uint16_t Number;           // the code page's number (28591 for ISO 8859-1)
-  const char* Name;          // as F3 shows it, e.g. "1251 (Windows Cyrillic)"
+  uint16_t Number;            // the code page's number (28591 for ISO 8859-1)
+  const char* Name;           // as F3 shows it, e.g. "1251 (Windows Cyrillic)"
   const char16_t* UpperHalf;  // 128 code points of bytes 80h-FFh; 0 where the page has none
 };
 extern const SingleBytePage SingleBytePages[];

@@ -10,9 +10,9 @@
 #include <string_view>
 
 struct TableEncoding {
-  uint16_t Number;             // the code page's number; 65001 for UTF-8
-  const char* Name;            // as F3 shows it, e.g. "1251 (Windows Cyrillic)"
-  const char16_t* UpperHalf;   // single-byte pages: bytes 80h-FFh (0: none); null for UTF-8
+  uint16_t Number;            // the code page's number; 65001 for UTF-8
+  const char* Name;           // as F3 shows it, e.g. "1251 (Windows Cyrillic)"
+  const char16_t* UpperHalf;  // single-byte pages: bytes 80h-FFh (0: none); null for UTF-8
   bool IsUtf8() const { return UpperHalf == nullptr; }
 };
 

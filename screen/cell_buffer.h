@@ -17,8 +17,8 @@ class CellBuffer {
   // What the bytes CellWrite takes from now on are: the PC's characters, or
   // a table's stored text, each character one cell (screen/table_text.h).
   CharacterSet Characters = PcCharacters;
-  uint8_t Width = 0;         // columns, 4 to 255
-  uint8_t Height = 0;        // rows, 1 to 255
+  uint8_t Width = 0;   // columns, 4 to 255
+  uint8_t Height = 0;  // rows, 1 to 255
   uint8_t CursorColumn = 0;
   uint8_t CursorRow = 0;
   std::unique_ptr<Cell[]> Cells;  // Width x Height cells, row by row

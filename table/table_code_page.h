@@ -15,8 +15,8 @@ enum class CodePageSource : uint8_t { Option, CpgFile, LanguageDriver, Default }
 struct TableCodePage {
   const TableEncoding* Encoding = nullptr;  // null until found: the default
   CodePageSource Source = CodePageSource::Default;
-  bool CpgUnknown = false;          // a .cpg file was there, its text names no code page the program has
-  uint8_t LanguageDriver = 0;       // header byte 29 as read
+  bool CpgUnknown = false;             // a .cpg file was there, its text names no code page the program has
+  uint8_t LanguageDriver = 0;          // header byte 29 as read
   bool LanguageDriverUnknown = false;  // byte 29 set, but to no code page the program has
 };
 
