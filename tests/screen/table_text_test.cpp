@@ -36,13 +36,19 @@ TEST(TableText, EachStoredCharacterIsOneCell) {
             (std::vector<Cell>{Pc('A'), Glyph(0xE9), Pc(' '), Pc(0x86), Glyph(0xFFFD)}));
   // Cut inside a character, and a byte that is not UTF-8.
   EXPECT_EQ(Cells("ab\xD0", &Page(65001)), (std::vector<Cell>{Pc('a'), Pc('b'), Glyph(0xFFFD)}));
-  EXPECT_EQ(Cells("\xFF" "a", &Page(65001)), (std::vector<Cell>{Glyph(0xFFFD), Pc('a')}));
+  EXPECT_EQ(Cells("\xFF"
+                  "a",
+                  &Page(65001)),
+            (std::vector<Cell>{Glyph(0xFFFD), Pc('a')}));
   // The PC's own characters: bytes as they are.
   EXPECT_EQ(Cells("\x86\xB3", PcCharacters), (std::vector<Cell>{Pc(0x86), Pc(0xB3)}));
 }
 
 TEST(TableText, FaultsSayWhyATextCannotBeShown) {
-  EXPECT_EQ(FirstShowFault("Gamma \xC3\x9Cn\xC3\xAF" "code", &Page(65001)), ShowFault::None);
+  EXPECT_EQ(FirstShowFault("Gamma \xC3\x9Cn\xC3\xAF"
+                           "code",
+                           &Page(65001)),
+            ShowFault::None);
   EXPECT_EQ(FirstShowFault("ab\xE2\x82", &Page(65001)), ShowFault::Cut);
   EXPECT_EQ(FirstShowFault("a\xC0\xAF", &Page(65001)), ShowFault::Malformed);  // overlong '/'
   EXPECT_EQ(FirstShowFault("\xE4\xB8\xAD", &Page(65001)), ShowFault::NoTerminalForm);

@@ -78,11 +78,28 @@ TEST(CodePageNames, AsCommandLinesAndCpgFilesGiveThem) {
     uint16_t Number;  // 0: unknown
   };
   const Case cases[] = {
-      {"866", 866},          {"cp1251", 1251},      {"CP1252", 1252},    {"ANSI 1251", 1251}, {"OEM 866", 866},
-      {"windows-1250", 1250}, {"IBM850", 850},      {"utf-8", 65001},    {"UTF8", 65001},     {"latin1", 28591},
-      {"88591", 28591},      {"8859_5", 28595},     {"ISO-8859-15", 28605}, {"KOI8-R", 20866}, {"LDID/201", 1251},
-      {"cp932", 0},          {"", 0},               {"cp", 0},           {"1251x", 0},        {"ISO-8859-12", 0},
-      {"99999999", 0},       {"LDID/999", 0},
+      {"866", 866},
+      {"cp1251", 1251},
+      {"CP1252", 1252},
+      {"ANSI 1251", 1251},
+      {"OEM 866", 866},
+      {"windows-1250", 1250},
+      {"IBM850", 850},
+      {"utf-8", 65001},
+      {"UTF8", 65001},
+      {"latin1", 28591},
+      {"88591", 28591},
+      {"8859_5", 28595},
+      {"ISO-8859-15", 28605},
+      {"KOI8-R", 20866},
+      {"LDID/201", 1251},
+      {"cp932", 0},
+      {"", 0},
+      {"cp", 0},
+      {"1251x", 0},
+      {"ISO-8859-12", 0},
+      {"99999999", 0},
+      {"LDID/999", 0},
   };
   for (const Case& c : cases) {
     const TableEncoding* encoding = EncodingNamed(c.Name);
@@ -92,10 +109,9 @@ TEST(CodePageNames, AsCommandLinesAndCpgFilesGiveThem) {
 
 TEST(LanguageDrivers, TheDocumentedBytes) {
   const std::pair<uint8_t, uint16_t> bytes[] = {
-      {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x57, 1252}, {0x58, 1252}, {0x59, 1252}, {0x26, 866},
-      {0x65, 866},  {0x64, 852},  {0xC8, 1250}, {0xC9, 1251}, {0xCA, 1254}, {0xCB, 1253}, {0x7D, 1255},
-      {0x7E, 1256}, {0x6A, 737},  {0x6B, 857},  {0x66, 865},  {0xCC, 1257}, {0x4D, 936},  {0x00, 0},
-      {0xFF, 0},
+      {0x01, 437}, {0x02, 850},  {0x03, 1252}, {0x57, 1252}, {0x58, 1252}, {0x59, 1252}, {0x26, 866},  {0x65, 866},
+      {0x64, 852}, {0xC8, 1250}, {0xC9, 1251}, {0xCA, 1254}, {0xCB, 1253}, {0x7D, 1255}, {0x7E, 1256}, {0x6A, 737},
+      {0x6B, 857}, {0x66, 865},  {0xCC, 1257}, {0x4D, 936},  {0x00, 0},    {0xFF, 0},
   };
   for (const auto& [byte, page] : bytes) EXPECT_EQ(CodePageOfLanguageDriver(byte), page) << std::hex << int{byte};
 }
