@@ -55,7 +55,7 @@ Text FileNameOf(const Text& path) {
   return name.substr(0, NameCharacters) + extension.substr(0, ExtensionCharacters);
 }
 
-uint32_t FileSizeOf(const Text& path) {
+uint64_t FileSizeOf(const Text& path) {
   DosDirEntry entry;
   return FindEntry(path, entry) ? entry.Size : 0;
 }

@@ -17,6 +17,7 @@
 #include "app/program.h"
 #include "app/view_state.h"
 #include "platform/bios_keys.h"
+#include "platform/pc.h"
 #include "table/base.h"
 #include "table/record_scan.h"
 #include "tests/support/dbf_builder.h"
@@ -288,11 +289,12 @@ TEST_F(SearchTest, ReadErrorInsideTheScanEndsTheProgramAsReadRecordWould) {
   Script().Key(KeyF4);
   Search("absent");
   EXPECT_EQ(Program.RunOn(path), 4);
-  // Written at the console cursor, behind the figure in the progress
-  // window, and wrapped there: the inside rows read on as one text.
+  // The message is the line below the final screen, not written into the
+  // progress window behind its figure.
+  EXPECT_EQ(ClosingLine(), "Base Error : Read Error");
   std::string inside;
   for (int row = 7; row <= 9; ++row) inside += ScreenText(21, row, 38);
-  EXPECT_NE(inside.find("Base Error : Read Error"), std::string::npos) << ScreenDump();
+  EXPECT_EQ(inside.find("Base Error"), std::string::npos) << ScreenDump();
   // A match before the cut record ends the scan first.
   ScriptedProgram again;
   again.Script().Key(KeyF4).Key(KeyF7).Type("row 8").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyF10);
