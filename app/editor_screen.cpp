@@ -158,6 +158,16 @@ void DrawRecordList(bool deleted) {
   }
 }
 
+// The header's count looked at again, so records another program appended
+// show and a table it packed is not read past; the current record stays
+// within the records there are.
+void FollowRecordCount() {
+  RefreshRecordCount(TheBase);
+  const int32_t count = TheBase.RecordCount;
+  if (count > 0) RecordNo = std::clamp(RecordNo, 1, count);
+  if (count == 0 && RecordNo > 1) RecordNo = 1;
+}
+
 }  // namespace
 
 void OpenEditorScreen() {
@@ -175,6 +185,7 @@ void CloseEditorScreen() {
 }
 
 void DrawView() {
+  FollowRecordCount();
   DrawCounter();
   ShowPopup(MainWindow, 0, 1);
   ViewPane.Attribute = PaneAttr;

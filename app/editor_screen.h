@@ -12,6 +12,8 @@ extern Cell SavedBottomRow[80];  // row 24 as it was before the key bar
 
 void OpenEditorScreen();
 void CloseEditorScreen();
-// Status, main window and the current view; leaves RecordBuffer holding
+// Status, main window and the current view, after one look at the header's
+// record count (RefreshRecordCount: records other programs appended show,
+// RecordNo stays within a count that shrank); leaves RecordBuffer holding
 // record RecordNo when the table has records.
 void DrawView();

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "app/program.h"
+#include "app/shared_table_notes.h"
 #include "app/view_state.h"
 #include "input/masked_editor.h"
 #include "input/numeric_editor.h"
@@ -44,6 +46,8 @@ void EditCurrentField() {
     MessageBox(" WARNING ", "Base is Empty");
     return;
   }
+  // The record as shown: the write goes ahead only if the file still holds it.
+  const std::vector<uint8_t> seen = TheBase.RecordBuffer;
   Text text;
   GetFieldText(TheBase, FieldNo, text);
   const FieldDesc& field = TheBase.Field(FieldNo);
@@ -77,7 +81,8 @@ void EditCurrentField() {
   }
   if (store) {
     PutFieldText(TheBase, FieldNo, text);
-    WriteRecord(TheBase, RecordNo);
+    WriteRecord(TheBase, RecordNo, seen);
+    TellWhyNotWritten(TheBase);
   }
 }
 

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "app/editor_screen.h"
 #include "app/field_editing.h"
 #include "app/info_screens.h"
 #include "app/program.h"
 #include "app/search.h"
+#include "app/shared_table_notes.h"
 #include "app/view_state.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
@@ -25,19 +27,28 @@ constexpr int32_t BrowsePageStep = 20;  // one more than the grid's 19 record ro
 void ToggleView() { BrowseMode = !BrowseMode; }
 
 // F8: the deletion flag of the current record, which RecordBuffer holds
-// between passes, flipped and written at once.
+// between passes, flipped and written at once - unless another program
+// changed the record since it was shown.
 void ToggleDeleted() {
   if (TheBase.RecordCount == 0) {
     MessageBox(" WARNING ", "Base is Empty");
     return;
   }
+  const std::vector<uint8_t> seen = TheBase.RecordBuffer;
   uint8_t& flag = TheBase.RecordBuffer[0];
   flag = flag == PresentFlag ? DeletedFlag : PresentFlag;
-  WriteRecord(TheBase, RecordNo);
+  WriteRecord(TheBase, RecordNo, seen);
+  TellWhyNotWritten(TheBase);
 }
 
+// F9: the new record becomes current; one not appended leaves the view
+// where it was.
 void Append() {
   AppendRecord(TheBase);
+  if (TheBase.Refused != WriteRefusal::None) {
+    TellWhyNotWritten(TheBase);
+    return;
+  }
   RecordNo = TheBase.RecordCount;
 }
 
@@ -132,8 +143,10 @@ void RunEditor() {
 }
 
 void MainLoop() {
-  for (;;) {
+  for (bool firstPass = true;; firstPass = false) {
     DrawView();
+    // Once, over the first screen: a count that disagrees with the file.
+    if (firstPass) TellCountMismatch(TheBase);
     HideCursor();
     LastKey = ReadKey();
     RunCommand(LastKey);
