@@ -2,14 +2,17 @@
 // for the run, the editor, and "Ok" beside the banner at the end.
 #include "app/program.h"
 
+#include <iostream>
 #include <new>
 
 #include "app/editor_screen.h"
 #include "app/main_loop.h"
+#include "app/text_commands.h"
 #include "app/view_state.h"
 #include "input/numeric_editor.h"
 #include "platform/backend.h"
 #include "platform/display_text.h"
+#include "platform/dos_file.h"
 #include "platform/pc.h"
 #include "screen/console.h"
 #include "table/base.h"
@@ -17,6 +20,7 @@
 Base TheBase;
 Text ProgramArgument;
 Text ShownFileName;
+ProgramOptions RunOptions;
 uint8_t ConsoleRow = 0;
 Text CreditText;
 
@@ -37,6 +41,41 @@ const Text StoredCreditText = "iloh#lq#sodfh##";  // "file in place  "
 const Text UsageText = "Usage :> DORVEX.exe  FileName.DBF";
 const Text NoTerminalText = "Terminal Error : the editor needs a terminal";
 
+// The line after "Open Error" that tells the user why the table did not
+// open; none where there is nothing more to say.
+Text OpenFailureHint(const Text& name) {
+  switch (WhyOpenFails(name.c_str())) {
+    case OpenFailure::Missing:
+      return "There is no such file";
+    case OpenFailure::Directory:
+      return "That is a directory, not a table file";
+    case OpenFailure::NotRegular:
+      return "That is not a regular file";
+    case OpenFailure::ReadOnly:
+      return "The file is read-only: dorvex --read-only opens it for viewing";
+    case OpenFailure::Unreadable:
+      return "The file may not be read (permission denied)";
+    case OpenFailure::Other:
+      break;
+  }
+  return Text();
+}
+
+// Ends the run on a failed open: the message, then, after "Open Error", the
+// line that says why.
+[[noreturn]] void StopOnOpenFailure(const Text& message) {
+  ConsoleWrite(message);
+  ConsoleNewLine();
+  if (LastBaseError == BaseOpenError && ProgramArgument.find('\0') == Text::npos) {
+    const Text hint = OpenFailureHint(ProgramArgument);
+    if (!hint.empty()) {
+      ConsoleWrite("  " + hint);
+      ConsoleNewLine();
+    }
+  }
+  EndProgram(4);
+}
+
 void WriteBanner() {
   ConsoleNewLine();
   ConsoleWrite(BannerTop);
@@ -50,18 +89,21 @@ void WriteBanner() {
   ConsoleWrite("  ");
 }
 
-[[noreturn]] void StartUpAndRun(const std::vector<std::string>& args) {
+[[noreturn]] void StartUpAndRun(const std::vector<std::string>& files) {
   InitConsole();
   RestoreCreditText();
   if (ScreenColumns < 80) SetVideoMode(3);
   WriteBanner();
-  if (args.empty()) FatalError(UsageText);
+  if (files.empty()) FatalError(UsageText);
   ConsoleRow = ConsoleCursorRow();
-  SetBaseStopHandler(FatalError);
   StopOnBaseError = 1;
-  ProgramArgument = args[0];
-  ShownFileName = CutText(ScreenTextFromUtf8(ProgramArgument));
-  OpenBase(TheBase, ProgramArgument);
+  ProgramArgument = files[0];
+  // Whole, even past 255 characters: where it does not fit, the screen
+  // shows its end.
+  ShownFileName = ScreenTextFromUtf8(ProgramArgument);
+  SetBaseStopHandler(StopOnOpenFailure);
+  OpenBase(TheBase, ProgramArgument, RunOptions.ReadOnly ? BaseAccess::ReadOnly : BaseAccess::ReadWrite);
+  SetBaseStopHandler(FatalError);
   if (!InstalledBackend()->StartInteractive()) FatalError(NoTerminalText);
   RunEditor();
 
@@ -81,9 +123,12 @@ void RestoreCreditText() {
 }
 
 int RunProgram(const std::vector<std::string>& args) {
+  const CommandLine line = ParseCommandLine(args);
+  if (line.Action != ProgramAction::Edit) return RunTextCommand(line, std::cout, std::cerr);
+  RunOptions = line.Options;
   int code = 0;
   try {
-    StartUpAndRun(args);
+    StartUpAndRun(line.Files);
   } catch (const ProgramExit& exit) {
     code = exit.Code;
   } catch (const std::bad_alloc&) {
@@ -98,6 +143,7 @@ void ResetProgramState() {
   TheBase = Base{};
   ProgramArgument.clear();
   ShownFileName.clear();
+  RunOptions = ProgramOptions{};
   ConsoleRow = 0;
   CreditText = StoredCreditText;
   RecordNo = 1;
@@ -108,8 +154,6 @@ void ResetProgramState() {
   LastBaseError = 0;
   StopOnBaseError = 0;
   SetBaseStopHandler(FatalError);
-  ClearOnFirstDigit = 0;
-  NumberCursorMove = 0;
   ViewPane = CellBuffer{};
   MainWindow = PopupWindow{};
   InitConsole();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "table/dbf_layout.h"
 #include "text/text_utils.h"
 
@@ -14,8 +15,11 @@ extern Base TheBase;
 // The first command-line argument, the table file name as typed.
 extern Text ProgramArgument;
 // The file name as the screen shows it: the argument's UTF-8 characters in
-// the screen's code page. The file itself is opened by ProgramArgument.
+// the screen's code page, whole (it may be longer than 255 characters). The
+// file itself is opened by ProgramArgument.
 extern Text ShownFileName;
+// The options of the editor run, from the command line.
+extern ProgramOptions RunOptions;
 // Console row just after the banner; the closing "Ok" goes there.
 extern uint8_t ConsoleRow;
 // The credit text of the banner, kept disguised until RestoreCreditText.
@@ -25,9 +29,12 @@ extern Text CreditText;
 // that a test can run the program several times in one process.
 void ResetProgramState();
 
-// The whole run over the installed back end and the PC as it stands: start-up,
-// editor, shutdown. Returns the exit code (0, 4 or 203) after the back end
-// has finished; args are the command-line arguments after the program name.
+// The whole run: args are the command-line arguments after the program
+// name. --help, --version and a usage error answer on standard
+// output and standard error without touching the back end (text_commands.h).
+// Otherwise the editor run over the installed back end and the PC as it
+// stands: start-up, editor, shutdown; the exit code (0, 4 or 203) comes back
+// after the back end has finished.
 int RunProgram(const std::vector<std::string>& args);
 
 // Writes the message and a line end through the console and ends the program

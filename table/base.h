@@ -10,16 +10,22 @@
 #include "table/dbf_layout.h"
 #include "text/text_utils.h"
 
-// Opens name (unchanged, no extension added) for reading and writing and
-// reads the header and descriptors; nothing of the records. RecordCount is
-// the header's count, or the whole records the file holds when they are
-// fewer (CountInHeader and RecordsInFile keep both figures). Codes: 1 cannot
+enum class BaseAccess { ReadWrite, ReadOnly };
+
+// Opens name (unchanged, no extension added) for reading and writing, or
+// for reading only (ReadOnly set in the Base), and reads the header and
+// descriptors; nothing of the records. RecordCount is the header's count,
+// or the whole records the file holds when they are fewer (CountInHeader
+// and RecordsInFile keep both figures). Codes: 1 cannot
 // open, 2 header month/day out of range or a header no table can have
 // (negative record count, record size 0, more than 255 fields), 3 short
 // read, 6 no fields or no memory. A field list ends early at a descriptor
-// that starts with the terminator byte. A failed open closes what it opened
+// that starts with the terminator byte. Character fields take byte 17 as
+// the high byte of their length (and no decimals) when that makes the
+// lengths add up to the record size and the plain reading does not (Clipper
+// and FoxPro fields longer than 255 bytes). A failed open closes what it opened
 // and leaves no fields and no buffer (FieldCount 0, IsOpen false).
-BaseError OpenBase(Base& base, const Text& name);
+BaseError OpenBase(Base& base, const Text& name, BaseAccess access = BaseAccess::ReadWrite);
 // Closes the file (only when IsOpen) and releases the fields and buffer;
 // always 0, with LastBaseError 0.
 BaseError CloseBase(Base& base);
@@ -33,7 +39,9 @@ BaseError ReadRecord(Base& base, int32_t n);
 // when the record cannot be read again; 4 on a failing write or commit, the
 // record's old bytes then written back. Nothing is written, with code 0,
 // when the lock is not had in time (Refused Busy) or the file's bytes differ
-// (Refused ChangedMeanwhile; RecordBuffer then holds the file's bytes).
+// (Refused ChangedMeanwhile; RecordBuffer then holds the file's bytes). 4
+// with nothing written or locked in a Base opened read-only (the
+// application refuses its write commands before they get here).
 BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen);
 // A blank record behind the last whole record of the file, under the header
 // lock: the header's count and the file's size are read again, the record is
@@ -42,7 +50,8 @@ BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen);
 // Base's counts follow the file. 3 or 4 on a failing transfer or commit:
 // the file is then put back exactly as it was (cut to its old size, its old
 // last bytes and count written back). 4, with nothing written, when the
-// count cannot grow any more or the new record would end past 4 GiB.
+// count cannot grow any more or the new record would end past 4 GiB, or
+// in a Base opened read-only.
 // Nothing is written, with code 0, when the lock is not had in time
 // (Refused Busy) or the file holds whole records past the header's count
 // (Refused RecordsPastCount). The record is all blanks but for the fields
@@ -54,7 +63,8 @@ BaseError AppendRecord(Base& base);
 // whole records the file holds. 3 when the count cannot be read.
 BaseError RefreshRecordCount(Base& base);
 // Field n's bytes from RecordBuffer, at most Length, ending before a zero
-// byte; trailing blanks kept. 5 for n outside 1..FieldCount (text unchanged).
+// byte; trailing blanks kept. A field longer than 255 bytes gives a text
+// longer than 255 characters. 5 for n outside 1..FieldCount (text unchanged).
 // A field reaching past RecordBuffer is cut at its end, for reading and for
 // PutFieldText alike.
 BaseError GetFieldText(Base& base, uint16_t n, Text& text);

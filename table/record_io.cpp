@@ -73,7 +73,7 @@ BaseError WriteRecordSteps(Base& base, int32_t n, const std::vector<uint8_t>& se
   if (!IsRecordNumber(base, n)) return BaseNotFound;
   base.CurrentRecord = n;
   uint64_t position = 0;
-  if (!CanTransfer(base) || !RecordPlace(base, n, position)) return BaseWriteError;
+  if (base.ReadOnly || !CanTransfer(base) || !RecordPlace(base, n, position)) return BaseWriteError;
   const DosLockResult lock = LockRecord(base, n);
   if (lock == DosLockResult::Busy) {
     base.Refused = WriteRefusal::Busy;
@@ -167,6 +167,7 @@ BaseError AppendLocked(Base& base) {
 
 BaseError AppendSteps(Base& base) {
   base.Refused = WriteRefusal::None;
+  if (base.ReadOnly) return BaseWriteError;
   // A Base whose own count cannot grow any more writes nothing.
   if (base.RecordCount == std::numeric_limits<int32_t>::max()) return BaseWriteError;
   if (!CanTransfer(base)) return BaseWriteError;

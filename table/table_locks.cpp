@@ -9,7 +9,9 @@ uint64_t RecordLockPosition(int32_t n) { return LockBase + static_cast<uint64_t>
 
 }  // namespace
 
-DosLockResult LockHeader(const Base& base) { return DosLock(base.Handle, LockBase, LockBytes, base.LockWaitMilliseconds); }
+DosLockResult LockHeader(const Base& base) {
+  return DosLock(base.Handle, LockBase, LockBytes, base.LockWaitMilliseconds);
+}
 
 DosLockResult LockRecord(const Base& base, int32_t n) {
   return DosLock(base.Handle, RecordLockPosition(n), LockBytes, base.LockWaitMilliseconds);

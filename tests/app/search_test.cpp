@@ -20,9 +20,9 @@
 #include "platform/pc.h"
 #include "table/base.h"
 #include "table/record_scan.h"
-#include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"
 #include "tests/support/test_paths.h"
+#include "tools/dbf_builder.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ class SearchTest : public testing::Test {
 };
 
 // Records with one C field holding "row N" (N = 1..count) and an N field.
-DbfBuilder NumberedTable(int count) {
+DbfBuilder RowTable(int count) {
   DbfBuilder table;
   table.Fields = {{"NAME", 'C', 12}, {"AMOUNT", 'N', 6, 1}};
   for (int i = 1; i <= count; ++i) table.Records.push_back({' ', {"row " + std::to_string(i), "  1.5"}});
@@ -110,7 +110,7 @@ TEST_F(SearchTest, MatchLeftOfTheCurrentFieldInTheCurrentRecordMakesThatFieldCur
 TEST_F(SearchTest, FindsRecord40Of100WithTheFigureWrittenAfterEveryRecord) {
   PollWatchingBackend backend;
   InstallBackend(&backend);
-  DbfBuilder table = NumberedTable(100);
+  DbfBuilder table = RowTable(100);
   table.Records[39].Values[0] = "needle";
   const std::string path = Write(table);
   backend.Key(KeyF7).Type("needle").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyF10);
@@ -138,7 +138,7 @@ TEST_F(SearchTest, ProgressFigureIsExactAfterEveryRecordOfAnOddSizedTable) {
     PollWatchingBackend backend;
     InstallBackend(&backend);
     ResetProgramState();
-    const std::string path = Write(NumberedTable(count));
+    const std::string path = Write(RowTable(count));
     backend.Key(KeyF7).Type("absent").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyEnter).Key(KeyF10);
     ASSERT_EQ(RunProgram({path}), 0);
     ASSERT_EQ(backend.FiguresAtPolls.size(), static_cast<size_t>(count - 1));
@@ -152,7 +152,7 @@ TEST_F(SearchTest, ProgressFigureIsExactAfterEveryRecordOfAnOddSizedTable) {
 }
 
 TEST_F(SearchTest, NotFoundShowsTheQuotedTextAndKeepsRecordAndField) {
-  const std::string path = Write(NumberedTable(10));
+  const std::string path = Write(RowTable(10));
   Script().Keys({KeyDown, KeyDown, KeyRight});  // record 3, field 2
   Search("nowhere");
   CloseBoxAfterScan();
@@ -200,7 +200,7 @@ TEST_F(SearchTest, TestsTheStoredTextOfEveryFieldButMemo) {
 }
 
 TEST_F(SearchTest, EmptySearchTextRunsToTheEndAndIsNotFound) {
-  const std::string path = Write(NumberedTable(20));
+  const std::string path = Write(RowTable(20));
   Script().Key(KeyF7).Key(KeyEnter).AfterPolls(NeverPolled);
   CloseBoxAfterScan();
   Script().Key(KeyF10);
@@ -213,7 +213,7 @@ TEST_F(SearchTest, EmptySearchTextRunsToTheEndAndIsNotFound) {
 TEST_F(SearchTest, EscDuringTheScanStopsItAndKeepsTheRecord) {
   PollWatchingBackend backend;
   InstallBackend(&backend);
-  const std::string path = Write(NumberedTable(500));
+  const std::string path = Write(RowTable(500));
   backend.Keys({KeyDown, KeyDown}).Key(KeyF7).Type("absent").Key(KeyEnter);
   backend.AfterPolls(30).Key(KeyEsc).Key(KeyEnter).Key(KeyF10);
   ASSERT_EQ(RunProgram({path}), 0);
@@ -232,7 +232,7 @@ TEST_F(SearchTest, EscDuringTheScanStopsItAndKeepsTheRecord) {
 }
 
 TEST_F(SearchTest, KeysOtherThanEscDuringTheScanAreDropped) {
-  const std::string path = Write(NumberedTable(100));
+  const std::string path = Write(RowTable(100));
   Search("absent");
   // Typed while the scan runs: taken and lost. Were they kept, "x" would
   // close the box and Enter would open the field editor.
@@ -248,7 +248,7 @@ TEST_F(SearchTest, KeysOtherThanEscDuringTheScanAreDropped) {
 }
 
 TEST_F(SearchTest, PromptOffersTheLastTextAndEscKeepsIt) {
-  const std::string path = Write(NumberedTable(5));
+  const std::string path = Write(RowTable(5));
   Search("row 4");
   // The second prompt shows "row 4"; the typed letters are dropped by Esc.
   Script().Key(KeyF7).Type("zz").Key(KeyEsc);
@@ -284,7 +284,7 @@ TEST_F(SearchTest, ReadErrorInsideTheScanEndsTheProgramAsReadRecordWould) {
   // The last record is cut short while the table is open (at the first
   // key): the count still names it. Record mode, so that the view reads the
   // current record only.
-  DbfBuilder table = NumberedTable(30);
+  DbfBuilder table = RowTable(30);
   const std::string path = Write(table);
   bool cut = false;
   Script().OnKeyWait = [&] {
@@ -455,7 +455,7 @@ TEST_F(SearchTest, GoToTakesRecordNumbersInRangeAndRingsForAnythingElse) {
   for (const GoToCase& c : cases) {
     SCOPED_TRACE(std::string("answer \"") + c.Answer + "\"");
     ScriptedProgram program;
-    const std::string path = Write(NumberedTable(10));
+    const std::string path = Write(RowTable(10));
     program.Script().Keys({KeyDown, KeyRight, KeyF5}).Type(c.Answer).Key(KeyEnter).Key(KeyF10);
     ASSERT_EQ(program.RunOn(path), 0);
     EXPECT_EQ(RecordNo, c.Record);
@@ -467,7 +467,7 @@ TEST_F(SearchTest, GoToTakesRecordNumbersInRangeAndRingsForAnythingElse) {
 }
 
 TEST_F(SearchTest, GoToPromptNamesTheRecordCount) {
-  const std::string path = Write(NumberedTable(10));
+  const std::string path = Write(RowTable(10));
   Script().Key(KeyF5).Type("3").Key(KeyEnter).Key(KeyF10);
   ASSERT_EQ(Program.RunOn(path), 0);
   // The input line's window at (20, 8); its inside starts at column 21.
