@@ -4,21 +4,14 @@
 
 #include <new>
 
+#include "app/app_state.h"
 #include "app/editor_screen.h"
 #include "app/main_loop.h"
-#include "app/view_state.h"
-#include "input/numeric_editor.h"
 #include "platform/backend.h"
 #include "platform/display_text.h"
 #include "platform/pc.h"
 #include "screen/console.h"
 #include "table/base.h"
-
-Base TheBase;
-Text ProgramArgument;
-Text ShownFileName;
-uint8_t ConsoleRow = 0;
-Text CreditText;
 
 namespace {
 
@@ -30,20 +23,27 @@ const Text CreditLeadIn = " Edits one DBF ";  // 15 characters, then CreditText
 const Text CreditRest = "\xB3 every change is kept\xB3 no undo: keep a copy   \xBA";
 const Text BannerBottom = "\xD4" + Text(77, '\xCD') + "\xBC";
 
-// CreditText is stored with every code raised by this amount.
+// The credit text is stored with every code raised by this amount.
 constexpr uint8_t CreditDisguise = 3;
 const Text StoredCreditText = "iloh#lq#sodfh##";  // "file in place  "
+
+// The credit text in its readable form.
+Text RestoredCreditText() {
+  Text credit = StoredCreditText;
+  for (char& ch : credit) ch = static_cast<char>(static_cast<uint8_t>(ch) - CreditDisguise);
+  return credit;
+}
 
 const Text UsageText = "Usage :> DORVEX.exe  FileName.DBF";
 const Text NoTerminalText = "Terminal Error : the editor needs a terminal";
 
-void WriteBanner() {
+void WriteBanner(const Text& creditText) {
   ConsoleNewLine();
   ConsoleWrite(BannerTop);
   ConsoleNewLine();
   ConsoleWrite(BannerInfo);
   ConsoleNewLine();
-  ConsoleWrite(Text("\xB3") + CreditLeadIn + CreditText + CreditRest);
+  ConsoleWrite(Text("\xB3") + CreditLeadIn + creditText + CreditRest);
   ConsoleNewLine();
   ConsoleWrite(BannerBottom);
   ConsoleNewLine();
@@ -52,33 +52,29 @@ void WriteBanner() {
 
 [[noreturn]] void StartUpAndRun(const std::vector<std::string>& args) {
   InitConsole();
-  RestoreCreditText();
+  const Text creditText = RestoredCreditText();
   if (ScreenColumns < 80) SetVideoMode(3);
-  WriteBanner();
+  WriteBanner(creditText);
   if (args.empty()) FatalError(UsageText);
-  ConsoleRow = ConsoleCursorRow();
-  SetBaseStopHandler(FatalError);
-  StopOnBaseError = 1;
-  ProgramArgument = args[0];
-  ShownFileName = CutText(ScreenTextFromUtf8(ProgramArgument));
-  OpenBase(TheBase, ProgramArgument);
+  const uint8_t rowAfterBanner = ConsoleCursorRow();  // where the closing "Ok" goes
+  TableEngine.StopHandler = FatalError;
+  TableEngine.StopOnError = true;
+  App.ProgramArgument = args[0];
+  App.ShownFileName = CutText(ScreenTextFromUtf8(App.ProgramArgument));
+  OpenBase(App.Table, App.ProgramArgument);
   if (!InstalledBackend()->StartInteractive()) FatalError(NoTerminalText);
   RunEditor();
 
-  CloseBase(TheBase);
+  CloseBase(App.Table);
   TextAttribute = 7;
   SetConsoleWindow(1, 1, 80, 25);
-  MoveConsoleCursor(3, ConsoleRow);
+  MoveConsoleCursor(3, rowAfterBanner);
   ConsoleWrite("Ok");
   ConsoleNewLine();
   EndProgram(0);
 }
 
 }  // namespace
-
-void RestoreCreditText() {
-  for (char& ch : CreditText) ch = static_cast<char>(static_cast<uint8_t>(ch) - CreditDisguise);
-}
 
 int RunProgram(const std::vector<std::string>& args) {
   int code = 0;
@@ -94,21 +90,8 @@ int RunProgram(const std::vector<std::string>& args) {
 }
 
 void ResetProgramState() {
-  if (TheBase.IsOpen) CloseBase(TheBase);
-  TheBase = Base{};
-  ProgramArgument.clear();
-  ShownFileName.clear();
-  ConsoleRow = 0;
-  CreditText = StoredCreditText;
-  RecordNo = 1;
-  FieldNo = 1;
-  BrowseMode = true;
-  SearchText.clear();
-  LastKey = 0;
-  LastBaseError = 0;
-  StopOnBaseError = 0;
-  SetBaseStopHandler(FatalError);
-  ViewPane = CellBuffer{};
-  MainWindow = PopupWindow{};
+  if (App.Table.IsOpen) CloseBase(App.Table);
+  App = AppState{};
+  TableEngine = TableEngineState{.StopHandler = FatalError};
   InitConsole();
 }
