@@ -11,7 +11,7 @@
 //              InitConsole sets them from the screen, as at every start.
 //   table/     TableEngine (table/dbf_layout.h): the last result and what a
 //              failure does.
-//   app/       App, below: the table, the file name and the view.
+//   app/       App, below: the options, the table, the file name and the view.
 // What only one file needs lives in that file, and is set up by that file
 // before each use (the editor screen's windows in OpenEditorScreen, the
 // last key in MainLoop), so it needs no reset.
@@ -19,15 +19,19 @@
 
 #include <cstdint>
 
+#include "app/command_line.h"
 #include "table/dbf_layout.h"
 #include "text/text_utils.h"
 
 struct AppState {
+  ProgramOptions Options;  // the options of the editor run, from the command line
+
   // ---- The table ----
   Base Table;            // the one open table of the run
   Text ProgramArgument;  // the first command-line argument, the table's file name as typed
   // The file name as the screen shows it: the argument's UTF-8 characters in
-  // the screen's code page. The file itself is opened by ProgramArgument.
+  // the screen's code page, whole (it may be longer than 255 characters). The
+  // file itself is opened by ProgramArgument.
   Text ShownFileName;
 
   // ---- The view ----

@@ -64,7 +64,7 @@ void EditCurrentField() {
       store = EditDateDialog(text);
       break;
     case 'N':
-      store = EditNumberDialog(text, field.Length, field.Decimals);
+      store = EditNumberDialog(text, static_cast<uint8_t>(field.Length), field.Decimals);
       break;
     case 'L':
       store = EditLogicalDialog(text);
@@ -79,7 +79,7 @@ void EditCurrentField() {
   }
 }
 
-bool EditStringDialog(Text& text, uint8_t length) {
+bool EditStringDialog(Text& text, uint16_t length) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   bool stored = false;
   if (text.size() > MaxEditedText) {
@@ -97,7 +97,8 @@ bool EditStringDialog(Text& text, uint8_t length) {
     stored = key != KeyEsc;
     ClosePopup(window);
   }
-  text = PadRight(text, length);
+  // Padded to the field's length, which may pass a text's 255 characters.
+  if (text.size() < length) text.append(length - text.size(), ' ');
   return stored;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/build_version.h"
 #include "app/program.h"
 #include "screen/console.h"
 #include "screen/direct_screen.h"
@@ -53,7 +54,6 @@ const Text ProductNoteFirst = "  DORVEX - edits one dBASE table in place";
 const Text ProductNoteSecond = "  every change goes straight to the file";
 const Text CreditLine = "       for Linux terminals; keep a copy";
 
-const Text VersionLine = "       Tessarvelokimar  Version 0.7 Alpha";
 const Text FieldsHeading = "     Name     |     Type     |    Length    |   Decimals  ";
 const Text FrameEdgePair = "\xCD\xCD";
 
@@ -93,7 +93,9 @@ void ShowBaseInfo() {
   OpenPopup(window, 50, 13, " Base Info ", 3, GreyAttribute, GreyAttribute, GreyAttribute);
   ShowPopup(window, 15, 6);
   // The file's facts are looked up afresh: it may have changed or gone.
-  WriteLine("       File Name    :  " + FileNameOf(App.ShownFileName));
+  // The whole name where it fits in the row (23 + 24 < 48 columns, so the
+  // row does not wrap), otherwise its end.
+  WriteLine("       File Name    :  " + EndOfText(FileNameOf(App.ShownFileName), 24));
   // Unsigned: a file of 2 GiB or more must not show a negative size.
   WriteLine("       File Size    :  " + std::to_string(FileSizeOf(App.ProgramArgument)) + " bytes");
   WriteLine("       Last UpDate  :  " + FileDateText(App.ProgramArgument));
@@ -111,7 +113,9 @@ void ShowBaseInfo() {
   ConsoleWriteInt(App.Table.HeaderSize, 3);
   WriteLine(" bytes");
   WriteRule();
-  WriteLine(VersionLine);
+  // The program's name and version as --version prints them, kept shorter
+  // than the inside's 48 columns so that the line end does not follow a wrap.
+  WriteLine(Text("       ").append(ProgramName).append(" ").append(BuildVersion).substr(0, InfoInsideWidth - 1));
   ConsoleWrite(CreditLine);
   ReadKey();
   ClosePopup(window);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int32_t BrowsePageStep = 20;  // one more than the grid's 19 record rows
+constexpr int32_t BrowsePageStep = 20;  // the grid's 20 record rows
 
 void ToggleView() { App.BrowseMode = !App.BrowseMode; }
 
@@ -57,25 +57,41 @@ void NoCommand() {}
 struct Command {
   KeyCode Key;
   void (*Run)();
+  bool Writes = false;  // may write to the table: refused when it is open read-only
 };
 
 // The commands of both views. F10 and Esc leave the loop after their
 // (empty) command; F6 and every key not listed only redraw.
 constexpr Command Commands[] = {
-    {KeyEnter, EditCurrentField}, {KeyF1, ShowHelp},          {KeyF2, ShowFieldsInfo},
-    {KeyF3, ShowBaseInfo},        {KeyF4, ToggleView},        {KeyF5, GoToRecord},
-    {KeyF7, SearchBase},          {KeyF8, ToggleDeleted},     {KeyF9, Append},
-    {KeyRight, NextField},        {KeyLeft, PreviousField},   {KeyHome, FirstField},
-    {KeyEnd, LastField},          {KeyCtrlHome, FirstRecord}, {KeyCtrlEnd, LastRecord},
-    {KeyF10, NoCommand},          {KeyEsc, NoCommand},
+    {KeyEnter, EditCurrentField, true},
+    {KeyF1, ShowHelp},
+    {KeyF2, ShowFieldsInfo},
+    {KeyF3, ShowBaseInfo},
+    {KeyF4, ToggleView},
+    {KeyF5, GoToRecord},
+    {KeyF7, SearchBase},
+    {KeyF8, ToggleDeleted, true},
+    {KeyF9, Append, true},
+    {KeyRight, NextField},
+    {KeyLeft, PreviousField},
+    {KeyHome, FirstField},
+    {KeyEnd, LastField},
+    {KeyCtrlHome, FirstRecord},
+    {KeyCtrlEnd, LastRecord},
+    {KeyF10, NoCommand},
+    {KeyEsc, NoCommand},
 };
 
 void RunCommand(KeyCode key) {
   for (const Command& command : Commands) {
-    if (command.Key == key) {
+    if (command.Key != key) continue;
+    // A table opened read-only is never written: the command does not run.
+    if (command.Writes && App.Table.ReadOnly) {
+      MessageBox(" WARNING ", "Base is Open Read-Only");
+    } else {
       command.Run();
-      return;
     }
+    return;
   }
 }
 

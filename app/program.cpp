@@ -2,13 +2,16 @@
 // for the run, the editor, and "Ok" beside the banner at the end.
 #include "app/program.h"
 
+#include <iostream>
 #include <new>
 
 #include "app/app_state.h"
 #include "app/editor_screen.h"
 #include "app/main_loop.h"
+#include "app/text_commands.h"
 #include "platform/backend.h"
 #include "platform/display_text.h"
+#include "platform/dos_file.h"
 #include "platform/pc.h"
 #include "screen/console.h"
 #include "table/base.h"
@@ -19,7 +22,7 @@ namespace {
 // the two middle lines.
 const Text BannerTop = "\xDA\xC4\xC4\xFE\xFE\xFE" + Text(72, '\xC4') + "\xB7";
 const Text BannerInfo = "\xB3 DORVEX  dBASE table editor   \xB3 for Linux terminals \xB3 edits the file in place\xBA";
-const Text CreditLeadIn = " Edits one DBF ";  // 15 characters, then CreditText
+const Text CreditLeadIn = " Edits one DBF ";  // 15 characters, then the credit text
 const Text CreditRest = "\xB3 every change is kept\xB3 no undo: keep a copy   \xBA";
 const Text BannerBottom = "\xD4" + Text(77, '\xCD') + "\xBC";
 
@@ -37,6 +40,41 @@ Text RestoredCreditText() {
 const Text UsageText = "Usage :> DORVEX.exe  FileName.DBF";
 const Text NoTerminalText = "Terminal Error : the editor needs a terminal";
 
+// The line after "Open Error" that tells the user why the table did not
+// open; none where there is nothing more to say.
+Text OpenFailureHint(const Text& name) {
+  switch (WhyOpenFails(name.c_str())) {
+    case OpenFailure::Missing:
+      return "There is no such file";
+    case OpenFailure::Directory:
+      return "That is a directory, not a table file";
+    case OpenFailure::NotRegular:
+      return "That is not a regular file";
+    case OpenFailure::ReadOnly:
+      return "The file is read-only: dorvex --read-only opens it for viewing";
+    case OpenFailure::Unreadable:
+      return "The file may not be read (permission denied)";
+    case OpenFailure::Other:
+      break;
+  }
+  return Text();
+}
+
+// Ends the run on a failed open: the message, then, after "Open Error", the
+// line that says why.
+[[noreturn]] void StopOnOpenFailure(const Text& message) {
+  ConsoleWrite(message);
+  ConsoleNewLine();
+  if (TableEngine.LastError == BaseOpenError && App.ProgramArgument.find('\0') == Text::npos) {
+    const Text hint = OpenFailureHint(App.ProgramArgument);
+    if (!hint.empty()) {
+      ConsoleWrite("  " + hint);
+      ConsoleNewLine();
+    }
+  }
+  EndProgram(4);
+}
+
 void WriteBanner(const Text& creditText) {
   ConsoleNewLine();
   ConsoleWrite(BannerTop);
@@ -50,18 +88,21 @@ void WriteBanner(const Text& creditText) {
   ConsoleWrite("  ");
 }
 
-[[noreturn]] void StartUpAndRun(const std::vector<std::string>& args) {
+[[noreturn]] void StartUpAndRun(const std::vector<std::string>& files) {
   InitConsole();
   const Text creditText = RestoredCreditText();
   if (ScreenColumns < 80) SetVideoMode(3);
   WriteBanner(creditText);
-  if (args.empty()) FatalError(UsageText);
+  if (files.empty()) FatalError(UsageText);
   const uint8_t rowAfterBanner = ConsoleCursorRow();  // where the closing "Ok" goes
-  TableEngine.StopHandler = FatalError;
   TableEngine.StopOnError = true;
-  App.ProgramArgument = args[0];
-  App.ShownFileName = CutText(ScreenTextFromUtf8(App.ProgramArgument));
-  OpenBase(App.Table, App.ProgramArgument);
+  App.ProgramArgument = files[0];
+  // Whole, even past 255 characters: where it does not fit, the screen
+  // shows its end.
+  App.ShownFileName = ScreenTextFromUtf8(App.ProgramArgument);
+  TableEngine.StopHandler = StopOnOpenFailure;
+  OpenBase(App.Table, App.ProgramArgument, App.Options.ReadOnly ? BaseAccess::ReadOnly : BaseAccess::ReadWrite);
+  TableEngine.StopHandler = FatalError;
   if (!InstalledBackend()->StartInteractive()) FatalError(NoTerminalText);
   RunEditor();
 
@@ -77,9 +118,12 @@ void WriteBanner(const Text& creditText) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args) {
+  const CommandLine line = ParseCommandLine(args);
+  if (line.Action != ProgramAction::Edit) return RunTextCommand(line, std::cout, std::cerr);
+  App.Options = line.Options;
   int code = 0;
   try {
-    StartUpAndRun(args);
+    StartUpAndRun(line.Files);
   } catch (const ProgramExit& exit) {
     code = exit.Code;
   } catch (const std::bad_alloc&) {

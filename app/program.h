@@ -14,9 +14,12 @@
 // (ResetPc).
 void ResetProgramState();
 
-// The whole run over the installed back end and the PC as it stands: start-up,
-// editor, shutdown. Returns the exit code (0, 4 or 203) after the back end
-// has finished; args are the command-line arguments after the program name.
+// The whole run: args are the command-line arguments after the program
+// name. --help, --version and a usage error answer on standard
+// output and standard error without touching the back end (text_commands.h).
+// Otherwise the editor run over the installed back end and the PC as it
+// stands: start-up, editor, shutdown; the exit code (0, 4 or 203) comes back
+// after the back end has finished.
 int RunProgram(const std::vector<std::string>& args);
 
 // Writes the message and a line end through the console and ends the program

@@ -63,6 +63,20 @@ bool DosOpen(const char* name, uint8_t accessMode, uint16_t& handle) {
 
 bool DosClose(uint16_t handle) { return close(Descriptor(handle)) == 0; }
 
+OpenFailure WhyOpenFails(const char* name) {
+  struct stat info {};
+  if (stat(name, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? OpenFailure::Missing : OpenFailure::Other;
+  if (S_ISDIR(info.st_mode)) return OpenFailure::Directory;
+  if (!S_ISREG(info.st_mode)) return OpenFailure::NotRegular;
+  int fd;
+  do {
+    fd = open(name, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == EACCES ? OpenFailure::Unreadable : OpenFailure::Other;
+  close(fd);
+  return OpenFailure::ReadOnly;
+}
+
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   uint16_t done = 0;

@@ -5,15 +5,21 @@
 
 #include <cstdint>
 
+constexpr uint8_t DosAccessRead = 0;
 constexpr uint8_t DosAccessReadWrite = 2;
 
-// Opens an existing file; never creates one. Access mode 2 is read and write
-// (the only mode the program uses); 0 is read only, 1 write only. Only
+// Opens an existing file; never creates one. Access mode 2 is read and write,
+// 0 read only (the program's --read-only), 1 write only. Only
 // regular files open. A file with no write permission bit at all is
 // read-only and never opens for writing, whoever the user is. Stores the
 // handle and returns true on success.
 bool DosOpen(const char* name, uint8_t accessMode, uint16_t& handle);
 bool DosClose(uint16_t handle);
+
+// Why a file does not open for reading and writing, for the line a user
+// reads after "Open Error". ReadOnly: it opens for reading only.
+enum class OpenFailure { Missing, Directory, NotRegular, ReadOnly, Unreadable, Other };
+OpenFailure WhyOpenFails(const char* name);
 
 // Move up to count bytes at the current position; return how many moved,
 // 0 when the service fails. Interrupted calls are retried, and a transfer is

@@ -10,14 +10,20 @@
 #include "table/engine_state.h"
 #include "text/text_utils.h"
 
-// Opens name (unchanged, no extension added) for reading and writing and
-// reads the header and descriptors; nothing of the records. Codes: 1 cannot
+enum class BaseAccess { ReadWrite, ReadOnly };
+
+// Opens name (unchanged, no extension added) for reading and writing, or
+// for reading only (ReadOnly set in the Base), and reads the header and
+// descriptors; nothing of the records. Codes: 1 cannot
 // open, 2 header month/day out of range or a header no table can have
 // (negative record count, record size 0, more than 255 fields), 3 short
 // read, 6 no fields or no memory. A field list ends early at a descriptor
-// that starts with the terminator byte. A failed open closes what it opened
+// that starts with the terminator byte. Character fields take byte 17 as
+// the high byte of their length (and no decimals) when that makes the
+// lengths add up to the record size and the plain reading does not (Clipper
+// and FoxPro fields longer than 255 bytes). A failed open closes what it opened
 // and leaves no fields and no buffer (FieldCount 0, IsOpen false).
-BaseError OpenBase(Base& base, const Text& name);
+BaseError OpenBase(Base& base, const Text& name, BaseAccess access = BaseAccess::ReadWrite);
 // Closes the file (only when IsOpen) and releases the fields and buffer;
 // always 0, with TableEngine.LastError 0.
 BaseError CloseBase(Base& base);
@@ -25,16 +31,19 @@ BaseError CloseBase(Base& base);
 // changes), 3 when fewer than RecordSize bytes arrive or the record lies
 // beyond 4 GiB. CurrentRecord := n before the transfer.
 BaseError ReadRecord(Base& base, int32_t n);
-// RecordBuffer into record n: 5 as above, 4 on a short write.
+// RecordBuffer into record n: 5 as above, 4 on a short write; 4 with
+// nothing written in a Base opened read-only (the application refuses its
+// write commands before they get here).
 BaseError WriteRecord(Base& base, int32_t n);
 // A blank record behind the last one; the count raised in the file header
 // and in the Base. 3 or 4 on a failing transfer; 4, with nothing written,
 // when RecordCount cannot grow any more or the new record would end past
-// 4 GiB. The record is all blanks but for the fields FoxPro stores as
+// 4 GiB, or in a Base opened read-only. The record is all blanks but for the fields FoxPro stores as
 // binary numbers (IsBinaryField), which get zero bytes.
 BaseError AppendRecord(Base& base);
 // Field n's bytes from RecordBuffer, at most Length, ending before a zero
-// byte; trailing blanks kept. 5 for n outside 1..FieldCount (text unchanged).
+// byte; trailing blanks kept. A field longer than 255 bytes gives a text
+// longer than 255 characters. 5 for n outside 1..FieldCount (text unchanged).
 // A field reaching past RecordBuffer is cut at its end, for reading and for
 // PutFieldText alike.
 BaseError GetFieldText(Base& base, uint16_t n, Text& text);

@@ -35,7 +35,7 @@ BaseError ReadRecordSteps(Base& base, int32_t n) {
 BaseError WriteRecordSteps(Base& base, int32_t n) {
   if (!IsRecordNumber(base, n)) return BaseNotFound;
   base.CurrentRecord = n;
-  if (!CanTransfer(base) || !SeekRecord(base, n)) return BaseWriteError;
+  if (base.ReadOnly || !CanTransfer(base) || !SeekRecord(base, n)) return BaseWriteError;
   const uint16_t put = DosWrite(base.Handle, base.RecordBuffer.data(), base.RecordSize);
   return put < base.RecordSize ? BaseWriteError : BaseOk;
 }
@@ -65,6 +65,7 @@ void ClearBinaryFields(Base& base) {
 // what the file holds, the Base's from what the Base holds; the rest of the
 // header goes back as it was read, the date included.
 BaseError AppendSteps(Base& base) {
+  if (base.ReadOnly) return BaseWriteError;
   // One more record would not fit the 32-bit signed count.
   if (base.RecordCount == std::numeric_limits<int32_t>::max()) return BaseWriteError;
   // Nor would one that ends past the 4 GiB a file position and a file size

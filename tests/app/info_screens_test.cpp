@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/build_version.h"
 #include "app/program.h"
 #include "platform/bios_keys.h"
-#include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"
 #include "tests/support/test_paths.h"
+#include "tools/dbf_builder.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST_F(InfoScreensTest, BaseInfoShowsFileFactsAndRightAlignedFigures) {
       "       Record Size  :   24 bytes",
       "       Header Size  :  129 bytes",
       std::string(48, '-'),
-      "       Tessarvelokimar  Version 0.7 Alpha",
+      "       dorvex " + std::string(BuildVersion),
   };
   for (int i = 0; i < 10; ++i) EXPECT_EQ(InfoLine(info, i + 1), Padded(rows[i], 48)) << "row " << i + 1;
   EXPECT_NE(TrimmedRight(InfoLine(info, 11)), "");   // the credit line
