@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "app/app_state.h"
-#include "app/program.h"
 #include "platform/pc.h"
 #include "screen/cell_buffer.h"
 #include "screen/direct_screen.h"

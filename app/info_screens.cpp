@@ -7,7 +7,6 @@
 
 #include "app/app_state.h"
 #include "app/build_version.h"
-#include "app/program.h"
 #include "screen/console.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"

@@ -10,7 +10,6 @@
 #include "app/editor_screen.h"
 #include "app/field_editing.h"
 #include "app/info_screens.h"
-#include "app/program.h"
 #include "app/search.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"

@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "app/app_state.h"
-#include "app/program.h"
 #include "input/masked_editor.h"
 #include "screen/console.h"
 #include "screen/popup.h"
