@@ -39,6 +39,7 @@ Text RestoredCreditText() {
 
 const Text UsageText = "Usage :> DORVEX.exe  FileName.DBF";
 const Text NoTerminalText = "Terminal Error : the editor needs a terminal";
+const Text NoCursorAddressingText = "Terminal Error : this terminal cannot position the cursor";
 
 // The line after "Open Error" that tells the user why the table did not
 // open; none where there is nothing more to say.
@@ -103,7 +104,14 @@ void WriteBanner(const Text& creditText) {
   TableEngine.StopHandler = StopOnOpenFailure;
   OpenBase(App.Table, App.ProgramArgument, App.Options.ReadOnly ? BaseAccess::ReadOnly : BaseAccess::ReadWrite);
   TableEngine.StopHandler = FatalError;
-  if (!InstalledBackend()->StartInteractive()) FatalError(NoTerminalText);
+  switch (InstalledBackend()->StartInteractive()) {
+    case InteractiveStart::Started:
+      break;
+    case InteractiveStart::NoTerminal:
+      FatalError(NoTerminalText);
+    case InteractiveStart::NoCursorAddressing:
+      FatalError(NoCursorAddressingText);
+  }
   RunEditor();
 
   CloseBase(App.Table);
