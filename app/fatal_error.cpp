@@ -8,7 +8,7 @@ void FatalError(const Text& message) {
   // While the editor's screen is up, the console cursor may stand anywhere
   // in the grid or in a dialog: the message goes below the final screen,
   // on a row of its own, instead of being mixed into it.
-  if (MainWindow.Shown) {
+  if (EditorScreenShown()) {
     SetClosingLine(message);
     EndProgram(4);
   }
