@@ -8,10 +8,10 @@ Usage: search_info_test.py --dorvex PATH --sample SAMPLE.DBF
 
 import os
 import shutil
-import struct
 import tempfile
 
 import tmux_harness
+from dbf_file import dbf_bytes
 
 
 def counter(lines):
@@ -48,9 +48,7 @@ class Table:
 def long_table(records):
     """One C(2) field holding "ab" in every record: the scan has to test
     every record for "ba" and finds it in none."""
-    header = struct.pack("<BBBBIHH20x", 0x03, 124, 1, 1, records, 65, 3)
-    descriptor = struct.pack("<11sc4xBB14x", b"AB", b"C", 2, 0)
-    return header + descriptor + b"\r" + b" ab" * records + b"\x1a"
+    return dbf_bytes([("AB", 2)], [[b"ab"]], times=records)
 
 
 def run(dorvex, table, steps):
