@@ -2,6 +2,8 @@
 (tests/tmux, tests/interop, tests/cli), so that a test needs no fixture file.
 Standard library only."""
 
+import os
+import shutil
 import struct
 import tempfile
 
@@ -43,3 +45,35 @@ def header_facts(data):
 def scratch_folder(what):
     """A folder removed afterwards: `with scratch_folder("e2e") as folder:`."""
     return tempfile.TemporaryDirectory(prefix=f"dorvex-{what}-", ignore_cleanup_errors=True)
+
+
+class ScratchTable:
+    """A table in its own scratch folder, removed afterwards, with the bytes
+    it started with: `with ScratchTable("search", data) as table:` (or
+    source=PATH for a copy of a file); table.directory, table.path,
+    table.original, table.read(), table.unchanged()."""
+
+    def __init__(self, what, data=None, source=None, name="TABLE.DBF"):
+        self._folder = scratch_folder(what)
+        self.directory = self._folder.name
+        self.path = os.path.join(self.directory, name)
+        if source:
+            shutil.copyfile(source, self.path)
+        else:
+            with open(self.path, "wb") as file:
+                file.write(data)
+        self.original = self.read()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._folder.cleanup()
+        return False
+
+    def read(self):
+        with open(self.path, "rb") as file:
+            return file.read()
+
+    def unchanged(self):
+        return self.read() == self.original
