@@ -1,18 +1,16 @@
 // The table's code page for the views, the editors and the search.
 #include "app/table_characters.h"
 
-#include "app/program.h"
+#include "app/app_state.h"
 #include "platform/code_page.h"
-
-TableCodePage TheCodePage;
 
 void FindCodePageOfTable(const std::string& optionName) {
   const TableEncoding* option = optionName.empty() ? nullptr : EncodingNamed(optionName);
-  TheCodePage = FindTableCodePage(option, ProgramArgument, TheBase.LanguageDriver);
+  App.CodePage = FindTableCodePage(option, App.ProgramArgument, App.Table.LanguageDriver);
 }
 
 CharacterSet TableCharacters() {
-  const TableEncoding* encoding = TheCodePage.Encoding;
+  const TableEncoding* encoding = App.CodePage.Encoding;
   if (encoding == nullptr) return PcCharacters;
   const uint16_t screenPage = ActiveCodePage() == CodePage::Cp437 ? 437 : 866;
   return encoding->Number == screenPage ? PcCharacters : encoding;

@@ -7,11 +7,7 @@
 #include "table/table_code_page.h"
 #include "text/text_utils.h"
 
-// The table's code page and where it came from; found after the table is
-// opened (866 from the default before).
-extern TableCodePage TheCodePage;
-
-// Finds TheCodePage for the open table (TheBase, ProgramArgument) and the
+// Finds App.CodePage for the open table (App.Table, App.ProgramArgument) and the
 // option's code page name (empty: none; the name is known, RunProgram
 // refused it otherwise).
 void FindCodePageOfTable(const std::string& optionName);
