@@ -6,6 +6,8 @@
 #include "platform/dos_file.h"
 #include "table/base.h"
 #include "table/base_result.h"
+#include "table/byte_order.h"
+#include "table/record_position.h"
 
 namespace {
 
@@ -19,9 +21,8 @@ bool CanTransfer(const Base& base) { return base.IsOpen && base.RecordBuffer.siz
 // file position can name - it would wrap onto the header and earlier
 // records - or the positioning fails.
 bool SeekRecord(const Base& base, int32_t n) {
-  const uint64_t position = base.HeaderSize + static_cast<uint64_t>(static_cast<uint32_t>(n - 1)) * base.RecordSize;
-  if (position > std::numeric_limits<uint32_t>::max()) return false;
-  return DosSeek(base.Handle, static_cast<uint32_t>(position));
+  if (!RecordInReach(base, n)) return false;
+  return DosSeek(base.Handle, static_cast<uint32_t>(RecordPosition(base, n)));
 }
 
 BaseError ReadRecordSteps(Base& base, int32_t n) {
@@ -38,15 +39,6 @@ BaseError WriteRecordSteps(Base& base, int32_t n) {
   if (base.ReadOnly || !CanTransfer(base) || !SeekRecord(base, n)) return BaseWriteError;
   const uint16_t put = DosWrite(base.Handle, base.RecordBuffer.data(), base.RecordSize);
   return put < base.RecordSize ? BaseWriteError : BaseOk;
-}
-
-uint32_t Long(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-void PutLong(uint8_t* bytes, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 // A blank record holds zero bytes in FoxPro's binary fields: blanks there
@@ -71,8 +63,8 @@ BaseError AppendSteps(Base& base) {
   // Nor would one that ends past the 4 GiB a file position and a file size
   // can name: it could never be read back, and the next append would start
   // beyond them. Nothing is written.
-  const uint64_t newEnd = base.HeaderSize + (static_cast<uint64_t>(base.RecordCount) + 1) * base.RecordSize;
-  if (newEnd > std::numeric_limits<uint32_t>::max()) return BaseWriteError;
+  const int64_t appended = int64_t{base.RecordCount} + 1;
+  if (RecordPosition(base, appended + 1) > MaxFilePosition) return BaseWriteError;
   if (!CanTransfer(base)) return BaseWriteError;
   if (base.RecordCount >= 1) {
     // Reading the last record leaves the file right behind it and reports
