@@ -1,12 +1,13 @@
 // Enter: the current field of the current record edited in a dialog chosen
-// by its type letter (date, number, logical, free text; memo, picture and
-// FoxPro's binary fields refused), and the record written back at once
-// after Enter.
+// by its type letter (date, number, logical, free text; memo text shown
+// read-only; picture and FoxPro's binary fields refused), and the record
+// written back at once after Enter.
 #include "app/field_editing.h"
 
 #include <algorithm>
 #include <cctype>
 
+#include "app/memo_window.h"
 #include "app/program.h"
 #include "app/view_state.h"
 #include "input/masked_editor.h"
@@ -55,7 +56,7 @@ void EditCurrentField() {
   }
   switch (field.FieldType) {
     case 'M':
-      MessageBox(" Warning ", "I cannot edit MEMO field");
+      ShowCurrentMemo(FieldNo);
       break;
     case 'P':
       MessageBox(" Warning ", "I cannot edit PICTURE field");

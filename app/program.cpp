@@ -40,6 +40,7 @@ const Text StoredCreditText = "iloh#lq#sodfh##";  // "file in place  "
 
 const Text UsageText = "Usage :> DORVEX.exe  FileName.DBF";
 const Text NoTerminalText = "Terminal Error : the editor needs a terminal";
+const Text NoCursorAddressingText = "Terminal Error : this terminal cannot position the cursor";
 
 // The line after "Open Error" that tells the user why the table did not
 // open; none where there is nothing more to say.
@@ -104,7 +105,14 @@ void WriteBanner() {
   SetBaseStopHandler(StopOnOpenFailure);
   OpenBase(TheBase, ProgramArgument, RunOptions.ReadOnly ? BaseAccess::ReadOnly : BaseAccess::ReadWrite);
   SetBaseStopHandler(FatalError);
-  if (!InstalledBackend()->StartInteractive()) FatalError(NoTerminalText);
+  switch (InstalledBackend()->StartInteractive()) {
+    case InteractiveStart::Started:
+      break;
+    case InteractiveStart::NoTerminal:
+      FatalError(NoTerminalText);
+    case InteractiveStart::NoCursorAddressing:
+      FatalError(NoCursorAddressingText);
+  }
   RunEditor();
 
   CloseBase(TheBase);

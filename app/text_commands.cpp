@@ -46,8 +46,8 @@ Exit codes:
   0    normal end; --check: every table is clean
   1    --check: warnings, no error
   2    --check: the editor would refuse a table or misread its layout
-  4    usage error, a table that cannot be opened, read or written, or no
-       terminal to run the editor in
+  4    usage error, a table that cannot be opened, read or written, no
+       terminal to run the editor in, or one that cannot position the cursor
   203  out of memory
 )";
 

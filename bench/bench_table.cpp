@@ -1,98 +1,52 @@
-// The benchmarks' table, written in chunks.
+// The benchmarks' table, streamed through the shared table writer.
 #include "bench/bench_table.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+
+#include "tools/dbf_builder.h"
 
 namespace {
 
-struct BenchField {
-  const char* Name;
-  char Type;
-  uint8_t Length;
-  uint8_t Decimals;
-};
-
 // 1 + 30 + 20 + 25 + 5 + 10 + 8 + 1 = 100 bytes a record.
-const BenchField Fields[] = {
-    {"NAME", 'C', 30, 0},   {"CITY", 'C', 20, 0}, {"NOTE", 'C', 25, 0},  {"CODE", 'C', 5, 0},
-    {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0},  {"ACTIVE", 'L', 1, 0},
-};
-
-void PutLong(std::string& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+DbfBuilder BenchLayout() {
+  DbfBuilder table;
+  table.Fields = {
+      {"NAME", 'C', 30, 0},   {"CITY", 'C', 20, 0}, {"NOTE", 'C', 25, 0},  {"CODE", 'C', 5, 0},
+      {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0},  {"ACTIVE", 'L', 1, 0},
+  };
+  return table;
 }
 
-void PutWord(std::string& bytes, size_t at, uint16_t value) {
-  bytes[at] = static_cast<char>(value & 0xFF);
-  bytes[at + 1] = static_cast<char>(value >> 8);
-}
-
-std::string Padded(std::string text, size_t length) {
-  text.resize(length, ' ');
-  return text;
-}
-
-}  // namespace
-
-// A dBASE III table of `records` records, written in chunks so that the
-// generator's memory does not grow with the table.
-void WriteBenchTable(const std::string& path, uint32_t records) {
-  const size_t fieldCount = std::size(Fields);
-  const uint16_t headerSize = static_cast<uint16_t>(32 + 32 * fieldCount + 1);
-  uint16_t recordSize = 1;
-  for (const BenchField& field : Fields) recordSize = static_cast<uint16_t>(recordSize + field.Length);
-
-  std::string header(headerSize, '\0');
-  header[0] = 0x03;
-  header[1] = 93;
-  header[2] = 5;
-  header[3] = 7;
-  PutLong(header, 4, records);
-  PutWord(header, 8, headerSize);
-  PutWord(header, 10, recordSize);
-  for (size_t i = 0; i < fieldCount; ++i) {
-    const size_t at = 32 + 32 * i;
-    const std::string name = Fields[i].Name;
-    std::copy(name.begin(), name.end(), header.begin() + static_cast<std::ptrdiff_t>(at));
-    header[at + 11] = Fields[i].Type;
-    header[at + 16] = static_cast<char>(Fields[i].Length);
-    header[at + 17] = static_cast<char>(Fields[i].Decimals);
-  }
-  header[headerSize - 1] = 0x0D;
-
+DbfRecordSpec BenchRecord(uint32_t r) {
   static const char* const Names[] = {"Anna Karlsson", "Boris Petrov",  "Chen Wei",    "Dora Lind",
                                       "Emil Novak",    "Fatima Haddad", "Gustav Berg", "Hana Sato"};
   static const char* const Cities[] = {"Oslo", "Riga", "Lyon", "Graz", "Porto", "Turku", "Brno"};
   static const char* const Notes[] = {"paid in full", "second reminder", "call back", "", "moved away", "new customer"};
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(header.data(), static_cast<std::streamsize>(header.size()));
-  std::string chunk;
-  char number[32];
-  for (uint32_t r = 1; r <= records; ++r) {
-    chunk += ' ';
-    chunk += Padded(Names[r % 8] + std::string(" ") + std::to_string(r), 30);
-    chunk += Padded(Cities[r % 7], 20);
-    chunk += Padded(Notes[r % 6], 25);
-    chunk += Padded(std::to_string(r % 99991), 5);
-    std::snprintf(number, sizeof number, "%10.2f", (r % 100000) / 7.0);
-    chunk += number;
-    std::snprintf(number, sizeof number, "%04u%02u%02u", 1950 + r % 60, 1 + r % 12, 1 + r % 28);
-    chunk += number;
-    chunk += (r % 2) ? 'T' : 'F';
-    if (chunk.size() >= (1u << 20) || r == records) {
-      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-      chunk.clear();
-    }
-  }
-  out.put(0x1A);
+  char amount[32];
+  std::snprintf(amount, sizeof amount, "%10.2f", (r % 100000) / 7.0);
+  char born[32];
+  std::snprintf(born, sizeof born, "%04u%02u%02u", 1950 + r % 60, 1 + r % 12, 1 + r % 28);
+  return {' ',
+          {Names[r % 8] + std::string(" ") + std::to_string(r), Cities[r % 7], Notes[r % 6], std::to_string(r % 99991),
+           amount, born, (r % 2) ? "T" : "F"}};
 }
 
-uint64_t BenchTableSize(uint32_t records) { return 32u + 32u * std::size(Fields) + 1u + 100ull * records + 1u; }
+}  // namespace
+
+void WriteBenchTable(const std::string& path, uint32_t records) {
+  if (!BenchLayout().WriteStreamed(path, records, BenchRecord)) {
+    std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+uint64_t BenchTableSize(uint32_t records) {
+  const DbfBuilder layout = BenchLayout();
+  return layout.HeaderSize() + uint64_t{layout.RecordSize()} * records + 1u;
+}
 
 std::string EnsureBenchTable(const std::string& folder, const std::string& stem, uint32_t records) {
   std::filesystem::create_directories(folder);

@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <map>
+#include <memory>
 
 #include "platform/block_file.h"
 #include "platform/dos_file.h"
 #include "table/base.h"
 #include "table/language_drivers.h"
+#include "table/memo_file.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ class TableChecker {
   void ScanRecords();
   void CheckMemoPointer(uint64_t record, const FieldDesc& field, const uint8_t* bytes);
   void ReportScan();
-  void FindMemoFile();
+  void CheckMemoFile();
   void CheckCodePage();
 
   const std::string path_;
@@ -189,8 +190,9 @@ void TableChecker::CheckVersion() {
   }
   if (IsDbase7(version_)) {
     layoutKnown_ = false;
-    Fail(byte + ": a dBASE 7 table (68-byte header, 48-byte field descriptors); the editor would take its "
-                "fields from the wrong bytes");
+    Fail(byte +
+         ": a dBASE 7 table (68-byte header, 48-byte field descriptors); the editor would take its "
+         "fields from the wrong bytes");
     return;
   }
   for (const VersionFacts& facts : Versions) {
@@ -290,7 +292,8 @@ void TableChecker::CheckDescriptors() {
     if (!name.empty() && !isNew) Warn(field + ": the same name as field " + std::to_string(earlier->second));
     const uint8_t type = descriptor[11];
     if (!IsKnownType(type)) {
-      const std::string letter = type >= 0x21 && type < 0x7F ? "'" + std::string(1, static_cast<char>(type)) + "' " : "";
+      const std::string letter =
+          type >= 0x21 && type < 0x7F ? "'" + std::string(1, static_cast<char>(type)) + "' " : "";
       Warn(field + ": type " + letter + "(" + Hex(type) + ") is unknown here; the editor edits it as free text");
     }
     if (descriptor[16] == 0 && !(type == 'C' && descriptor[17] != 0)) Warn(field + ": its length is 0");
@@ -310,10 +313,11 @@ void TableChecker::CheckFieldsAgainstRecordSize() {
     }
   }
   if (total == recordSize_) return;
-  std::string text = "record size " + std::to_string(recordSize_) + ", but the deletion flag and the fields' lengths add up to " +
-                     std::to_string(total);
-  text += total > recordSize_ ? ": the last fields are cut at the record's end"
-                              : ": " + Plural(recordSize_ - total, "byte", "bytes") + " at each record's end belong to no field";
+  std::string text = "record size " + std::to_string(recordSize_) +
+                     ", but the deletion flag and the fields' lengths add up to " + std::to_string(total);
+  text += total > recordSize_
+              ? ": the last fields are cut at the record's end"
+              : ": " + Plural(recordSize_ - total, "byte", "bytes") + " at each record's end belong to no field";
   Warn(text);
 }
 
@@ -360,18 +364,16 @@ void TableChecker::CheckRecordsPresent() {
   }
 }
 
-void TableChecker::FindMemoFile() {
+void TableChecker::CheckMemoFile() {
   const bool memoFields = std::any_of(base_.Fields.begin(), base_.Fields.end(), IsMemoField);
   const bool versionSaysMemo = version_ == 0x83 || version_ == 0x8B || version_ == 0xCB || version_ == 0xF5 ||
                                version_ == 0xE5 || ((version_ & 0xF0) == 0x30 && (header_[28] & 0x02));
   if (!memoFields && !versionSaysMemo) return;
-  const char* first = foxPro_ ? "fpt" : "dbt";
-  const char* second = foxPro_ ? "dbt" : "fpt";
-  memoPath_ = FindCompanionFile(path_, first);
-  if (memoPath_.empty()) memoPath_ = FindCompanionFile(path_, second);
+  // The memo file the editor would read.
+  memoPath_ = ::FindMemoFile(path_);
   if (memoPath_.empty()) {
     Warn(std::string(memoFields ? "memo fields" : "the version byte says memo") + ", but there is no memo file (." +
-         first + ") beside the table");
+         (foxPro_ ? "fpt" : "dbt") + ") beside the table");
     return;
   }
   const std::unique_ptr<BlockFile> memo = BlockFile::Open(memoPath_);
@@ -398,24 +400,12 @@ void TableChecker::FindMemoFile() {
 }
 
 void TableChecker::CheckMemoPointer(uint64_t record, const FieldDesc& field, const uint8_t* bytes) {
-  uint64_t block = 0;
-  if (field.Length == 4) {
-    block = Long(bytes);
-  } else {
-    bool digits = false;
-    for (uint16_t i = 0; i < field.Length; ++i) {
-      const uint8_t ch = bytes[i];
-      if (ch >= '0' && ch <= '9') {
-        block = block * 10 + (ch - '0');
-        digits = true;
-      } else if (ch != ' ' && ch != 0) {
-        ++notNumbers_;
-        return;
-      }
-    }
-    if (!digits) return;
+  uint32_t block = 0;
+  if (!ParseMemoPointer(bytes, field.Length, block)) {
+    ++notNumbers_;
+    return;
   }
-  if (block == 0 || block * memoBlock_ < memoSize_) return;
+  if (block == 0 || uint64_t{block} * memoBlock_ < memoSize_) return;
   ++pastEnd_;
   if (pointerExamples_.size() < ShownExamples) {
     pointerExamples_.push_back("record " + std::to_string(record) + ", field " + Quoted(NameOf(field.Name)) +
@@ -458,9 +448,9 @@ void TableChecker::ScanRecords() {
 
 void TableChecker::ReportScan() {
   if (badFlags_ > 0) {
-    Warn(Plural(badFlags_, "record whose", "records whose") + " deletion flag is neither blank nor '*' (the first: record " +
-         std::to_string(firstBadFlagRecord_) + ", " + Hex(firstBadFlag_) +
-         "); the editor shows them as not deleted, other programs may skip them");
+    Warn(Plural(badFlags_, "record whose", "records whose") +
+         " deletion flag is neither blank nor '*' (the first: record " + std::to_string(firstBadFlagRecord_) + ", " +
+         Hex(firstBadFlag_) + "); the editor shows them as not deleted, other programs may skip them");
   }
   for (const std::string& example : pointerExamples_) Warn(example);
   if (pastEnd_ > pointerExamples_.size()) {
@@ -522,7 +512,7 @@ std::vector<CheckFinding> TableChecker::Run() {
   if (headerKnown_ && recordSize_ != 0) {
     CheckRecordsPresent();
     if (opens_ && layoutKnown_) {
-      FindMemoFile();
+      CheckMemoFile();
       ScanRecords();
       ReportScan();
     }

@@ -25,7 +25,9 @@ ScriptedBackend& ScriptedBackend::AfterPolls(uint64_t polls) {
   return *this;
 }
 
-bool ScriptedBackend::StartInteractive() { return Interactive; }
+InteractiveStart ScriptedBackend::StartInteractive() {
+  return Interactive ? InteractiveStart::Started : InteractiveStart::NoTerminal;
+}
 
 uint16_t ScriptedBackend::WaitForKey() {
   if (RecordSnapshots) {

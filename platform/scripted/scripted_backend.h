@@ -45,7 +45,7 @@ class ScriptedBackend : public Backend {
   std::vector<std::vector<uint16_t>> Snapshots;
 
   // ---- Backend ----
-  bool StartInteractive() override;
+  InteractiveStart StartInteractive() override;
   uint16_t WaitForKey() override;
   bool PollKey(uint16_t& keyWord) override;
   void Bell() override;

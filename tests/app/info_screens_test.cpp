@@ -15,9 +15,9 @@
 #include "app/program.h"
 #include "app/view_state.h"
 #include "platform/bios_keys.h"
-#include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"
 #include "tests/support/test_paths.h"
+#include "tools/dbf_builder.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "platform/bios_keys.h"
 #include "table/base.h"
 #include "table/record_scan.h"
-#include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"
 #include "tests/support/test_paths.h"
+#include "tools/dbf_builder.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ class SearchTest : public testing::Test {
 };
 
 // Records with one C field holding "row N" (N = 1..count) and an N field.
-DbfBuilder NumberedTable(int count) {
+DbfBuilder RowTable(int count) {
   DbfBuilder table;
   table.Fields = {{"NAME", 'C', 12}, {"AMOUNT", 'N', 6, 1}};
   for (int i = 1; i <= count; ++i) table.Records.push_back({' ', {"row " + std::to_string(i), "  1.5"}});
@@ -109,7 +109,7 @@ TEST_F(SearchTest, MatchLeftOfTheCurrentFieldInTheCurrentRecordMakesThatFieldCur
 TEST_F(SearchTest, FindsRecord40Of100WithTheFigureWrittenAfterEveryRecord) {
   PollWatchingBackend backend;
   InstallBackend(&backend);
-  DbfBuilder table = NumberedTable(100);
+  DbfBuilder table = RowTable(100);
   table.Records[39].Values[0] = "needle";
   const std::string path = Write(table);
   backend.Key(KeyF7).Type("needle").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyF10);
@@ -137,7 +137,7 @@ TEST_F(SearchTest, ProgressFigureIsExactAfterEveryRecordOfAnOddSizedTable) {
     PollWatchingBackend backend;
     InstallBackend(&backend);
     ResetProgramState();
-    const std::string path = Write(NumberedTable(count));
+    const std::string path = Write(RowTable(count));
     backend.Key(KeyF7).Type("absent").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyEnter).Key(KeyF10);
     ASSERT_EQ(RunProgram({path}), 0);
     ASSERT_EQ(backend.FiguresAtPolls.size(), static_cast<size_t>(count - 1));
@@ -151,7 +151,7 @@ TEST_F(SearchTest, ProgressFigureIsExactAfterEveryRecordOfAnOddSizedTable) {
 }
 
 TEST_F(SearchTest, NotFoundShowsTheQuotedTextAndKeepsRecordAndField) {
-  const std::string path = Write(NumberedTable(10));
+  const std::string path = Write(RowTable(10));
   Script().Keys({KeyDown, KeyDown, KeyRight});  // record 3, field 2
   Search("nowhere");
   CloseBoxAfterScan();
@@ -199,7 +199,7 @@ TEST_F(SearchTest, TestsTheStoredTextOfEveryFieldButMemo) {
 }
 
 TEST_F(SearchTest, EmptySearchTextRunsToTheEndAndIsNotFound) {
-  const std::string path = Write(NumberedTable(20));
+  const std::string path = Write(RowTable(20));
   Script().Key(KeyF7).Key(KeyEnter).AfterPolls(NeverPolled);
   CloseBoxAfterScan();
   Script().Key(KeyF10);
@@ -212,7 +212,7 @@ TEST_F(SearchTest, EmptySearchTextRunsToTheEndAndIsNotFound) {
 TEST_F(SearchTest, EscDuringTheScanStopsItAndKeepsTheRecord) {
   PollWatchingBackend backend;
   InstallBackend(&backend);
-  const std::string path = Write(NumberedTable(500));
+  const std::string path = Write(RowTable(500));
   backend.Keys({KeyDown, KeyDown}).Key(KeyF7).Type("absent").Key(KeyEnter);
   backend.AfterPolls(30).Key(KeyEsc).Key(KeyEnter).Key(KeyF10);
   ASSERT_EQ(RunProgram({path}), 0);
@@ -231,7 +231,7 @@ TEST_F(SearchTest, EscDuringTheScanStopsItAndKeepsTheRecord) {
 }
 
 TEST_F(SearchTest, KeysOtherThanEscDuringTheScanAreDropped) {
-  const std::string path = Write(NumberedTable(100));
+  const std::string path = Write(RowTable(100));
   Search("absent");
   // Typed while the scan runs: taken and lost. Were they kept, "x" would
   // close the box and Enter would open the field editor.
@@ -247,7 +247,7 @@ TEST_F(SearchTest, KeysOtherThanEscDuringTheScanAreDropped) {
 }
 
 TEST_F(SearchTest, PromptOffersTheLastTextAndEscKeepsIt) {
-  const std::string path = Write(NumberedTable(5));
+  const std::string path = Write(RowTable(5));
   Search("row 4");
   // The second prompt shows "row 4"; the typed letters are dropped by Esc.
   Script().Key(KeyF7).Type("zz").Key(KeyEsc);
@@ -282,7 +282,7 @@ TEST_F(SearchTest, EmptyTableWarnsForSearchAndGoTo) {
 TEST_F(SearchTest, ReadErrorInsideTheScanEndsTheProgramAsReadRecordWould) {
   // The browse grid's first 19 rows are whole; then record mode, so that
   // the view reads the current record only.
-  DbfBuilder table = NumberedTable(30);
+  DbfBuilder table = RowTable(30);
   table.CutTo = table.RecordOffset(30) + 5;
   const std::string path = Write(table);
   Script().Key(KeyF4);
@@ -447,7 +447,7 @@ TEST_F(SearchTest, GoToTakesRecordNumbersInRangeAndRingsForAnythingElse) {
   for (const GoToCase& c : cases) {
     SCOPED_TRACE(std::string("answer \"") + c.Answer + "\"");
     ScriptedProgram program;
-    const std::string path = Write(NumberedTable(10));
+    const std::string path = Write(RowTable(10));
     program.Script().Keys({KeyDown, KeyRight, KeyF5}).Type(c.Answer).Key(KeyEnter).Key(KeyF10);
     ASSERT_EQ(program.RunOn(path), 0);
     EXPECT_EQ(RecordNo, c.Record);
@@ -459,7 +459,7 @@ TEST_F(SearchTest, GoToTakesRecordNumbersInRangeAndRingsForAnythingElse) {
 }
 
 TEST_F(SearchTest, GoToPromptNamesTheRecordCount) {
-  const std::string path = Write(NumberedTable(10));
+  const std::string path = Write(RowTable(10));
   Script().Key(KeyF5).Type("3").Key(KeyEnter).Key(KeyF10);
   ASSERT_EQ(Program.RunOn(path), 0);
   // The input line's window at (20, 8); its inside starts at column 21.

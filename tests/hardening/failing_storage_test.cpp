@@ -15,17 +15,6 @@
 
 namespace {
 
-DbfBuilder NumberedTable(int records, bool endMarker = true) {
-  DbfBuilder table;
-  table.Fields = {{"NAME", 'C', 10, 0}, {"QTY", 'N', 5, 0}};
-  for (int n = 1; n <= records; ++n) {
-    const std::string qty = std::to_string(n);
-    table.Records.push_back({' ', {"R" + std::to_string(n), std::string(5 - qty.size(), ' ') + qty}});
-  }
-  table.EndMarker = endMarker;
-  return table;
-}
-
 // The program run in a child process whose files may not grow past
 // fileSizeLimit bytes; writes beyond it fail with EFBIG (SIGXFSZ ignored, as
 // the terminal program ignores it). The child hands its screen back through
@@ -84,7 +73,8 @@ class AppendOnFullDiskTest : public testing::TestWithParam<LimitCase> {};
 // bytes the disk did take are blanks behind the counted records.
 TEST_P(AppendOnFullDiskTest, WriteErrorLeavesHeaderAndCount) {
   const LimitCase& param = GetParam();
-  const DbfBuilder table = NumberedTable(3, param.EndMarker);
+  DbfBuilder table = NumberedTable(3);
+  table.EndMarker = param.EndMarker;
   const std::string path = table.WriteTo(ScratchDir(std::string("full_disk_") + param.Case) + "/T.DBF");
   const std::string before = ReadFileBytes(path);
   const size_t start = table.RecordOffset(4);

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "table/base.h"
-#include "tests/support/dbf_builder.h"
 #include "tests/support/test_paths.h"
+#include "tools/dbf_builder.h"
 
 class TableTest : public ::testing::Test {
  protected:
