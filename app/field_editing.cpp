@@ -7,9 +7,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/app_state.h"
 #include "app/memo_window.h"
-#include "app/program.h"
-#include "app/view_state.h"
 #include "input/masked_editor.h"
 #include "input/numeric_editor.h"
 #include "screen/console.h"
@@ -39,13 +38,13 @@ void WarnTooLong() { MessageBox(" Warning ", "Line is Too Long"); }
 }  // namespace
 
 void EditCurrentField() {
-  if (TheBase.RecordCount == 0) {
+  if (App.Table.RecordCount == 0) {
     MessageBox(" WARNING ", "Base is Empty");
     return;
   }
   Text text;
-  GetFieldText(TheBase, FieldNo, text);
-  const FieldDesc& field = TheBase.Field(FieldNo);
+  GetFieldText(App.Table, App.FieldNo, text);
+  const FieldDesc& field = App.Table.Field(App.FieldNo);
   bool store = false;
   // FoxPro's binary numbers would be turned into text and stored as such,
   // so they are refused like memo fields; memo and picture fields keep
@@ -56,7 +55,7 @@ void EditCurrentField() {
   }
   switch (field.FieldType) {
     case 'M':
-      ShowCurrentMemo(FieldNo);
+      ShowCurrentMemo(App.FieldNo);
       break;
     case 'P':
       MessageBox(" Warning ", "I cannot edit PICTURE field");
@@ -75,8 +74,8 @@ void EditCurrentField() {
       break;
   }
   if (store) {
-    PutFieldText(TheBase, FieldNo, text);
-    WriteRecord(TheBase, RecordNo);
+    PutFieldText(App.Table, App.FieldNo, text);
+    WriteRecord(App.Table, App.RecordNo);
   }
 }
 

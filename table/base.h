@@ -1,12 +1,13 @@
 // Operations on the open table. Each returns a BaseError code, keeps it in
-// LastBaseError and, when it failed and StopOnBaseError is set, ends the
-// program through ReportBaseError ("Base Error : " and the code's text,
+// TableEngine.LastError and, when it failed and TableEngine.StopOnError is
+// set, ends the program through ReportBaseError ("Base Error : " and the code's text,
 // exit code 4).
 #pragma once
 
 #include <cstdint>
 
 #include "table/dbf_layout.h"
+#include "table/engine_state.h"
 #include "text/text_utils.h"
 
 enum class BaseAccess { ReadWrite, ReadOnly };
@@ -24,7 +25,7 @@ enum class BaseAccess { ReadWrite, ReadOnly };
 // and leaves no fields and no buffer (FieldCount 0, IsOpen false).
 BaseError OpenBase(Base& base, const Text& name, BaseAccess access = BaseAccess::ReadWrite);
 // Closes the file (only when IsOpen) and releases the fields and buffer;
-// always 0, with LastBaseError 0.
+// always 0, with TableEngine.LastError 0.
 BaseError CloseBase(Base& base);
 // Record n into RecordBuffer: 5 when n is outside 1..RecordCount (nothing
 // changes), 3 when fewer than RecordSize bytes arrive or the record lies
@@ -51,13 +52,6 @@ BaseError GetFieldText(Base& base, uint16_t n, Text& text);
 BaseError PutFieldText(Base& base, uint16_t n, const Text& text);
 // A copy of Fields entry n. 5 as above.
 BaseError GetFieldDesc(Base& base, FieldDesc& desc, uint16_t n);
-// Stops the program with "Base Error : " and the text of LastBaseError when
-// it is not 0, through the stop handler the application installed.
+// Stops the program with "Base Error : " and the text of
+// TableEngine.LastError when it is not 0, through TableEngine.StopHandler.
 void ReportBaseError();
-
-// How a reported table failure ends the program: the application installs
-// its fatal-error routine here, so the table engine never calls upward. The
-// handler must not return; with none installed the program ends with exit
-// code 4 and no message.
-using BaseStopHandler = void (*)(const Text& message);
-void SetBaseStopHandler(BaseStopHandler handler);

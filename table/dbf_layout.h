@@ -87,6 +87,3 @@ struct Base {
 
   const FieldDesc& Field(uint16_t fieldNo) const { return Fields[fieldNo - 1u]; }
 };
-
-extern BaseError LastBaseError;
-extern uint8_t StopOnBaseError;

@@ -151,6 +151,6 @@ BaseError CloseBase(Base& base) {
   if (base.IsOpen) DosClose(base.Handle);
   base.IsOpen = false;
   ReleaseFieldsAndBuffer(base);
-  LastBaseError = BaseOk;
+  TableEngine.LastError = BaseOk;
   return BaseOk;
 }

@@ -10,6 +10,7 @@
 #include "platform/block_file.h"
 #include "platform/dos_file.h"
 #include "table/base.h"
+#include "table/engine_state.h"
 #include "table/language_drivers.h"
 #include "table/memo_file.h"
 
@@ -499,10 +500,10 @@ std::vector<CheckFinding> TableChecker::Run() {
   if (headerKnown_ && recordSize_ == 0) Fail("record size 0");
 
   // The editor's own reading of the header and the fields, never for writing.
-  const uint8_t stop = StopOnBaseError;
-  StopOnBaseError = 0;
+  const bool stop = TableEngine.StopOnError;
+  TableEngine.StopOnError = false;
   openError_ = path_.find('\0') == std::string::npos ? OpenBase(base_, path_, BaseAccess::ReadOnly) : BaseOpenError;
-  StopOnBaseError = stop;
+  TableEngine.StopOnError = stop;
   opens_ = openError_ == BaseOk;
 
   if (layoutKnown_) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/build_version.h"
 #include "app/program.h"
-#include "app/view_state.h"
 #include "platform/bios_keys.h"
 #include "tests/support/scripted_program.h"
 #include "tests/support/test_paths.h"
@@ -245,7 +245,7 @@ TEST_F(InfoScreensTest, FieldsListOfTwelveScrollsWithTheHighlightOnTheSeventhRow
     // The longer counter's last cell keeps a frame character.
     EXPECT_EQ(SnapshotText(shots[13], 60, 5, 8), "9/12\xCD\xCD\xCD\xCD");
   }
-  EXPECT_EQ(FieldNo, 9);  // the highlight is a copy
+  EXPECT_EQ(App.FieldNo, 9);  // the highlight is a copy
 }
 
 TEST_F(InfoScreensTest, FieldsListOfFiveShowsBlankRowsAndStopsAtTheLast) {
@@ -259,7 +259,7 @@ TEST_F(InfoScreensTest, FieldsListOfFiveShowsBlankRowsAndStopsAtTheLast) {
   EXPECT_EQ(shots[3], shots[2]);  // Down on the last field changes nothing
   ExpectList(shots[4], table, 1, 1);
   EXPECT_EQ(shots[5], shots[4]);  // Up on the first field neither
-  EXPECT_EQ(FieldNo, 5);
+  EXPECT_EQ(App.FieldNo, 5);
 }
 
 TEST_F(InfoScreensTest, FieldsListClosesOnlyWithEsc) {

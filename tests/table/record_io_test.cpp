@@ -25,7 +25,7 @@ TEST_P(RecordNumbers, OutsideTheTableIsNotFound) {
   const int32_t n = GetParam() == -9 ? base.RecordCount + 1 : GetParam();
 
   EXPECT_EQ(ReadRecord(base, n), BaseNotFound);
-  EXPECT_EQ(LastBaseError, BaseNotFound);
+  EXPECT_EQ(TableEngine.LastError, BaseNotFound);
   EXPECT_EQ(base.CurrentRecord, 2);
   EXPECT_EQ(BufferText(base), record2);
 
@@ -69,7 +69,7 @@ TEST_F(RecordIoTest, FileCutWhileOpenIsAReadError) {
   std::filesystem::resize_file(path, 129 + 24);
   EXPECT_EQ(ReadRecord(base, 1), BaseOk);
   EXPECT_EQ(ReadRecord(base, 2), BaseReadError);
-  EXPECT_EQ(LastBaseError, BaseReadError);
+  EXPECT_EQ(TableEngine.LastError, BaseReadError);
 }
 
 TEST_F(RecordIoTest, WriteRecordPutsTheBufferInPlace) {
