@@ -23,5 +23,7 @@ void ResetProgramState();
 int RunProgram(const std::vector<std::string>& args);
 
 // Writes the message and a line end through the console and ends the program
-// with exit code 4. Never returns.
+// with exit code 4; while the editor's screen is up, the message is the
+// closing line below the final screen instead (SetClosingLine). Never
+// returns.
 [[noreturn]] void FatalError(const Text& message);
