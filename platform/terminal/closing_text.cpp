@@ -8,10 +8,9 @@
 namespace {
 
 std::string RowText(int row, CodePage codePage) {
-  const uint32_t first = PageOffset / 2u + uint32_t(row) * ScreenColumns;
   std::vector<char32_t> glyphs;
   for (uint32_t column = 0; column < ScreenColumns; ++column) {
-    glyphs.push_back(GlyphOfCell(VideoRead(first + column), codePage));
+    glyphs.push_back(GlyphOfCell(VideoRead(CellIndex(column, uint32_t(row))), codePage));
   }
   while (!glyphs.empty() && glyphs.back() == U' ') glyphs.pop_back();
   std::string text;
