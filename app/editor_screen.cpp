@@ -33,15 +33,20 @@ const Text KeyBarText = "F1-Help  F2-Fields  F3-Info  F4-Brows/Rec  F5-GoTo  F7-
 const Text NotDeletedText = "       ";
 const Text DeletedText = "Deleted";
 
-constexpr int GridRows = 19;  // record rows of the browse grid
+// Record rows of the browse grid: with the header they fill the pane, and a
+// page (PgDn, PgUp) of 20 records shows every record.
+constexpr int GridRows = 20;
 constexpr int ListRows = 20;  // field rows of the record list
 constexpr uint16_t MaxCellValue = 76;
 
 // The title line as laid out: " File : " and the file name as typed (in the
-// screen's code page),
-// padded or cut to the row's 80 columns, so it never runs on into the main
-// window.
-Text TitleText() { return PadRight(Text(" File : " + ShownFileName).substr(0, 80), 80); }
+// screen's code page), padded to the row's 80 columns. A name that does not
+// fit before column 44 (a blank before the deleted mark) shows its end, so
+// it never reaches the deleted mark or the counter.
+constexpr uint8_t TitleNameRoom = 44 - 8;
+Text TitleText() { return PadRight(" File : " + EndOfText(ShownFileName, TitleNameRoom), 80); }
+// The main window's title, a blank on each side, fits between its corners.
+constexpr uint8_t FrameNameRoom = 80 - 2 - 2;
 
 // The counter "│ Rec :  n/count" is padded on the left to 23 characters
 // from column 56, so that it ends in column 78. Counters of 8 digits and
@@ -96,7 +101,7 @@ Text ShownValue(uint16_t fieldNo) {
 }
 
 // Width of a grid cell's value area.
-uint16_t ValueWidth(uint8_t length) { return std::max<uint16_t>(length + 4, 11); }
+uint16_t ValueWidth(uint16_t length) { return std::max<uint16_t>(static_cast<uint16_t>(length + 4), 11); }
 
 // A grid value padded to its full width and, past 76 characters, cut to 72
 // followed by " >> ". Widths here can exceed a text's 255 characters.
@@ -113,11 +118,11 @@ uint16_t DrawGridHeader() {
   uint16_t total = 0;
   uint16_t columns = 0;
   for (uint16_t f = FieldNo; f <= TheBase.FieldCount; ++f, ++columns) {
-    const uint8_t length = TheBase.Field(f).Length;
+    const uint16_t length = TheBase.Field(f).Length;
     if (columns >= 1 && uint16_t(total + std::max<uint16_t>(length, 11)) >= uint16_t(ScreenColumns - 6)) break;
     ViewPane.Attribute = NameAttr;
     ViewPane.CellWrite(" " + PadRight(FieldName(f), static_cast<uint8_t>(std::min(ValueWidth(length), MaxCellValue))));
-    total = static_cast<uint16_t>(total + std::max<uint16_t>(length + 5, 12));
+    total = static_cast<uint16_t>(total + std::max<uint16_t>(static_cast<uint16_t>(length + 5), 12));
   }
   ViewPane.CellWriteLine("");
   return columns;
@@ -165,7 +170,7 @@ void OpenEditorScreen() {
   SaveRect(0, 24, 80, 1, SavedBottomRow);
   PutText(0, 0, TitleText(), TitleLineAttr);
   PutText(0, 24, KeyBarText, TitleLineAttr);
-  OpenPopup(MainWindow, 80, 23, CutText(" " + ShownFileName + " "), 0, 19, 27, PaneAttr);
+  OpenPopup(MainWindow, 80, 23, " " + EndOfText(ShownFileName, FrameNameRoom) + " ", 0, 19, 27, PaneAttr);
 }
 
 void CloseEditorScreen() {

@@ -33,8 +33,6 @@ constexpr size_t MaxEditedText = 70;
 // last column.
 constexpr uint8_t MaxNumberWidth = 41;
 
-const Text EmptyPrompt;
-
 void WarnTooLong() { MessageBox(" Warning ", "Line is Too Long"); }
 
 }  // namespace
@@ -66,7 +64,7 @@ void EditCurrentField() {
       store = EditDateDialog(text);
       break;
     case 'N':
-      store = EditNumberDialog(text, field.Length, field.Decimals);
+      store = EditNumberDialog(text, static_cast<uint8_t>(field.Length), field.Decimals);
       break;
     case 'L':
       store = EditLogicalDialog(text);
@@ -81,7 +79,7 @@ void EditCurrentField() {
   }
 }
 
-bool EditStringDialog(Text& text, uint8_t length) {
+bool EditStringDialog(Text& text, uint16_t length) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   bool stored = false;
   if (text.size() > MaxEditedText) {
@@ -92,12 +90,15 @@ bool EditStringDialog(Text& text, uint8_t length) {
     PopupWindow window;
     OpenPopup(window, windowWidth, 3, " Edit String ", DialogStyle, FrameAttr, TitleAttr, InsideAttr);
     ShowPopup(window, static_cast<uint8_t>((80 - windowWidth) / 2), DialogRow);
-    const KeyCode key = EditText(static_cast<uint8_t>((windowWidth - 2 - width) / 2 + 1), 1, width, EmptyPrompt, text,
-                                 ValueAttr, ValueAttr, false, false);
+    const KeyCode key = EditText(text, {.Column = static_cast<uint8_t>((windowWidth - 2 - width) / 2 + 1),
+                                        .Row = 1,
+                                        .Width = width,
+                                        .ValueAttr = ValueAttr});
     stored = key != KeyEsc;
     ClosePopup(window);
   }
-  text = PadRight(text, length);
+  // Padded to the field's length, which may pass a text's 255 characters.
+  if (text.size() < length) text.append(length - text.size(), ' ');
   return stored;
 }
 
@@ -112,7 +113,7 @@ bool EditDateDialog(Text& text) {
                           std::isdigit(static_cast<unsigned char>(text[1]));
   const Text century = hasCentury ? text.substr(0, 2) : Text("19");
   text = DbfDateToDisplay(text).substr(0, 8);
-  const KeyCode key = EditDate(22, 1, EmptyPrompt, text, ValueAttr, ValueAttr, false, false);
+  const KeyCode key = EditDate(text, {.Column = 22, .Row = 1, .ValueAttr = ValueAttr});
   // A date left without a digit stays blank: "19" and six blanks is no date
   // any reader takes.
   const bool blank = text.find_first_of("0123456789") == Text::npos;
@@ -133,8 +134,12 @@ bool EditNumberDialog(Text& text, uint8_t length, uint8_t decimals) {
   PopupWindow window;
   OpenPopup(window, 44, 3, " Edit Number ", DialogStyle, FrameAttr, TitleAttr, InsideAttr);
   ShowPopup(window, 18, DialogRow);
-  const KeyCode key = EditNumber(static_cast<uint8_t>(21 - width / 2), 1, width, EmptyPrompt, text, decimals, ValueAttr,
-                                 ValueAttr, true, false, false);
+  const KeyCode key = EditNumber(text, {.Column = static_cast<uint8_t>(21 - width / 2),
+                                        .Row = 1,
+                                        .Width = width,
+                                        .Decimals = decimals,
+                                        .Signed = true,
+                                        .ValueAttr = ValueAttr});
   text = PadLeft(text, length);
   ClosePopup(window);
   return key != KeyEsc;

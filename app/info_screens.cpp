@@ -93,7 +93,9 @@ void ShowBaseInfo() {
   OpenPopup(window, 50, 13, " Base Info ", 3, GreyAttribute, GreyAttribute, GreyAttribute);
   ShowPopup(window, 15, 6);
   // The file's facts are looked up afresh: it may have changed or gone.
-  WriteLine("       File Name    :  " + FileNameOf(ShownFileName));
+  // The whole name where it fits in the row (23 + 24 < 48 columns, so the
+  // row does not wrap), otherwise its end.
+  WriteLine("       File Name    :  " + EndOfText(FileNameOf(ShownFileName), 24));
   // Unsigned: a file of 2 GiB or more must not show a negative size.
   WriteLine("       File Size    :  " + std::to_string(FileSizeOf(ProgramArgument)) + " bytes");
   WriteLine("       Last UpDate  :  " + FileDateText(ProgramArgument));

@@ -20,7 +20,7 @@ KeyCode LastKey = 0;
 
 namespace {
 
-constexpr int32_t BrowsePageStep = 20;  // one more than the grid's 19 record rows
+constexpr int32_t BrowsePageStep = 20;  // the grid's 20 record rows
 
 void ToggleView() { BrowseMode = !BrowseMode; }
 

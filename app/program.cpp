@@ -60,7 +60,9 @@ void WriteBanner() {
   SetBaseStopHandler(FatalError);
   StopOnBaseError = 1;
   ProgramArgument = args[0];
-  ShownFileName = CutText(ScreenTextFromUtf8(ProgramArgument));
+  // Whole, even past 255 characters: where it does not fit, the screen
+  // shows its end.
+  ShownFileName = ScreenTextFromUtf8(ProgramArgument);
   OpenBase(TheBase, ProgramArgument);
   if (!InstalledBackend()->StartInteractive()) FatalError(NoTerminalText);
   RunEditor();
@@ -108,8 +110,6 @@ void ResetProgramState() {
   LastBaseError = 0;
   StopOnBaseError = 0;
   SetBaseStopHandler(FatalError);
-  ClearOnFirstDigit = 0;
-  NumberCursorMove = 0;
   ViewPane = CellBuffer{};
   MainWindow = PopupWindow{};
   InitConsole();

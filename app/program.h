@@ -14,7 +14,8 @@ extern Base TheBase;
 // The first command-line argument, the table file name as typed.
 extern Text ProgramArgument;
 // The file name as the screen shows it: the argument's UTF-8 characters in
-// the screen's code page. The file itself is opened by ProgramArgument.
+// the screen's code page, whole (it may be longer than 255 characters). The
+// file itself is opened by ProgramArgument.
 extern Text ShownFileName;
 // Console row just after the banner; the closing "Ok" goes there.
 extern uint8_t ConsoleRow;

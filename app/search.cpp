@@ -173,7 +173,7 @@ bool SearchPrompt(Text& text, uint8_t width) {
   OpenPopup(window, 46, 3, "", 1, 23, 31, 26);
   ShowPopup(window, 17, 8);
   ConsoleWrite(" What Search : ");
-  const KeyCode key = EditText(16, 1, width, "", text, SearchValueAttribute, SearchValueAttribute, false, false);
+  const KeyCode key = EditText(text, {.Column = 16, .Row = 1, .Width = width, .ValueAttr = SearchValueAttribute});
   ClosePopup(window);
   return key != KeyEsc;
 }

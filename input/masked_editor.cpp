@@ -12,37 +12,38 @@ const EditMask DateMask = "19/39/99";
 constexpr uint8_t DateWidth = 8;
 
 // The state of one edit. Columns are those of the console window, 1-based,
-// held as int so that a field near column 255 cannot wrap around.
+// held as int so that a field near column 255 cannot wrap around. The design
+// notes call the four S, F, L and X.
 struct MaskedEdit {
-  Text S;     // working text, never longer than Width
-  int F = 1;  // first column of the field
-  int L = 0;  // last column of the field
-  int X = 1;  // cursor column, F..L
+  Text Content;          // S: the working text, never longer than Width
+  int FirstColumn = 1;   // F: the field's first column
+  int LastColumn = 0;    // L: the field's last column
+  int CursorColumn = 1;  // X: the cursor's column, FirstColumn..LastColumn
   uint8_t Width = 0;
   bool FreeEdit = false;
 };
 
 bool InsertStateOn() { return (KeyboardFlags & InsertBit) != 0; }
 
-// The position in S (1-based) that the cursor stands on; it may lie past the
-// end of S, never past the field.
-size_t CursorPosition(const MaskedEdit& edit) { return static_cast<size_t>(edit.X - edit.F + 1); }
+// The position in Content (1-based) that the cursor stands on; it may lie
+// past the end of Content, never past the field.
+size_t CursorPosition(const MaskedEdit& edit) { return static_cast<size_t>(edit.CursorColumn - edit.FirstColumn + 1); }
 
 // Stores ch at the cursor and moves the cursor on. A fixed mask character
 // (fixedCharacter) is always stored the overwrite way, whatever the insert
 // state. In the insert state a full field refuses the character.
 void PutMaskedChar(MaskedEdit& edit, char ch, bool fixedCharacter) {
   const bool inserting = edit.FreeEdit && InsertStateOn() && !fixedCharacter;
-  if (inserting && edit.S.size() >= edit.Width) return;
+  if (inserting && edit.Content.size() >= edit.Width) return;
   const size_t p = CursorPosition(edit);
-  if (p > edit.S.size()) {
-    edit.S = PadRight(edit.S, static_cast<uint8_t>(p - 1)) + ch;  // blanks fill the gap
+  if (p > edit.Content.size()) {
+    edit.Content = PadRight(edit.Content, static_cast<uint8_t>(p - 1)) + ch;  // blanks fill the gap
   } else if (inserting) {
-    edit.S.insert(p - 1, 1, ch);
+    edit.Content.insert(p - 1, 1, ch);
   } else {
-    edit.S[p - 1] = ch;
+    edit.Content[p - 1] = ch;
   }
-  if (edit.X < edit.L) ++edit.X;
+  if (edit.CursorColumn < edit.LastColumn) ++edit.CursorColumn;
 }
 
 // A typed key judged by the mask character at the cursor. Positions past
@@ -66,16 +67,16 @@ void EnterCharacter(MaskedEdit& edit, const EditMask& mask, char c) {
 
 // The farthest column Right can take the cursor to.
 int FarthestColumn(const MaskedEdit& edit, bool freeCursor) {
-  if (freeCursor) return edit.L;
-  const int afterText = edit.F + static_cast<int>(edit.S.size());
-  return afterText < edit.L ? afterText : edit.L;
+  if (freeCursor) return edit.LastColumn;
+  const int afterText = edit.FirstColumn + static_cast<int>(edit.Content.size());
+  return afterText < edit.LastColumn ? afterText : edit.LastColumn;
 }
 
 void ShowField(const MaskedEdit& edit, uint8_t row, uint8_t valueAttr) {
   TextAttribute = valueAttr;
-  MoveConsoleCursor(static_cast<uint8_t>(edit.F), row);
-  ConsoleWrite(PadRight(edit.S, edit.Width));
-  if (edit.X <= 255) MoveConsoleCursor(static_cast<uint8_t>(edit.X), row);
+  MoveConsoleCursor(static_cast<uint8_t>(edit.FirstColumn), row);
+  ConsoleWrite(PadRight(edit.Content, edit.Width));
+  if (edit.CursorColumn <= 255) MoveConsoleCursor(static_cast<uint8_t>(edit.CursorColumn), row);
 }
 
 }  // namespace
@@ -111,20 +112,25 @@ int WritePromptAndField(uint8_t column, uint8_t row, const Text& prompt, uint8_t
   return first;
 }
 
-KeyCode EditMasked(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value, const EditMask& mask,
-                   uint8_t promptAttr, uint8_t valueAttr, bool freeEdit, bool freeCursor, bool exitOnKeys,
-                   bool leaveOnEdge) {
+KeyCode EditMasked(Text& value, const MaskedEditOptions& options) {
+  const uint8_t width = options.Width;
+  const bool freeEdit = options.FreeEdit;
+  const bool freeCursor = options.FreeCursor;
+  const bool exitOnKeys = options.ExitOnKeys;
+  const bool leaveOnEdge = options.LeaveOnEdge;
+  const uint8_t row = options.Row;
   MaskedEdit edit;
   edit.Width = width;
   edit.FreeEdit = freeEdit;
-  // A value longer than the field is cut to it, so that S always fits.
-  edit.S = value.size() > width ? value.substr(0, width) : value;
+  // A value longer than the field is cut to it, so that Content always fits.
+  edit.Content = value.size() > width ? value.substr(0, width) : value;
 
-  edit.F = WritePromptAndField(column, row, prompt, promptAttr, PadRight(edit.S, width), valueAttr);
+  edit.FirstColumn = WritePromptAndField(options.Column, row, options.Prompt, options.PromptAttr,
+                                         PadRight(edit.Content, width), options.ValueAttr);
   // The field's last column: where the write above leaves the cursor, less
   // one, whenever the field fits on its row as the callers ensure.
-  edit.L = edit.F + width - 1;
-  edit.X = edit.F;
+  edit.LastColumn = edit.FirstColumn + width - 1;
+  edit.CursorColumn = edit.FirstColumn;
   KeyboardFlags |= InsertBit;
 
   KeyCode key = 0;
@@ -135,70 +141,87 @@ KeyCode EditMasked(uint8_t column, uint8_t row, uint8_t width, const Text& promp
     } else {
       CursorInsert();
     }
-    ShowField(edit, row, valueAttr);
+    ShowField(edit, row, options.ValueAttr);
     key = ReadKey();
 
     if (IsExitKey(key) && exitOnKeys) {
       done = true;
     } else if (key == KeyHome) {
-      if (edit.X > edit.F) {
-        edit.X = edit.F;
+      if (edit.CursorColumn > edit.FirstColumn) {
+        edit.CursorColumn = edit.FirstColumn;
       } else if (leaveOnEdge) {
         done = true;
       }
     } else if (key == KeyEnd) {
       const int farthest = FarthestColumn(edit, freeCursor);
-      if (edit.X != farthest && farthest >= edit.F) {
-        edit.X = farthest;
+      if (edit.CursorColumn != farthest && farthest >= edit.FirstColumn) {
+        edit.CursorColumn = farthest;
       } else if (leaveOnEdge) {
         done = true;
       }
     } else if (IsExitKey(key)) {
       // An exit key with exitOnKeys off does nothing.
     } else if (key == KeyLeft) {
-      if (edit.X > edit.F) {
-        --edit.X;
+      if (edit.CursorColumn > edit.FirstColumn) {
+        --edit.CursorColumn;
       } else if (leaveOnEdge) {
         done = true;
       }
     } else if (key == KeyRight) {
-      if (edit.X < edit.L && (freeCursor || edit.X < edit.F + static_cast<int>(edit.S.size()))) {
-        ++edit.X;
+      if (edit.CursorColumn < edit.LastColumn &&
+          (freeCursor || edit.CursorColumn < edit.FirstColumn + static_cast<int>(edit.Content.size()))) {
+        ++edit.CursorColumn;
       } else if (leaveOnEdge) {
         done = true;
       }
     } else if (key == KeyBackspace) {
-      if (freeEdit && edit.X > edit.F) {
+      if (freeEdit && edit.CursorColumn > edit.FirstColumn) {
         const size_t p = CursorPosition(edit);
-        if (p - 1 <= edit.S.size()) edit.S.erase(p - 2, 1);
-        --edit.X;
+        if (p - 1 <= edit.Content.size()) edit.Content.erase(p - 2, 1);
+        --edit.CursorColumn;
       }
     } else if (key == KeyDel) {
       if (freeEdit) {
         const size_t p = CursorPosition(edit);
-        if (p <= edit.S.size()) edit.S.erase(p - 1, 1);
+        if (p <= edit.Content.size()) edit.Content.erase(p - 1, 1);
       }
     } else if (key == KeyEnter || key == KeyEsc) {
       done = true;
     } else if (key == KeyIns) {
       // The BIOS has flipped the Insert bit; the next pass shapes the cursor.
     } else {
-      EnterCharacter(edit, mask, CharacterOf(key));
+      EnterCharacter(edit, options.Mask, CharacterOf(key));
     }
   }
 
-  if (key != KeyEsc) value = edit.S;
+  if (key != KeyEsc) value = edit.Content;
   return key;
 }
 
-KeyCode EditDate(uint8_t column, uint8_t row, const Text& prompt, Text& value, uint8_t promptAttr, uint8_t valueAttr,
-                 bool exitOnKeys, bool leaveOnEdge) {
-  return EditMasked(column, row, DateWidth, prompt, value, DateMask, promptAttr, valueAttr, false, true, exitOnKeys,
-                    leaveOnEdge);
+KeyCode EditDate(Text& value, const DateEditOptions& options) {
+  return EditMasked(value, {.Column = options.Column,
+                            .Row = options.Row,
+                            .Width = DateWidth,
+                            .Mask = DateMask,
+                            .Prompt = options.Prompt,
+                            .PromptAttr = options.PromptAttr,
+                            .ValueAttr = options.ValueAttr,
+                            .FreeEdit = false,
+                            .FreeCursor = true,
+                            .ExitOnKeys = options.ExitOnKeys,
+                            .LeaveOnEdge = options.LeaveOnEdge});
 }
 
-KeyCode EditText(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value, uint8_t promptAttr,
-                 uint8_t valueAttr, bool exitOnKeys, bool leaveOnEdge) {
-  return EditMasked(column, row, width, prompt, value, RepeatChar('Z', width), promptAttr, valueAttr, true, true,
-                    exitOnKeys, leaveOnEdge);
+KeyCode EditText(Text& value, const TextEditOptions& options) {
+  return EditMasked(value, {.Column = options.Column,
+                            .Row = options.Row,
+                            .Width = options.Width,
+                            .Mask = RepeatChar('Z', options.Width),
+                            .Prompt = options.Prompt,
+                            .PromptAttr = options.PromptAttr,
+                            .ValueAttr = options.ValueAttr,
+                            .FreeEdit = true,
+                            .FreeCursor = true,
+                            .ExitOnKeys = options.ExitOnKeys,
+                            .LeaveOnEdge = options.LeaveOnEdge});
 }

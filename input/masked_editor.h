@@ -14,28 +14,61 @@
 
 using EditMask = Text;
 
-// Edits value at (column, row) of the console window (1-based): writes the
-// prompt in promptAttr, then the field of width positions in valueAttr, and
-// reads keys until Enter or Esc (or an exit key with exitOnKeys, or Left /
-// Right at an edge with leaveOnEdge). Returns the key that ended editing;
-// value receives the edited text unless that key is Esc. Every call starts
-// in the insert state (sets the BIOS Insert bit); freeEdit enables the
-// insert state, Backspace and Del; freeCursor lets Right move past the end
-// of the text. Home moves to the first column and End to the farthest
-// column Right could reach; with leaveOnEdge, either ends editing when the
-// cursor already stands there.
-// REQUIRES: mask has at least width characters; value at most width.
-KeyCode EditMasked(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value, const EditMask& mask,
-                   uint8_t promptAttr, uint8_t valueAttr, bool freeEdit, bool freeCursor, bool exitOnKeys,
-                   bool leaveOnEdge);
+// How EditMasked edits one field. Columns and rows are those of the console
+// window, 1-based.
+struct MaskedEditOptions {
+  uint8_t Column = 1;  // where the prompt starts; the field follows it
+  uint8_t Row = 1;
+  uint8_t Width = 0;   // the field's positions
+  EditMask Mask = {};  // one character per position, at least Width of them
+  Text Prompt = {};    // written before the field (the program writes none)
+  uint8_t PromptAttr = 0;
+  uint8_t ValueAttr = 0;     // the field's attribute
+  bool FreeEdit = false;     // the insert state, Backspace and Del work
+  bool FreeCursor = false;   // Right may move past the end of the text
+  bool ExitOnKeys = false;   // an exit key (IsExitKey) ends editing
+  bool LeaveOnEdge = false;  // Left, Right, Home, End at an edge end editing
+};
+
+// Edits value under options: writes the prompt in PromptAttr, then the
+// field of Width positions in ValueAttr, and reads keys until Enter or Esc
+// (or an exit key with ExitOnKeys, or Left / Right at an edge with
+// LeaveOnEdge). Returns the key that ended editing; value receives the
+// edited text unless that key is Esc. Every call starts in the insert state
+// (sets the BIOS Insert bit); FreeEdit enables the insert state, Backspace
+// and Del; FreeCursor lets Right move past the end of the text. Home moves
+// to the first column and End to the farthest column Right could reach;
+// with LeaveOnEdge, either ends editing when the cursor already stands there.
+// REQUIRES: Mask has at least Width characters; value at most Width.
+KeyCode EditMasked(Text& value, const MaskedEditOptions& options);
+
+// The two presets take what the masked editor takes, less what they fix.
+struct TextEditOptions {
+  uint8_t Column = 1;
+  uint8_t Row = 1;
+  uint8_t Width = 0;
+  Text Prompt = {};
+  uint8_t PromptAttr = 0;
+  uint8_t ValueAttr = 0;
+  bool ExitOnKeys = false;
+  bool LeaveOnEdge = false;
+};
+
+struct DateEditOptions {
+  uint8_t Column = 1;
+  uint8_t Row = 1;
+  Text Prompt = {};
+  uint8_t PromptAttr = 0;
+  uint8_t ValueAttr = 0;
+  bool ExitOnKeys = false;
+  bool LeaveOnEdge = false;
+};
 
 // MM/DD/YY under the mask "19/39/99": width 8, no free editing, free cursor.
-KeyCode EditDate(uint8_t column, uint8_t row, const Text& prompt, Text& value, uint8_t promptAttr, uint8_t valueAttr,
-                 bool exitOnKeys, bool leaveOnEdge);
+KeyCode EditDate(Text& value, const DateEditOptions& options);
 
-// Free text of width characters: mask of 'Z's, free editing, free cursor.
-KeyCode EditText(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value, uint8_t promptAttr,
-                 uint8_t valueAttr, bool exitOnKeys, bool leaveOnEdge);
+// Free text of Width characters: mask of 'Z's, free editing, free cursor.
+KeyCode EditText(Text& value, const TextEditOptions& options);
 
 // True for the keys that end editing when exitOnKeys is on (shared with the
 // numeric editor): Tab, Shift-Tab, Up, Down, PgUp, PgDn, Home, End, F1-F10,

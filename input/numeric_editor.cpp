@@ -5,53 +5,52 @@
 #include "screen/console.h"
 #include "screen/direct_screen.h"
 
-uint8_t ClearOnFirstDigit = 0;
-uint8_t NumberCursorMove = 0;
-
 namespace {
 
 // The state of one edit. Columns are those of the console window, 1-based,
 // held as int so that a field near column 255 cannot wrap around. The text
-// occupies columns L - length(S) + 1 to L.
+// occupies columns LastColumn - length(Content) + 1 to LastColumn. The design
+// notes call the first four S, F, L and X.
 struct NumberEdit {
-  Text S;     // working text, never longer than Width
-  int F = 1;  // first column of the field
-  int L = 0;  // last column of the field
-  int X = 0;  // cursor column, on a character of S (on L when S is empty)
+  Text Content;          // S: the working text, never longer than Width
+  int FirstColumn = 1;   // F: the field's first column
+  int LastColumn = 0;    // L: the field's last column
+  int CursorColumn = 0;  // X: on a character of Content (on LastColumn when it is empty)
   uint8_t Width = 0;
   uint8_t Decimals = 0;
-  bool Fresh = false;
+  bool CursorMove = false;  // NumberEditOptions::CursorMove
+  bool Fresh = false;       // no key has been taken yet, with ClearOnFirstDigit
 };
 
-int FirstTextColumn(const NumberEdit& edit) { return edit.L - static_cast<int>(edit.S.size()) + 1; }
+int FirstTextColumn(const NumberEdit& edit) { return edit.LastColumn - static_cast<int>(edit.Content.size()) + 1; }
 
-// k: the characters right of the cursor, kept inside the text even when S
+// k: the characters right of the cursor, kept inside the text even when Content
 // has just shrunk under the cursor.
 size_t CharsRightOfCursor(const NumberEdit& edit) {
-  if (edit.S.empty() || edit.X >= edit.L) return 0;
-  const size_t k = static_cast<size_t>(edit.L - edit.X);
-  return k < edit.S.size() ? k : edit.S.size() - 1;
+  if (edit.Content.empty() || edit.CursorColumn >= edit.LastColumn) return 0;
+  const size_t k = static_cast<size_t>(edit.LastColumn - edit.CursorColumn);
+  return k < edit.Content.size() ? k : edit.Content.size() - 1;
 }
 
 void KeepCursorOnText(NumberEdit& edit) {
-  if (edit.X < FirstTextColumn(edit)) edit.X = FirstTextColumn(edit);
-  if (edit.X > edit.L) edit.X = edit.L;
+  if (edit.CursorColumn < FirstTextColumn(edit)) edit.CursorColumn = FirstTextColumn(edit);
+  if (edit.CursorColumn > edit.LastColumn) edit.CursorColumn = edit.LastColumn;
 }
 
 // Inserts a digit or the point just after the character under the cursor
 // (at the end when the cursor is in the last column). A fresh edit throws
 // the old text away first.
 void PutDigit(NumberEdit& edit, char ch) {
-  if (edit.Fresh) edit.S.clear();
-  if (edit.S.size() >= edit.Width) return;
+  if (edit.Fresh) edit.Content.clear();
+  if (edit.Content.size() >= edit.Width) return;
   const size_t k = CharsRightOfCursor(edit);
-  const size_t i = edit.S.size() - k + 1;  // 1-based insertion position
-  const size_t point = edit.S.find('.');
+  const size_t i = edit.Content.size() - k + 1;  // 1-based insertion position
+  const size_t point = edit.Content.find('.');
   if (point != Text::npos) {
     const size_t d = point + 1;
-    if (i > d && edit.S.size() - d >= edit.Decimals) return;  // decimals full
+    if (i > d && edit.Content.size() - d >= edit.Decimals) return;  // decimals full
   }
-  edit.S.insert(i - 1, 1, ch);
+  edit.Content.insert(i - 1, 1, ch);
 }
 
 void RemoveFirstMinus(Text& text) {
@@ -59,40 +58,47 @@ void RemoveFirstMinus(Text& text) {
   if (minus != Text::npos) text.erase(minus, 1);
 }
 
-// Home (to the first character) or End (to L): moves the cursor when the
+// Home (to the first character) or End (to LastColumn): moves the cursor when the
 // cursor may move and is not there yet; otherwise tells whether the edit
 // ends.
 bool MoveToEnd(NumberEdit& edit, int target, bool leaveOnEdge) {
-  if (NumberCursorMove != 0 && edit.X != target) {
-    edit.X = target;
+  if (edit.CursorMove && edit.CursorColumn != target) {
+    edit.CursorColumn = target;
     return false;
   }
   return leaveOnEdge;
 }
 
 void ShowField(const NumberEdit& edit, uint8_t row) {
-  MoveConsoleCursor(static_cast<uint8_t>(edit.F), row);
-  ConsoleWrite(edit.S, edit.Width);
-  if (edit.X >= 0 && edit.X <= 255) MoveConsoleCursor(static_cast<uint8_t>(edit.X), row);
+  MoveConsoleCursor(static_cast<uint8_t>(edit.FirstColumn), row);
+  ConsoleWrite(edit.Content, edit.Width);
+  if (edit.CursorColumn >= 0 && edit.CursorColumn <= 255)
+    MoveConsoleCursor(static_cast<uint8_t>(edit.CursorColumn), row);
 }
 
 }  // namespace
 
-KeyCode EditNumber(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value, uint8_t decimals,
-                   uint8_t promptAttr, uint8_t valueAttr, bool isSigned, bool exitOnKeys, bool leaveOnEdge) {
+KeyCode EditNumber(Text& value, const NumberEditOptions& options) {
+  const uint8_t width = options.Width;
+  const uint8_t decimals = options.Decimals;
+  const bool exitOnKeys = options.ExitOnKeys;
+  const bool leaveOnEdge = options.LeaveOnEdge;
+  const uint8_t row = options.Row;
   NumberEdit edit;
   edit.Width = width;
   edit.Decimals = decimals;
-  // A value longer than the field is cut to it, so that S always fits.
-  edit.S = value.size() > width ? value.substr(0, width) : value;
+  edit.CursorMove = options.CursorMove;
+  // A value longer than the field is cut to it, so that Content always fits.
+  edit.Content = value.size() > width ? value.substr(0, width) : value;
 
-  edit.F = WritePromptAndField(column, row, prompt, promptAttr, PadLeft(edit.S, width), valueAttr);
+  edit.FirstColumn = WritePromptAndField(options.Column, row, options.Prompt, options.PromptAttr,
+                                         PadLeft(edit.Content, width), options.ValueAttr);
   // The field's last column: where the write above leaves the cursor, less
   // one, whenever the field fits on its row as the callers ensure.
-  edit.L = edit.F + width - 1;
-  edit.X = edit.L;
+  edit.LastColumn = edit.FirstColumn + width - 1;
+  edit.CursorColumn = edit.LastColumn;
   CursorInsert();
-  edit.Fresh = ClearOnFirstDigit != 0;
+  edit.Fresh = options.ClearOnFirstDigit;
 
   KeyCode key = 0;
   bool done = false;
@@ -104,30 +110,31 @@ KeyCode EditNumber(uint8_t column, uint8_t row, uint8_t width, const Text& promp
     if (IsExitKey(key) && exitOnKeys) {
       done = true;
     } else if (key == KeyHome) {
-      done = MoveToEnd(edit, FirstTextColumn(edit) < edit.L ? FirstTextColumn(edit) : edit.L, leaveOnEdge);
+      done = MoveToEnd(edit, FirstTextColumn(edit) < edit.LastColumn ? FirstTextColumn(edit) : edit.LastColumn,
+                       leaveOnEdge);
     } else if (key == KeyEnd) {
-      done = MoveToEnd(edit, edit.L, leaveOnEdge);
+      done = MoveToEnd(edit, edit.LastColumn, leaveOnEdge);
     } else if (IsExitKey(key)) {
       // An exit key with exitOnKeys off does nothing.
     } else if (key == KeyLeft) {
-      if (NumberCursorMove != 0 && edit.X > FirstTextColumn(edit)) {
-        --edit.X;
+      if (edit.CursorMove && edit.CursorColumn > FirstTextColumn(edit)) {
+        --edit.CursorColumn;
       } else if (leaveOnEdge) {
         done = true;
       }
     } else if (key == KeyRight) {
-      if (NumberCursorMove != 0 && edit.X < edit.L) {
-        ++edit.X;
+      if (edit.CursorMove && edit.CursorColumn < edit.LastColumn) {
+        ++edit.CursorColumn;
       } else if (leaveOnEdge) {
         done = true;
       }
     } else if (key == KeyBackspace) {
-      if (!edit.S.empty()) {
-        const size_t under = edit.S.size() - CharsRightOfCursor(edit);  // 1-based
-        edit.S.erase(under > 1 ? under - 2 : 0, 1);
+      if (!edit.Content.empty()) {
+        const size_t under = edit.Content.size() - CharsRightOfCursor(edit);  // 1-based
+        edit.Content.erase(under > 1 ? under - 2 : 0, 1);
       }
     } else if (key == KeyDel) {
-      if (!edit.S.empty()) edit.S.erase(edit.S.size() - CharsRightOfCursor(edit) - 1, 1);
+      if (!edit.Content.empty()) edit.Content.erase(edit.Content.size() - CharsRightOfCursor(edit) - 1, 1);
     } else if (key == KeyEnter || key == KeyEsc) {
       done = true;
     } else if (key == KeyIns) {
@@ -137,17 +144,17 @@ KeyCode EditNumber(uint8_t column, uint8_t row, uint8_t width, const Text& promp
     } else if (ch >= '0' && ch <= '9') {
       PutDigit(edit, ch);
     } else if (ch == '-') {
-      if (isSigned) {
-        if (edit.S.find('-') != Text::npos) {
-          RemoveFirstMinus(edit.S);
-        } else if (edit.S.size() < width) {
-          edit.S.insert(edit.S.begin(), '-');
+      if (options.Signed) {
+        if (edit.Content.find('-') != Text::npos) {
+          RemoveFirstMinus(edit.Content);
+        } else if (edit.Content.size() < width) {
+          edit.Content.insert(edit.Content.begin(), '-');
         }
       }
     } else if (ch == '+') {
-      RemoveFirstMinus(edit.S);
+      RemoveFirstMinus(edit.Content);
     } else if (ch == '.') {
-      if (edit.S.find('.') == Text::npos && decimals != 0 && CharsRightOfCursor(edit) <= decimals) {
+      if (edit.Content.find('.') == Text::npos && decimals != 0 && CharsRightOfCursor(edit) <= decimals) {
         PutDigit(edit, '.');
       }
     }
@@ -155,7 +162,7 @@ KeyCode EditNumber(uint8_t column, uint8_t row, uint8_t width, const Text& promp
     edit.Fresh = false;
   }
 
-  if (edit.S.empty() || edit.S == "-") edit.S.assign(1, '0');
-  if (key != KeyEsc) value = edit.S;
+  if (edit.Content.empty() || edit.Content == "-") edit.Content.assign(1, '0');
+  if (key != KeyEsc) value = edit.Content;
   return key;
 }

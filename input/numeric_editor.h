@@ -7,21 +7,32 @@
 #include "text/keys.h"
 #include "text/text_utils.h"
 
-// Both 0 in the program; tests turn them on.
-// ClearOnFirstDigit: a first key that reaches PutDigit throws the old text away.
-// NumberCursorMove: Left and Right move the cursor within the text.
-extern uint8_t ClearOnFirstDigit;
-extern uint8_t NumberCursorMove;
+// How EditNumber edits one number. Columns and rows are those of the
+// console window, 1-based.
+struct NumberEditOptions {
+  uint8_t Column = 1;  // where the prompt starts; the field follows it
+  uint8_t Row = 1;
+  uint8_t Width = 0;     // the field's columns and the text's longest length
+  uint8_t Decimals = 0;  // characters after the point; 0 refuses the point
+  bool Signed = false;   // a leading '-' may be typed
+  Text Prompt = {};      // written before the field (the program writes none)
+  uint8_t PromptAttr = 0;
+  uint8_t ValueAttr = 0;     // the field's attribute
+  bool ExitOnKeys = false;   // an exit key (IsExitKey) ends editing
+  bool LeaveOnEdge = false;  // Left, Right (and Home, End with CursorMove) at an edge end editing
+  // Two modes the program leaves off; the tests turn them on.
+  bool ClearOnFirstDigit = false;  // a first key that reaches the digit entry throws the old text away
+  bool CursorMove = false;         // Left and Right move the cursor within the text
+};
 
-// Edits value at (column, row) of the console window (1-based): prompt in
-// promptAttr, then the number right-aligned in width columns in valueAttr.
-// Typing always inserts; at most width characters, one point (refused when
-// decimals is 0), at most decimals characters after it, a leading '-' when
-// isSigned. Returns the key that ended editing (Enter, Esc, an exit key with
-// exitOnKeys, Left / Right with leaveOnEdge). An empty or lone "-" result
-// becomes "0"; value receives it unless the key is Esc. With
-// NumberCursorMove, Home and End move the cursor to the first character and
-// to the last column; with leaveOnEdge they end editing when it cannot move.
-// REQUIRES: value has at most width characters.
-KeyCode EditNumber(uint8_t column, uint8_t row, uint8_t width, const Text& prompt, Text& value, uint8_t decimals,
-                   uint8_t promptAttr, uint8_t valueAttr, bool isSigned, bool exitOnKeys, bool leaveOnEdge);
+// Edits value under options: the prompt in PromptAttr, then the number
+// right-aligned in Width columns in ValueAttr. Typing always inserts; at
+// most Width characters, one point (refused when Decimals is 0), at most
+// Decimals characters after it, a leading '-' when Signed. Returns the key
+// that ended editing (Enter, Esc, an exit key with ExitOnKeys, Left / Right
+// with LeaveOnEdge). An empty or lone "-" result becomes "0"; value receives
+// it unless the key is Esc. With CursorMove, Home and End move the cursor to
+// the first character and to the last column; with LeaveOnEdge they end
+// editing when it cannot move.
+// REQUIRES: value has at most Width characters.
+KeyCode EditNumber(Text& value, const NumberEditOptions& options);

@@ -14,7 +14,10 @@
 // open, 2 header month/day out of range or a header no table can have
 // (negative record count, record size 0, more than 255 fields), 3 short
 // read, 6 no fields or no memory. A field list ends early at a descriptor
-// that starts with the terminator byte. A failed open closes what it opened
+// that starts with the terminator byte. Character fields take byte 17 as
+// the high byte of their length (and no decimals) when that makes the
+// lengths add up to the record size and the plain reading does not (Clipper
+// and FoxPro fields longer than 255 bytes). A failed open closes what it opened
 // and leaves no fields and no buffer (FieldCount 0, IsOpen false).
 BaseError OpenBase(Base& base, const Text& name);
 // Closes the file (only when IsOpen) and releases the fields and buffer;
@@ -33,7 +36,8 @@ BaseError WriteRecord(Base& base, int32_t n);
 // binary numbers (IsBinaryField), which get zero bytes.
 BaseError AppendRecord(Base& base);
 // Field n's bytes from RecordBuffer, at most Length, ending before a zero
-// byte; trailing blanks kept. 5 for n outside 1..FieldCount (text unchanged).
+// byte; trailing blanks kept. A field longer than 255 bytes gives a text
+// longer than 255 characters. 5 for n outside 1..FieldCount (text unchanged).
 // A field reaching past RecordBuffer is cut at its end, for reading and for
 // PutFieldText alike.
 BaseError GetFieldText(Base& base, uint16_t n, Text& text);

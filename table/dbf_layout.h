@@ -19,6 +19,8 @@
 //  12   4  not used
 //  16   1  length in bytes              Length
 //  17   1  decimal count                Decimals
+//          (Clipper / FoxPro character fields longer than 255 bytes keep
+//          the length's high byte here; see OpenBase)
 //  18  14  not used
 // FieldCount = (HeaderSize - 1) div 32 - 1 (16-bit); the list also ends at a
 // descriptor that starts with the terminator byte 0Dh.
@@ -45,7 +47,7 @@ constexpr char PresentFlag = ' ';
 struct FieldDesc {
   uint8_t Name[FieldNameBytes] = {};  // as stored; ends at the first zero byte
   char FieldType = 0;
-  uint8_t Length = 0;
+  uint16_t Length = 0;  // bytes 16 (and 17, for a long character field)
   uint8_t Decimals = 0;
   uint16_t Offset = 0;  // first byte in the record; the deletion flag is 0
 };

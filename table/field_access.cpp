@@ -22,7 +22,10 @@ BaseError GetFieldText(Base& base, uint16_t n, Text& text) {
   if (!IsFieldNumber(base, n)) return FinishBaseOperation(BaseNotFound);
   const FieldDesc& field = base.Field(n);
   const uint16_t available = BytesInBuffer(base, field);
-  text = available == 0 ? Text() : TextFromBytes(base.RecordBuffer.data() + field.Offset, available);
+  // Read whole: a long character field's text is longer than the 255
+  // characters of other texts.
+  const uint8_t* bytes = base.RecordBuffer.data() + field.Offset;
+  text.assign(reinterpret_cast<const char*>(bytes), std::find(bytes, bytes + available, uint8_t{0}) - bytes);
   return FinishBaseOperation(BaseOk);
 }
 

@@ -9,8 +9,6 @@ namespace {
 // Read-only, hidden, system, directory and archive entries; never volume
 // labels.
 constexpr uint8_t FindAttributes = 0x37;
-constexpr uint8_t NameCharacters = 8;
-constexpr uint8_t ExtensionCharacters = 4;
 
 // The first entry matching path. A path with a zero byte inside matches
 // nothing: handed to the system it would name a shorter path.
@@ -49,10 +47,8 @@ Text FileNameOf(const Text& path) {
   // directory part at a separator.
   const size_t separator = path.find_last_of("\\:/");
   const Text lastPart = separator == Text::npos ? path : path.substr(separator + 1);
-  const size_t dot = lastPart.find('.');
-  const Text name = lastPart.substr(0, dot);
-  const Text extension = dot == Text::npos ? Text() : lastPart.substr(dot);
-  return name.substr(0, NameCharacters) + extension.substr(0, ExtensionCharacters);
+  // Whole: the DOS cut to 8 + 4 characters would show a Linux name wrongly.
+  return lastPart;
 }
 
 uint32_t FileSizeOf(const Text& path) {

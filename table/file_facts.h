@@ -15,8 +15,8 @@ constexpr uint8_t YearDigits = 2;
 // "Character", "Numeric", ... for upper-case C N L D M F G P; any other
 // letter comes back as itself.
 Text FieldTypeName(char letter);
-// Name (cut to 8) and extension (from the first '.', cut to 4) of the last
-// path component; the directory part ends at the last '\', ':' or '/'.
+// The last path component, whole (name and extension as they stand); the
+// directory part ends at the last '\', ':' or '/'.
 Text FileNameOf(const Text& path);
 // Size of the first directory entry matching path; 0 when none matches.
 uint32_t FileSizeOf(const Text& path);

@@ -25,6 +25,38 @@ bool HeaderIsValid(const Base& base) {
   return true;
 }
 
+// Clipper and FoxPro keep a character field longer than 255 bytes with the
+// high byte of its length where other fields keep the decimal count
+// (length = byte 16 + 256 x byte 17). The descriptors do not say which
+// reading holds; the record size does: the long reading is taken when it
+// makes 1 + the lengths add up to the record size and the plain one does
+// not.
+uint32_t LongLength(const FieldDesc& field) {
+  return field.FieldType == 'C' ? field.Length + 256u * field.Decimals : field.Length;
+}
+
+bool UsesLongCharacterLengths(const Base& base) {
+  uint32_t plainTotal = 1;
+  uint32_t longTotal = 1;
+  for (const FieldDesc& field : base.Fields) {
+    plainTotal += field.Length;
+    longTotal += LongLength(field);
+  }
+  return longTotal == base.RecordSize && plainTotal != base.RecordSize;
+}
+
+// Every character field gets its long length and no decimals; the offsets
+// follow. They stay within the record size, so within 16 bits.
+void TakeLongCharacterLengths(Base& base) {
+  uint16_t offset = 1;
+  for (FieldDesc& field : base.Fields) {
+    field.Length = static_cast<uint16_t>(LongLength(field));
+    if (field.FieldType == 'C') field.Decimals = 0;
+    field.Offset = offset;
+    offset = static_cast<uint16_t>(offset + field.Length);
+  }
+}
+
 // Reads the descriptors that follow the header into base.Fields. FoxPro
 // tables end the list with the terminator byte and then keep more bytes
 // inside the header, so a descriptor that starts with the terminator ends
@@ -50,7 +82,9 @@ BaseError ReadDescriptors(Base& base) {
   }
   base.Fields.resize(loaded);
   base.FieldCount = loaded;
-  return loaded == 0 ? BaseNoMemory : BaseOk;
+  if (loaded == 0) return BaseNoMemory;
+  if (UsesLongCharacterLengths(base)) TakeLongCharacterLengths(base);
+  return BaseOk;
 }
 
 BaseError OpenSteps(Base& base, const Text& name) {

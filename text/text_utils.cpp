@@ -49,6 +49,12 @@ char UpperCase(char ch) {
   return ch;
 }
 
+Text EndOfText(const Text& text, uint8_t width) {
+  if (text.size() <= width) return text;
+  const size_t kept = width > 3 ? width - 3u : 0u;
+  return "..." + text.substr(text.size() - kept);
+}
+
 bool IsLatinLetter(char ch) {
   const uint8_t c = Code(ch);
   return (c >= 0x41 && c <= 0x5A) || (c >= 0x61 && c <= 0x7A);

@@ -27,6 +27,11 @@ Text PadLeft(const Text& text, uint8_t width);
 // Leading, then trailing blanks (20h only) removed.
 Text TrimBlanks(const Text& text);
 
+// The text when it has at most width characters, otherwise its last
+// width - 3 characters after "...": a long path keeps the end that names
+// the file. Width is at least 4.
+Text EndOfText(const Text& text, uint8_t width);
+
 char LowerCase(char ch);
 char UpperCase(char ch);
 bool IsLatinLetter(char ch);

@@ -107,8 +107,8 @@ TEST_P(GridRowsTest, ShowsTheRecordsAroundTheCurrentOne) {
 std::vector<uint16_t> Downs(int count) { return std::vector<uint16_t>(count, KeyDown); }
 
 INSTANTIATE_TEST_SUITE_P(Windows, GridRowsTest,
-                         testing::Values(RowsCase{30, Downs(24), 15, 30, 11}, RowsCase{30, Downs(4), 1, 19, 5},
-                                         RowsCase{17, {KeyCtrlEnd}, 1, 17, 17}, RowsCase{100, Downs(49), 40, 58, 11}));
+                         testing::Values(RowsCase{30, Downs(24), 15, 30, 11}, RowsCase{30, Downs(4), 1, 20, 5},
+                                         RowsCase{17, {KeyCtrlEnd}, 1, 17, 17}, RowsCase{100, Downs(49), 40, 59, 11}));
 
 struct ListCase {
   int Fields;

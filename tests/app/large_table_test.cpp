@@ -70,7 +70,7 @@ TEST(LargeTable, ShortCountersComeBackAfterWideOnes) {
   const auto& home = program.Script().Snapshots.back();
   // The title text is back in columns 52 to 55.
   EXPECT_EQ(SnapshotText(home, 52, 0, 27),
-            PadRight(" File : " + path, 80).substr(52, 4) + PadLeft("\xB3 Rec :  1/10000000", 23));
+            PadRight(" File : " + EndOfText(path, 36), 80).substr(52, 4) + PadLeft("\xB3 Rec :  1/10000000", 23));
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ TEST(Startup, NormalEndLeavesTitleBannerAndOk) {
     ScriptedProgram program;
     program.Script().Key(leaveKey);
     EXPECT_EQ(program.RunOn(path), 0);
-    EXPECT_EQ(ScreenRow(0).substr(0, 45), PadRight(" File : " + path, 80).substr(0, 45));
+    // A long path shows its end before the deleted mark.
+    EXPECT_EQ(ScreenRow(0).substr(0, 45), PadRight(" File : " + EndOfText(path, 36), 45));
     ExpectBanner();
     EXPECT_EQ(Trimmed(ScreenRow(5)), "  Ok");
     EXPECT_EQ(BiosCursorRow(), 6) << "the line end after Ok";

@@ -1,7 +1,6 @@
 // The line editors' test stage.
 #include "tests/input/editor_harness.h"
 
-#include "input/numeric_editor.h"
 #include "platform/backend.h"
 #include "platform/bios_keys.h"
 #include "platform/pc.h"
@@ -31,15 +30,9 @@ void EditorTest::SetUp() {
   ResetPc();
   InitConsole();
   SetConsoleWindow(WindowLeft, WindowTop, 50, 10);
-  ClearOnFirstDigit = 0;
-  NumberCursorMove = 0;
 }
 
-void EditorTest::TearDown() {
-  ClearOnFirstDigit = 0;
-  NumberCursorMove = 0;
-  InstallBackend(nullptr);
-}
+void EditorTest::TearDown() { InstallBackend(nullptr); }
 
 void EditorTest::Script(const KeyScript& script) {
   for (uint16_t key : script.Keys()) backend_.Key(key);

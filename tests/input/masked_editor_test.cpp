@@ -344,14 +344,33 @@ TEST_P(MaskedEditorCases, KeysGiveResultValueAndCursor) {
   KeyCode key = 0;
   switch (c.Editor) {
     case Preset::Date:
-      key = EditDate(EditColumn, EditRow, "", value, PromptAttr, ValueAttr, c.ExitOnKeys, c.LeaveOnEdge);
+      key = EditDate(value, {.Column = EditColumn,
+                             .Row = EditRow,
+                             .PromptAttr = PromptAttr,
+                             .ValueAttr = ValueAttr,
+                             .ExitOnKeys = c.ExitOnKeys,
+                             .LeaveOnEdge = c.LeaveOnEdge});
       break;
     case Preset::FreeText:
-      key = EditText(EditColumn, EditRow, c.Width, "", value, PromptAttr, ValueAttr, c.ExitOnKeys, c.LeaveOnEdge);
+      key = EditText(value, {.Column = EditColumn,
+                             .Row = EditRow,
+                             .Width = c.Width,
+                             .PromptAttr = PromptAttr,
+                             .ValueAttr = ValueAttr,
+                             .ExitOnKeys = c.ExitOnKeys,
+                             .LeaveOnEdge = c.LeaveOnEdge});
       break;
     case Preset::Masked:
-      key = EditMasked(EditColumn, EditRow, c.Width, "", value, c.Mask, PromptAttr, ValueAttr, c.FreeEdit, c.FreeCursor,
-                       c.ExitOnKeys, c.LeaveOnEdge);
+      key = EditMasked(value, {.Column = EditColumn,
+                               .Row = EditRow,
+                               .Width = c.Width,
+                               .Mask = c.Mask,
+                               .PromptAttr = PromptAttr,
+                               .ValueAttr = ValueAttr,
+                               .FreeEdit = c.FreeEdit,
+                               .FreeCursor = c.FreeCursor,
+                               .ExitOnKeys = c.ExitOnKeys,
+                               .LeaveOnEdge = c.LeaveOnEdge});
       break;
   }
   EXPECT_EQ(key, c.ExpectKey);
@@ -371,7 +390,8 @@ using MaskedEditorScreen = EditorTest;
 TEST_F(MaskedEditorScreen, PromptAndFieldInTheirAttributes) {
   Script(KeyScript::Typed("12x05x93").Then({KeyEnter}));
   Text value;
-  EditDate(EditColumn, EditRow, "Date:", value, PromptAttr, ValueAttr, false, false);
+  EditDate(value,
+           {.Column = EditColumn, .Row = EditRow, .Prompt = "Date:", .PromptAttr = PromptAttr, .ValueAttr = ValueAttr});
   EXPECT_EQ(RowText(EditColumn, 13), "Date:12/05/93");
   for (int i = 0; i < 5; ++i) EXPECT_EQ(ScreenAttribute(ScreenColumnOf(EditColumn + i), ScreenRowOfEdit()), PromptAttr);
   for (int i = 5; i < 13; ++i) EXPECT_EQ(ScreenAttribute(ScreenColumnOf(EditColumn + i), ScreenRowOfEdit()), ValueAttr);
@@ -384,7 +404,7 @@ TEST_F(MaskedEditorScreen, PromptAndFieldInTheirAttributes) {
 TEST_F(MaskedEditorScreen, EmptyFieldShownAsBlanksInTheValueAttribute) {
   Script({KeyEnter});
   Text value;
-  EditText(EditColumn, EditRow, 4, "", value, PromptAttr, ValueAttr, false, false);
+  EditText(value, {.Column = EditColumn, .Row = EditRow, .Width = 4, .PromptAttr = PromptAttr, .ValueAttr = ValueAttr});
   EXPECT_EQ(RowText(EditColumn, 4), "    ");
   for (int i = 0; i < 4; ++i) EXPECT_EQ(ScreenAttribute(ScreenColumnOf(EditColumn + i), ScreenRowOfEdit()), ValueAttr);
 }
@@ -392,7 +412,7 @@ TEST_F(MaskedEditorScreen, EmptyFieldShownAsBlanksInTheValueAttribute) {
 TEST_F(MaskedEditorScreen, ShorterTextLeavesNothingBehind) {
   Script({KeyDel, KeyDel, KeyEnter});
   Text value = "abcd";
-  EditText(EditColumn, EditRow, 6, "", value, PromptAttr, ValueAttr, false, false);
+  EditText(value, {.Column = EditColumn, .Row = EditRow, .Width = 6, .PromptAttr = PromptAttr, .ValueAttr = ValueAttr});
   EXPECT_EQ(value, "cd");
   EXPECT_EQ(RowText(EditColumn, 7), "cd     ");
   ASSERT_EQ(backend_.Snapshots.size(), 3u);
@@ -406,7 +426,7 @@ using MaskedEditorInsertState = EditorTest;
 TEST_F(MaskedEditorInsertState, CursorShapeFollowsTheInsertBitAtEveryPass) {
   Script({KeyIns, KeyIns, KeyIns, KeyEnter});
   Text value = "abc";
-  EditText(EditColumn, EditRow, 5, "", value, PromptAttr, ValueAttr, false, false);
+  EditText(value, {.Column = EditColumn, .Row = EditRow, .Width = 5, .PromptAttr = PromptAttr, .ValueAttr = ValueAttr});
   std::vector<uint8_t> shapes;
   for (const CursorAtWait& wait : backend_.Waits) shapes.push_back(wait.FirstLine);
   EXPECT_EQ(shapes, (std::vector<uint8_t>{InsertShape, OverwriteShape, InsertShape, OverwriteShape}));
@@ -417,7 +437,7 @@ TEST_F(MaskedEditorInsertState, CursorShapeFollowsTheInsertBitAtEveryPass) {
 TEST_F(MaskedEditorInsertState, DateKeepsTheInsertShapeAfterIns) {
   Script({KeyIns, KeyIns, KeyIns, KeyEnter});
   Text value = "12/05/93";
-  EditDate(EditColumn, EditRow, "", value, PromptAttr, ValueAttr, false, false);
+  EditDate(value, {.Column = EditColumn, .Row = EditRow, .PromptAttr = PromptAttr, .ValueAttr = ValueAttr});
   for (const CursorAtWait& wait : backend_.Waits) EXPECT_EQ(wait.FirstLine, InsertShape);
   EXPECT_EQ(value, "12/05/93");
 }
@@ -426,10 +446,11 @@ TEST_F(MaskedEditorInsertState, EveryCallStartsInTheInsertState) {
   // The first edit ends in the overwrite state.
   Script(KeyScript{KeyIns}.Then({KeyEnter}).Then("x").Then({KeyEnter}));
   Text first = "abc";
-  EditText(EditColumn, EditRow, 5, "", first, PromptAttr, ValueAttr, false, false);
+  EditText(first, {.Column = EditColumn, .Row = EditRow, .Width = 5, .PromptAttr = PromptAttr, .ValueAttr = ValueAttr});
   ASSERT_EQ(KeyboardFlags & InsertBit, 0);
   Text second = "abc";
-  EditText(EditColumn, EditRow, 5, "", second, PromptAttr, ValueAttr, false, false);
+  EditText(second,
+           {.Column = EditColumn, .Row = EditRow, .Width = 5, .PromptAttr = PromptAttr, .ValueAttr = ValueAttr});
   EXPECT_EQ(second, "xabc");
   EXPECT_EQ(backend_.Waits.at(2).FirstLine, InsertShape);
 }
@@ -438,7 +459,7 @@ TEST_F(MaskedEditorInsertState, StartSetsOnlyTheInsertBit) {
   KeyboardFlags = 0x0003;  // both Shift keys held
   Script({KeyEnter});
   Text value = "abc";
-  EditText(EditColumn, EditRow, 5, "", value, PromptAttr, ValueAttr, false, false);
+  EditText(value, {.Column = EditColumn, .Row = EditRow, .Width = 5, .PromptAttr = PromptAttr, .ValueAttr = ValueAttr});
   EXPECT_EQ(KeyboardFlags, 0x0003 | InsertBit);
 }
 
@@ -463,7 +484,13 @@ TEST_F(MaskedEditorExitKeys, EachEndsTheEditAndHandsBackTheText) {
   for (KeyCode exitKey : ExitKeys) {
     Script(KeyScript{KeyRight}.Then("x").Then({exitKey}));
     Text value = "abc";
-    EXPECT_EQ(EditText(EditColumn, EditRow, 5, "", value, PromptAttr, ValueAttr, true, false), exitKey)
+    EXPECT_EQ(EditText(value, {.Column = EditColumn,
+                               .Row = EditRow,
+                               .Width = 5,
+                               .PromptAttr = PromptAttr,
+                               .ValueAttr = ValueAttr,
+                               .ExitOnKeys = true}),
+              exitKey)
         << std::hex << exitKey;
     EXPECT_EQ(value, "axbc") << std::hex << exitKey;
   }
@@ -494,8 +521,14 @@ TEST_F(MaskedEditorBounds, RandomKeysKeepTextAndCursorInTheField) {
     keyboard.Key(KeyEnter);
     const bool freeEdit = random() % 2 != 0;
     const bool freeCursor = random() % 2 != 0;
-    const KeyCode key = EditMasked(EditColumn, EditRow, width, "", value, mask, PromptAttr, ValueAttr, freeEdit,
-                                   freeCursor, false, false);
+    const KeyCode key = EditMasked(value, {.Column = EditColumn,
+                                           .Row = EditRow,
+                                           .Width = width,
+                                           .Mask = mask,
+                                           .PromptAttr = PromptAttr,
+                                           .ValueAttr = ValueAttr,
+                                           .FreeEdit = freeEdit,
+                                           .FreeCursor = freeCursor});
     EXPECT_EQ(key, KeyEnter) << "run " << run;
     EXPECT_LE(value.size(), width) << "run " << run;
     for (const CursorAtWait& wait : keyboard.Waits) {

@@ -28,8 +28,8 @@ struct NumberCase {
   uint8_t Width = 6;
   uint8_t Decimals = 2;
   bool Signed = true;
-  uint8_t ClearFirst = 0;  // ClearOnFirstDigit
-  uint8_t CursorMove = 0;  // NumberCursorMove
+  bool ClearOnFirstDigit = false;
+  bool CursorMove = false;
   bool ExitOnKeys = false;
   bool LeaveOnEdge = false;
 };
@@ -162,7 +162,7 @@ const std::vector<NumberCase> NumberCases = {
      .Keys = {KeyHome},
      .ExpectKey = KeyHome,
      .ExpectValue = "12",
-     .CursorMove = 1,
+     .CursorMove = true,
      .ExitOnKeys = true},
     {.Name = "ValueLongerThanTheFieldIsCut", .Value = "1234567", .Keys = {KeyEnter}, .ExpectValue = "123456"},
     {.Name = "FieldOfWidthZeroTakesNothing",
@@ -175,28 +175,28 @@ const std::vector<NumberCase> NumberCases = {
      .Value = "123",
      .Keys = TypedThenEnter("5"),
      .ExpectValue = "5",
-     .ClearFirst = 1},
+     .ClearOnFirstDigit = true},
     {.Name = "FirstPointStartsANewNumber",
      .Value = "123",
      .Keys = TypedThenEnter(".5"),
      .ExpectValue = ".5",
-     .ClearFirst = 1},
+     .ClearOnFirstDigit = true},
     {.Name = "FirstMinusKeepsTheNumber",
      .Value = "123",
      .Keys = TypedThenEnter("-45"),
      .ExpectValue = "-12345",
      .Width = 8,
-     .ClearFirst = 1},
+     .ClearOnFirstDigit = true},
     {.Name = "FirstPointRefusedWhenTheOldTextHasOne",
      .Value = "1.5",
      .Keys = TypedThenEnter(".7"),
      .ExpectValue = "1.57",
-     .ClearFirst = 1},
+     .ClearOnFirstDigit = true},
     {.Name = "OnlyTheFirstKeyIsFresh",
      .Value = "123",
      .Keys = KeyScript{KeyLeft}.Then("5").Then({KeyEnter}),
      .ExpectValue = "1235",
-     .ClearFirst = 1},
+     .ClearOnFirstDigit = true},
 
     // ---- NumberCursorMove ----
     {.Name = "TypingAfterTheFirstCharacter",
@@ -204,87 +204,87 @@ const std::vector<NumberCase> NumberCases = {
      .Keys = KeyScript{KeyLeft, KeyLeft}.Then("9").Then({KeyEnter}),
      .ExpectValue = "1923",
      .ExpectRightOfCursor = 2,
-     .CursorMove = 1},
+     .CursorMove = true},
     {.Name = "LeftStopsAtTheFirstCharacter",
      .Value = "123",
      .Keys = KeyScript{KeyLeft, KeyLeft, KeyLeft, KeyLeft}.Then("9").Then({KeyEnter}),
      .ExpectValue = "1923",
      .ExpectRightOfCursor = 2,
-     .CursorMove = 1},
+     .CursorMove = true},
     {.Name = "RightBackToTheLastColumn",
      .Value = "123",
      .Keys = KeyScript{KeyLeft, KeyLeft, KeyRight, KeyRight, KeyRight}.Then("9").Then({KeyEnter}),
      .ExpectValue = "1239",
-     .CursorMove = 1},
+     .CursorMove = true},
     {.Name = "LeftEndsAtTheFirstCharacterOnTheEdge",
      .Value = "123",
      .Keys = {KeyLeft, KeyLeft, KeyLeft},
      .ExpectKey = KeyLeft,
      .ExpectValue = "123",
      .ExpectRightOfCursor = 2,
-     .CursorMove = 1,
+     .CursorMove = true,
      .LeaveOnEdge = true},
     {.Name = "RightEndsAtTheLastColumnOnTheEdge",
      .Value = "123",
      .Keys = {KeyLeft, KeyRight, KeyRight},
      .ExpectKey = KeyRight,
      .ExpectValue = "123",
-     .CursorMove = 1,
+     .CursorMove = true,
      .LeaveOnEdge = true},
     {.Name = "BackspaceOnTheSecondRemovesTheFirst",
      .Value = "123",
      .Keys = {KeyLeft, KeyBackspace, KeyEnter},
      .ExpectValue = "23",
      .ExpectRightOfCursor = 1,
-     .CursorMove = 1},
+     .CursorMove = true},
     {.Name = "BackspaceOnTheFirstRemovesIt",
      .Value = "123",
      .Keys = {KeyLeft, KeyLeft, KeyBackspace, KeyEnter},
      .ExpectValue = "23",
      .ExpectRightOfCursor = 1,
-     .CursorMove = 1},
+     .CursorMove = true},
     {.Name = "DelUnderTheCursor",
      .Value = "123",
      .Keys = {KeyLeft, KeyDel, KeyEnter},
      .ExpectValue = "13",
      .ExpectRightOfCursor = 1,
-     .CursorMove = 1},
+     .CursorMove = true},
     {.Name = "DelOfTheFirstKeepsTheCursorOnTheText",
      .Value = "123",
      .Keys = {KeyLeft, KeyLeft, KeyDel, KeyEnter},
      .ExpectValue = "23",
      .ExpectRightOfCursor = 1,
-     .CursorMove = 1},
+     .CursorMove = true},
     {.Name = "DecimalsFullRefusedAfterThePoint",
      .Value = "1.25",
      .Keys = KeyScript{KeyLeft, KeyLeft}.Then("7").Then({KeyEnter}),
      .ExpectValue = "1.25",
      .ExpectRightOfCursor = 2,
-     .CursorMove = 1},
+     .CursorMove = true},
     {.Name = "DigitsBeforeThePointTakenWhenDecimalsFull",
      .Value = "1.25",
      .Keys = KeyScript{KeyHome}.Then("9").Then({KeyEnter}),
      .ExpectValue = "19.25",
      .ExpectRightOfCursor = 3,
-     .CursorMove = 1},
+     .CursorMove = true},
     {.Name = "PointRefusedWithTooManyDigitsBehind",
      .Value = "1234",
      .Keys = KeyScript{KeyHome}.Then(".").Then({KeyEnter}),
      .ExpectValue = "1234",
      .ExpectRightOfCursor = 3,
-     .CursorMove = 1},
+     .CursorMove = true},
     {.Name = "PointTakenWithDecimalsDigitsBehind",
      .Value = "1234",
      .Keys = KeyScript{KeyLeft, KeyLeft}.Then(".").Then({KeyEnter}),
      .ExpectValue = "12.34",
      .ExpectRightOfCursor = 2,
-     .CursorMove = 1},
+     .CursorMove = true},
     {.Name = "MinusKeepsTheCursorOnItsCharacter",
      .Value = "123",
      .Keys = KeyScript{KeyLeft}.Then("-").Then({KeyEnter}),
      .ExpectValue = "-123",
      .ExpectRightOfCursor = 1,
-     .CursorMove = 1},
+     .CursorMove = true},
 
     // ---- Home and End with NumberCursorMove ----
     {.Name = "HomeToTheFirstCharacter",
@@ -292,38 +292,38 @@ const std::vector<NumberCase> NumberCases = {
      .Keys = KeyScript{KeyHome}.Then("9").Then({KeyEnter}),
      .ExpectValue = "1923",
      .ExpectRightOfCursor = 2,
-     .CursorMove = 1},
+     .CursorMove = true},
     {.Name = "EndToTheLastColumn",
      .Value = "123",
      .Keys = KeyScript{KeyHome, KeyEnd}.Then("9").Then({KeyEnter}),
      .ExpectValue = "1239",
-     .CursorMove = 1},
+     .CursorMove = true},
     {.Name = "HomeAtTheFirstCharacterEndsOnTheEdge",
      .Value = "123",
      .Keys = {KeyHome, KeyHome},
      .ExpectKey = KeyHome,
      .ExpectValue = "123",
      .ExpectRightOfCursor = 2,
-     .CursorMove = 1,
+     .CursorMove = true,
      .LeaveOnEdge = true},
     {.Name = "EndAtTheLastColumnEndsOnTheEdge",
      .Value = "123",
      .Keys = {KeyEnd},
      .ExpectKey = KeyEnd,
      .ExpectValue = "123",
-     .CursorMove = 1,
+     .CursorMove = true,
      .LeaveOnEdge = true},
     {.Name = "HomeAndEndStayOnTheEdgeWhenOff",
      .Value = "123",
      .Keys = {KeyEnd, KeyHome, KeyHome, KeyEnter},
      .ExpectValue = "123",
      .ExpectRightOfCursor = 2,
-     .CursorMove = 1},
+     .CursorMove = true},
     {.Name = "HomeOnAnEmptyValueEndsOnTheEdge",
      .Keys = {KeyHome},
      .ExpectKey = KeyHome,
      .ExpectValue = "0",
-     .CursorMove = 1,
+     .CursorMove = true,
      .LeaveOnEdge = true},
 };
 
@@ -331,12 +331,19 @@ class NumericEditorCases : public EditorTest, public ::testing::WithParamInterfa
 
 TEST_P(NumericEditorCases, KeysGiveResultValueAndCursor) {
   const NumberCase& c = GetParam();
-  ClearOnFirstDigit = c.ClearFirst;
-  NumberCursorMove = c.CursorMove;
   Script(c.Keys);
   Text value = c.Value;
-  const KeyCode key = EditNumber(EditColumn, EditRow, c.Width, "", value, c.Decimals, PromptAttr, ValueAttr, c.Signed,
-                                 c.ExitOnKeys, c.LeaveOnEdge);
+  const KeyCode key = EditNumber(value, {.Column = EditColumn,
+                                         .Row = EditRow,
+                                         .Width = c.Width,
+                                         .Decimals = c.Decimals,
+                                         .Signed = c.Signed,
+                                         .PromptAttr = PromptAttr,
+                                         .ValueAttr = ValueAttr,
+                                         .ExitOnKeys = c.ExitOnKeys,
+                                         .LeaveOnEdge = c.LeaveOnEdge,
+                                         .ClearOnFirstDigit = c.ClearOnFirstDigit,
+                                         .CursorMove = c.CursorMove});
   EXPECT_EQ(key, c.ExpectKey);
   EXPECT_EQ(value, c.ExpectValue);
   if (c.Width > 0) {
@@ -356,7 +363,14 @@ using NumericEditorScreen = EditorTest;
 TEST_F(NumericEditorScreen, NumberRightAlignedAfterThePrompt) {
   Script(KeyScript::Typed("3").Then({KeyBackspace, KeyEnter}));
   Text value = "12.5";
-  EditNumber(EditColumn, EditRow, 6, "Sum:", value, 2, PromptAttr, ValueAttr, true, false, false);
+  EditNumber(value, {.Column = EditColumn,
+                     .Row = EditRow,
+                     .Width = 6,
+                     .Decimals = 2,
+                     .Signed = true,
+                     .Prompt = "Sum:",
+                     .PromptAttr = PromptAttr,
+                     .ValueAttr = ValueAttr});
   ASSERT_EQ(backend_.Snapshots.size(), 3u);
   const int field = ScreenColumnOf(EditColumn + 4);
   EXPECT_EQ(SnapshotText(backend_.Snapshots[0], ScreenColumnOf(EditColumn), ScreenRowOfEdit(), 10), "Sum:  12.5");
@@ -370,7 +384,13 @@ TEST_F(NumericEditorScreen, NumberRightAlignedAfterThePrompt) {
 TEST_F(NumericEditorScreen, CursorThinOnTheLastColumnAtEveryPass) {
   Script(KeyScript::Typed("12").Then({KeyIns, KeyLeft, KeyBackspace, KeyEnter}));
   Text value;
-  EditNumber(EditColumn, EditRow, 5, "", value, 2, PromptAttr, ValueAttr, true, false, false);
+  EditNumber(value, {.Column = EditColumn,
+                     .Row = EditRow,
+                     .Width = 5,
+                     .Decimals = 2,
+                     .Signed = true,
+                     .PromptAttr = PromptAttr,
+                     .ValueAttr = ValueAttr});
   EXPECT_EQ(value, "2");
   ASSERT_EQ(backend_.Waits.size(), 6u);
   for (const CursorAtWait& wait : backend_.Waits) {
@@ -381,10 +401,16 @@ TEST_F(NumericEditorScreen, CursorThinOnTheLastColumnAtEveryPass) {
 }
 
 TEST_F(NumericEditorScreen, CursorFollowsLeftAndRight) {
-  NumberCursorMove = 1;
   Script({KeyLeft, KeyLeft, KeyLeft, KeyRight, KeyEnter});
   Text value = "123";
-  EditNumber(EditColumn, EditRow, 5, "", value, 2, PromptAttr, ValueAttr, true, false, false);
+  EditNumber(value, {.Column = EditColumn,
+                     .Row = EditRow,
+                     .Width = 5,
+                     .Decimals = 2,
+                     .Signed = true,
+                     .PromptAttr = PromptAttr,
+                     .ValueAttr = ValueAttr,
+                     .CursorMove = true});
   std::vector<int> columns;
   for (const CursorAtWait& wait : backend_.Waits) columns.push_back(wait.Column - ScreenColumnOf(EditColumn));
   EXPECT_EQ(columns, (std::vector<int>{4, 3, 2, 2, 3}));
@@ -402,8 +428,8 @@ TEST_F(NumericEditorBounds, RandomKeysKeepTextAndCursorInTheField) {
     const uint8_t width = static_cast<uint8_t>(random() % 10);
     Text value;
     for (size_t i = random() % (width + 1u); i > 0; --i) value += typed[random() % typed.size()];
-    ClearOnFirstDigit = static_cast<uint8_t>(random() % 2);
-    NumberCursorMove = static_cast<uint8_t>(random() % 2);
+    const bool clearOnFirstDigit = random() % 2 != 0;
+    const bool cursorMove = random() % 2 != 0;
     RecordingBackend keyboard;
     InstallBackend(&keyboard);
     for (int i = 0; i < 40; ++i) {
@@ -411,8 +437,17 @@ TEST_F(NumericEditorBounds, RandomKeysKeepTextAndCursorInTheField) {
                                      : KeyWordForCharacter(static_cast<uint8_t>(typed[random() % typed.size()])));
     }
     keyboard.Key(KeyEnter);
-    const KeyCode key = EditNumber(EditColumn, EditRow, width, "", value, static_cast<uint8_t>(random() % 4),
-                                   PromptAttr, ValueAttr, random() % 2 != 0, false, false);
+    const uint8_t decimals = static_cast<uint8_t>(random() % 4);
+    const bool isSigned = random() % 2 != 0;
+    const KeyCode key = EditNumber(value, {.Column = EditColumn,
+                                           .Row = EditRow,
+                                           .Width = width,
+                                           .Decimals = decimals,
+                                           .Signed = isSigned,
+                                           .PromptAttr = PromptAttr,
+                                           .ValueAttr = ValueAttr,
+                                           .ClearOnFirstDigit = clearOnFirstDigit,
+                                           .CursorMove = cursorMove});
     EXPECT_EQ(key, KeyEnter) << "run " << run;
     EXPECT_LE(value.size(), std::max<size_t>(width, 1)) << "run " << run;
     for (const CursorAtWait& wait : keyboard.Waits) {

@@ -51,6 +51,21 @@ TEST(Pad, BlanksUpToTheWidthNeverShortened) {
   }
 }
 
+TEST(EndOfText, WholeWhenItFitsOtherwiseItsEndAfterAMarker) {
+  const struct {
+    Text In;
+    uint8_t Width;
+    Text Out;
+  } cases[] = {
+      {"", 10, ""},
+      {"table.dbf", 9, "table.dbf"},
+      {"dir/table.dbf", 9, "...le.dbf"},
+      {std::string(300, 'd') + "/end.dbf", 12, "...d/end.dbf"},
+      {"abcdef", 4, "...f"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EndOfText(c.In, c.Width), c.Out) << c.In.size() << " in " << int(c.Width);
+}
+
 TEST(TrimBlanks, OnlyLeadingAndTrailingBlanks) {
   const std::vector<std::pair<Text, Text>> cases = {
       {"", ""},

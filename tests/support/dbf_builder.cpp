@@ -54,8 +54,8 @@ std::string DbfBuilder::Bytes() const {
     std::string descriptor(32, '\0');
     descriptor.replace(0, std::min<size_t>(field.Name.size(), 11), field.Name.substr(0, 11));
     descriptor[11] = field.Type;
-    descriptor[16] = static_cast<char>(field.Length);
-    descriptor[17] = static_cast<char>(field.Decimals);
+    descriptor[16] = static_cast<char>(field.Length & 0xFF);
+    descriptor[17] = static_cast<char>(field.Length > 255 ? field.Length >> 8 : field.Decimals);
     bytes += descriptor;
   }
   bytes += '\x0D';

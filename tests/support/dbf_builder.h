@@ -14,7 +14,9 @@
 struct DbfFieldSpec {
   std::string Name;  // at most 11 bytes; the rest of the name area is zeros
   char Type = 'C';
-  uint8_t Length = 0;
+  // Past 255 (character fields only), its high byte goes where the decimal
+  // count stands, as Clipper and FoxPro write it.
+  uint16_t Length = 0;
   uint8_t Decimals = 0;
 };
 

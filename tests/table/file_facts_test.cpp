@@ -36,15 +36,16 @@ class FileNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(FileNames, NameAndExtensionOfTheLastPart) { EXPECT_EQ(FileNameOf(GetParam().Path), GetParam().Name); }
 
-INSTANTIATE_TEST_SUITE_P(Paths, FileNames,
-                         ::testing::Values(NameCase{"C:\\DATA\\CLIENTS.DBF", "CLIENTS.DBF"},
-                                           NameCase{"A:CLIENTS.DBF", "CLIENTS.DBF"},
-                                           NameCase{"ABCDEFGHIJKL.DBF", "ABCDEFGH.DBF"}, NameCase{"A.B.C.D", "A.B.C"},
-                                           NameCase{"NAME", "NAME"}, NameCase{"C:\\DATA\\", ""}, NameCase{"", ""},
-                                           NameCase{"data/sub/clients.dbf", "clients.dbf"},
-                                           NameCase{"/tmp/x/Mixed.Dbf", "Mixed.Dbf"}, NameCase{"a/b\\c:d.x", "d.x"},
-                                           NameCase{"a\\b/c.dbf", "c.dbf"}, NameCase{"dir/", ""},
-                                           NameCase{".hidden", ".hid"}, NameCase{"table.extension", "table.ext"}));
+// The names are whole: the DOS rule cut them to 8 + 4 characters
+// ("ABCDEFGH.DBF"), wrong for Linux names.
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FileNames,
+    ::testing::Values(NameCase{"C:\\DATA\\CLIENTS.DBF", "CLIENTS.DBF"}, NameCase{"A:CLIENTS.DBF", "CLIENTS.DBF"},
+                      NameCase{"ABCDEFGHIJKL.DBF", "ABCDEFGHIJKL.DBF"}, NameCase{"A.B.C.D", "A.B.C.D"},
+                      NameCase{"NAME", "NAME"}, NameCase{"C:\\DATA\\", ""}, NameCase{"", ""},
+                      NameCase{"data/sub/clients.dbf", "clients.dbf"}, NameCase{"/tmp/x/Mixed.Dbf", "Mixed.Dbf"},
+                      NameCase{"a/b\\c:d.x", "d.x"}, NameCase{"a\\b/c.dbf", "c.dbf"}, NameCase{"dir/", ""},
+                      NameCase{".hidden", ".hidden"}, NameCase{"table.extension", "table.extension"}));
 
 // A time at noon, so that the date is the same in every nearby time zone.
 std::filesystem::file_time_type Noon(int year, unsigned month, unsigned day) {

@@ -2,6 +2,7 @@
 // the descriptors give, and what a failed open leaves behind.
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,70 @@ TEST_F(OpenBaseTest, DescriptorsGiveNameTypeLengthAndDecimals) {
   EXPECT_EQ(base.Field(1).Length, 12);
   EXPECT_EQ(base.Field(1).Decimals, 3);
   EXPECT_EQ(base.Field(2).Offset, 13);
+}
+
+// Clipper and FoxPro keep a character field's length past 255 with its
+// high byte in descriptor byte 17, where other fields keep decimals. The
+// record size tells which reading holds.
+struct LongLengthCase {
+  const char* Label;
+  std::vector<DbfFieldSpec> Fields;    // as written (Length past 255: high byte in byte 17)
+  std::optional<uint16_t> RecordSize;  // the header's record size, when not the builder's
+  std::vector<uint16_t> Lengths;       // as opened
+  std::vector<uint8_t> Decimals;
+  std::vector<uint16_t> Offsets;
+};
+
+class LongCharacterLengths : public TableTest, public ::testing::WithParamInterface<LongLengthCase> {};
+
+TEST_P(LongCharacterLengths, TakeByte17AsHighByteOnlyWhenTheRecordSizeSaysSo) {
+  const LongLengthCase& tested = GetParam();
+  DbfBuilder builder;
+  builder.Fields = tested.Fields;
+  builder.Records = {{' ', {std::string(300, 'x') + "END", "TAG1", "T3"}}};
+  if (tested.RecordSize) builder.OverrideWord(10, *tested.RecordSize);
+  ASSERT_EQ(OpenBase(base, Write(builder)), BaseOk);
+  ASSERT_EQ(base.FieldCount, tested.Lengths.size());
+  for (uint16_t f = 1; f <= base.FieldCount; ++f) {
+    EXPECT_EQ(base.Field(f).Length, tested.Lengths[f - 1u]) << "field " << f;
+    EXPECT_EQ(base.Field(f).Decimals, tested.Decimals[f - 1u]) << "field " << f;
+    EXPECT_EQ(base.Field(f).Offset, tested.Offsets[f - 1u]) << "field " << f;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, LongCharacterLengths,
+    ::testing::Values(
+        LongLengthCase{
+            "ClipperC300ThenC10", {{"TEXT", 'C', 300, 0}, {"TAG", 'C', 10, 0}}, {}, {300, 10}, {0, 0}, {1, 301}},
+        LongLengthCase{"TwoLongFieldsAndANumber",
+                       {{"A", 'C', 256, 0}, {"N", 'N', 10, 2}, {"B", 'C', 511, 0}},
+                       {},
+                       {256, 10, 511},
+                       {0, 2, 0},
+                       {1, 257, 267}},
+        LongLengthCase{"CharacterWithDecimalsThatAddUpAsStored",
+                       {{"A", 'C', 44, 1}, {"B", 'C', 10, 0}},
+                       {},
+                       {44, 10},
+                       {1, 0},
+                       {1, 45}},
+        LongLengthCase{"NeitherReadingAddsUp", {{"TEXT", 'C', 300, 0}}, uint16_t{400}, {44}, {1}, {1}},
+        LongLengthCase{"NumericByte17StaysDecimals", {{"N", 'N', 10, 2}}, {}, {10}, {2}, {1}}),
+    [](const auto& tested) { return std::string(tested.param.Label); });
+
+TEST_F(OpenBaseTest, LongCharacterFieldReadsWhole) {
+  DbfBuilder builder;
+  builder.Fields = {{"TEXT", 'C', 300, 0}, {"TAG", 'C', 10, 0}};
+  const std::string text = std::string(290, 'x') + "LAST WORDS";
+  builder.Records = {{' ', {text, "TAG1"}}};
+  ASSERT_EQ(OpenBase(base, Write(builder)), BaseOk);
+  ASSERT_EQ(ReadRecord(base, 1), BaseOk);
+  Text got;
+  GetFieldText(base, 1, got);
+  EXPECT_EQ(got, text);
+  GetFieldText(base, 2, got);
+  EXPECT_EQ(got, "TAG1      ");
 }
 
 // FoxPro keeps 263 more bytes in the header after the terminator; the list
