@@ -46,11 +46,13 @@ class Table:
 
 
 def long_table(records):
-    """One C(2) field holding "ab" in every record: the scan has to test
-    every record for "ba" and finds it in none."""
-    header = struct.pack("<BBBBIHH20x", 0x03, 124, 1, 1, records, 65, 3)
-    descriptor = struct.pack("<11sc4xBB14x", b"AB", b"C", 2, 0)
-    return header + descriptor + b"\r" + b" ab" * records + b"\x1a"
+    """255 C(1) fields holding "a" in every record: "aa" stands across every
+    two neighbouring fields, so the scan confirms and refuses 254 places in
+    every record and finds the text in none."""
+    fields = 255
+    header = struct.pack("<BBBBIHH20x", 0x03, 124, 1, 1, records, 32 + 32 * fields + 1, 1 + fields)
+    descriptors = b"".join(struct.pack("<11sc4xBB14x", b"A%d" % i, b"C", 1, 0) for i in range(fields))
+    return header + descriptors + b"\r" + (b" " + b"a" * fields) * records + b"\x1a"
 
 
 def run(dorvex, table, steps):
@@ -91,7 +93,7 @@ def search_not_found(tmux):
 def search_interrupted(tmux):
     tmux.send("F7")
     tmux.wait_for_text("What Search :")
-    tmux.send_literal("ba")
+    tmux.send_literal("aa")
     tmux.send("Enter")
     tmux.wait_for_text("Scaning ...", timeout=5, settle=False)
     tmux.send("Escape")
@@ -198,7 +200,7 @@ def main():
          lambda: check_editor_colours(dorvex, sample, "screen", False)),
         ("F7 finds a text and makes its record and field current", on_sample(search_finds)),
         ("F7 reports a text it does not find", on_sample(search_not_found)),
-        ("Esc stops a long search", lambda: run(dorvex, Table(data=long_table(20_000_000)), search_interrupted)),
+        ("Esc stops a long search", lambda: run(dorvex, Table(data=long_table(300_000)), search_interrupted)),
         ("F5 goes to a record and rings for one beyond the table", on_sample(go_to)),
         ("F1, F3 and F2 show their windows", on_sample(information_windows)),
     ])
