@@ -12,7 +12,9 @@ namespace {
 
 bool IsSearched(const FieldDesc& field) { return field.FieldType != 'M'; }
 
-uint16_t FieldCountOf(const Base& base) { return static_cast<uint16_t>(std::min<size_t>(base.FieldCount, base.Fields.size())); }
+uint16_t FieldCountOf(const Base& base) {
+  return static_cast<uint16_t>(std::min<size_t>(base.FieldCount, base.Fields.size()));
+}
 
 // Field f's bytes within a record of `size` bytes: [Offset, end).
 size_t FieldEnd(const FieldDesc& field, size_t size) {

@@ -1,14 +1,16 @@
 // Enter: the current field of the current record edited in a dialog chosen
-// by its type letter (date, number, logical, free text; memo, picture and
-// FoxPro's binary fields refused), and the record written back at once
-// after Enter.
+// by its type letter (date, number, logical, free text; memo text shown
+// read-only; picture and FoxPro's binary fields refused), and the record
+// written back at once after Enter.
 #include "app/field_editing.h"
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
-#include "app/program.h"
-#include "app/view_state.h"
+#include "app/app_state.h"
+#include "app/memo_window.h"
+#include "app/shared_table_notes.h"
 #include "input/masked_editor.h"
 #include "input/numeric_editor.h"
 #include "screen/console.h"
@@ -38,13 +40,15 @@ void WarnTooLong() { MessageBox(" Warning ", "Line is Too Long"); }
 }  // namespace
 
 void EditCurrentField() {
-  if (TheBase.RecordCount == 0) {
+  if (App.Table.RecordCount == 0) {
     MessageBox(" WARNING ", "Base is Empty");
     return;
   }
+  // The record as shown: the write goes ahead only if the file still holds it.
+  const std::vector<uint8_t> seen = App.Table.RecordBuffer;
   Text text;
-  GetFieldText(TheBase, FieldNo, text);
-  const FieldDesc& field = TheBase.Field(FieldNo);
+  GetFieldText(App.Table, App.FieldNo, text);
+  const FieldDesc& field = App.Table.Field(App.FieldNo);
   bool store = false;
   // FoxPro's binary numbers would be turned into text and stored as such,
   // so they are refused like memo fields; memo and picture fields keep
@@ -55,7 +59,7 @@ void EditCurrentField() {
   }
   switch (field.FieldType) {
     case 'M':
-      MessageBox(" Warning ", "I cannot edit MEMO field");
+      ShowCurrentMemo(App.FieldNo);
       break;
     case 'P':
       MessageBox(" Warning ", "I cannot edit PICTURE field");
@@ -74,8 +78,9 @@ void EditCurrentField() {
       break;
   }
   if (store) {
-    PutFieldText(TheBase, FieldNo, text);
-    WriteRecord(TheBase, RecordNo);
+    PutFieldText(App.Table, App.FieldNo, text);
+    WriteRecord(App.Table, App.RecordNo, seen);
+    TellWhyNotWritten(App.Table);
   }
 }
 

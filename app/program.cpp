@@ -2,23 +2,19 @@
 // for the run, the editor, and "Ok" beside the banner at the end.
 #include "app/program.h"
 
+#include <iostream>
 #include <new>
 
+#include "app/app_state.h"
 #include "app/editor_screen.h"
 #include "app/main_loop.h"
-#include "app/view_state.h"
-#include "input/numeric_editor.h"
+#include "app/text_commands.h"
 #include "platform/backend.h"
 #include "platform/display_text.h"
+#include "platform/dos_file.h"
 #include "platform/pc.h"
 #include "screen/console.h"
 #include "table/base.h"
-
-Base TheBase;
-Text ProgramArgument;
-Text ShownFileName;
-uint8_t ConsoleRow = 0;
-Text CreditText;
 
 namespace {
 
@@ -26,51 +22,102 @@ namespace {
 // the two middle lines.
 const Text BannerTop = "\xDA\xC4\xC4\xFE\xFE\xFE" + Text(72, '\xC4') + "\xB7";
 const Text BannerInfo = "\xB3 DORVEX  dBASE table editor   \xB3 for Linux terminals \xB3 edits the file in place\xBA";
-const Text CreditLeadIn = " Edits one DBF ";  // 15 characters, then CreditText
+const Text CreditLeadIn = " Edits one DBF ";  // 15 characters, then the credit text
 const Text CreditRest = "\xB3 every change is kept\xB3 no undo: keep a copy   \xBA";
 const Text BannerBottom = "\xD4" + Text(77, '\xCD') + "\xBC";
 
-// CreditText is stored with every code raised by this amount.
+// The credit text is stored with every code raised by this amount.
 constexpr uint8_t CreditDisguise = 3;
 const Text StoredCreditText = "iloh#lq#sodfh##";  // "file in place  "
 
+// The credit text in its readable form.
+Text RestoredCreditText() {
+  Text credit = StoredCreditText;
+  for (char& ch : credit) ch = static_cast<char>(static_cast<uint8_t>(ch) - CreditDisguise);
+  return credit;
+}
+
 const Text UsageText = "Usage :> DORVEX.exe  FileName.DBF";
 const Text NoTerminalText = "Terminal Error : the editor needs a terminal";
+const Text NoCursorAddressingText = "Terminal Error : this terminal cannot position the cursor";
 
-void WriteBanner() {
+// The line after "Open Error" that tells the user why the table did not
+// open; none where there is nothing more to say.
+Text OpenFailureHint(const Text& name) {
+  switch (WhyOpenFails(name.c_str())) {
+    case OpenFailure::Missing:
+      return "There is no such file";
+    case OpenFailure::Directory:
+      return "That is a directory, not a table file";
+    case OpenFailure::NotRegular:
+      return "That is not a regular file";
+    case OpenFailure::ReadOnly:
+      return "The file is read-only: dorvex --read-only opens it for viewing";
+    case OpenFailure::Unreadable:
+      return "The file may not be read (permission denied)";
+    case OpenFailure::Other:
+      break;
+  }
+  return Text();
+}
+
+// Ends the run on a failed open: the message, then, after "Open Error", the
+// line that says why.
+[[noreturn]] void StopOnOpenFailure(const Text& message) {
+  ConsoleWrite(message);
+  ConsoleNewLine();
+  if (TableEngine.LastError == BaseOpenError && App.ProgramArgument.find('\0') == Text::npos) {
+    const Text hint = OpenFailureHint(App.ProgramArgument);
+    if (!hint.empty()) {
+      ConsoleWrite("  " + hint);
+      ConsoleNewLine();
+    }
+  }
+  EndProgram(4);
+}
+
+void WriteBanner(const Text& creditText) {
   ConsoleNewLine();
   ConsoleWrite(BannerTop);
   ConsoleNewLine();
   ConsoleWrite(BannerInfo);
   ConsoleNewLine();
-  ConsoleWrite(Text("\xB3") + CreditLeadIn + CreditText + CreditRest);
+  ConsoleWrite(Text("\xB3") + CreditLeadIn + creditText + CreditRest);
   ConsoleNewLine();
   ConsoleWrite(BannerBottom);
   ConsoleNewLine();
   ConsoleWrite("  ");
 }
 
-[[noreturn]] void StartUpAndRun(const std::vector<std::string>& args) {
+[[noreturn]] void StartUpAndRun(const std::vector<std::string>& files) {
   InitConsole();
-  RestoreCreditText();
+  const Text creditText = RestoredCreditText();
   if (ScreenColumns < 80) SetVideoMode(3);
-  WriteBanner();
-  if (args.empty()) FatalError(UsageText);
-  ConsoleRow = ConsoleCursorRow();
-  SetBaseStopHandler(FatalError);
-  StopOnBaseError = 1;
-  ProgramArgument = args[0];
+  WriteBanner(creditText);
+  if (files.empty()) FatalError(UsageText);
+  const uint8_t rowAfterBanner = ConsoleCursorRow();  // where the closing "Ok" goes
+  TableEngine.StopOnError = true;
+  App.ProgramArgument = files[0];
   // Whole, even past 255 characters: where it does not fit, the screen
   // shows its end.
-  ShownFileName = ScreenTextFromUtf8(ProgramArgument);
-  OpenBase(TheBase, ProgramArgument);
-  if (!InstalledBackend()->StartInteractive()) FatalError(NoTerminalText);
+  App.ShownFileName = ScreenTextFromUtf8(App.ProgramArgument);
+  TableEngine.StopHandler = StopOnOpenFailure;
+  OpenBase(App.Table, App.ProgramArgument, App.Options.ReadOnly ? BaseAccess::ReadOnly : BaseAccess::ReadWrite);
+  TableEngine.StopHandler = FatalError;
+  switch (InstalledBackend()->StartInteractive()) {
+    case InteractiveStart::Started:
+      break;
+    case InteractiveStart::NoTerminal:
+      FatalError(NoTerminalText);
+    case InteractiveStart::NoCursorAddressing:
+      FatalError(NoCursorAddressingText);
+  }
   RunEditor();
 
-  CloseBase(TheBase);
+  CloseBase(App.Table);
   TextAttribute = 7;
   SetConsoleWindow(1, 1, 80, 25);
-  MoveConsoleCursor(3, ConsoleRow);
+  MoveConsoleCursor(3, rowAfterBanner);
   ConsoleWrite("Ok");
   ConsoleNewLine();
   EndProgram(0);
@@ -78,14 +125,13 @@ void WriteBanner() {
 
 }  // namespace
 
-void RestoreCreditText() {
-  for (char& ch : CreditText) ch = static_cast<char>(static_cast<uint8_t>(ch) - CreditDisguise);
-}
-
 int RunProgram(const std::vector<std::string>& args) {
+  const CommandLine line = ParseCommandLine(args);
+  if (line.Action != ProgramAction::Edit) return RunTextCommand(line, std::cout, std::cerr);
+  App.Options = line.Options;
   int code = 0;
   try {
-    StartUpAndRun(args);
+    StartUpAndRun(line.Files);
   } catch (const ProgramExit& exit) {
     code = exit.Code;
   } catch (const std::bad_alloc&) {
@@ -96,21 +142,8 @@ int RunProgram(const std::vector<std::string>& args) {
 }
 
 void ResetProgramState() {
-  if (TheBase.IsOpen) CloseBase(TheBase);
-  TheBase = Base{};
-  ProgramArgument.clear();
-  ShownFileName.clear();
-  ConsoleRow = 0;
-  CreditText = StoredCreditText;
-  RecordNo = 1;
-  FieldNo = 1;
-  BrowseMode = true;
-  SearchText.clear();
-  LastKey = 0;
-  LastBaseError = 0;
-  StopOnBaseError = 0;
-  SetBaseStopHandler(FatalError);
-  ViewPane = CellBuffer{};
-  MainWindow = PopupWindow{};
+  if (App.Table.IsOpen) CloseBase(App.Table);
+  App = AppState{};
+  TableEngine = TableEngineState{.StopHandler = FatalError};
   InitConsole();
 }

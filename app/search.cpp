@@ -10,9 +10,8 @@
 #include <cstring>
 #include <optional>
 
+#include "app/app_state.h"
 #include "app/block_search.h"
-#include "app/program.h"
-#include "app/view_state.h"
 #include "input/masked_editor.h"
 #include "screen/console.h"
 #include "screen/popup.h"
@@ -102,28 +101,28 @@ bool PassRecords(ProgressFigure& figure, int64_t& record, int64_t until, int32_t
 // fails inside it) is read by itself and tested field by field, so that
 // ReadRecord reports it. RecordBuffer ends holding the last record scanned.
 ScanEnd ScanForText(int64_t start, uint16_t startField) {
-  const int32_t count = TheBase.RecordCount;
+  const int32_t count = App.Table.RecordCount;
   RecordScan scan;
-  BlockSearch search(TheBase, SearchText);
+  BlockSearch search(App.Table, App.SearchText);
   ProgressFigure figure{count};
   int64_t record = start;
   uint16_t fromField = startField;
   for (;; fromField = 1) {
     const int32_t n = static_cast<int32_t>(record);
-    if (ScanReach(TheBase, scan, n)) {
+    if (ScanReach(App.Table, scan, n)) {
       const RecordMatch match = search.FirstMatch(scan, n, fromField);
       if (PassRecords(figure, record, match.Record, count)) {
-        ScanRecord(TheBase, scan, static_cast<int32_t>(record - 1));
+        ScanRecord(App.Table, scan, static_cast<int32_t>(record - 1));
         return {record, 0};
       }
       if (match.Field == 0) continue;  // on to the next block
-      ScanRecord(TheBase, scan, match.Record);
+      ScanRecord(App.Table, scan, match.Record);
       ShowProgress(figure, record);
       return {record, match.Field};
     }
-    ScanRecord(TheBase, scan, n);
-    const uint16_t field =
-        FirstFieldHolding(TheBase, TheBase.RecordBuffer.data(), TheBase.RecordBuffer.size(), SearchText, fromField);
+    ScanRecord(App.Table, scan, n);
+    const uint16_t field = FirstFieldHolding(App.Table, App.Table.RecordBuffer.data(), App.Table.RecordBuffer.size(),
+                                             App.SearchText, fromField);
     ShowProgress(figure, record);
     if (field != 0) return {record, field};
     ++record;
@@ -182,14 +181,14 @@ bool SearchPrompt(Text& text, uint8_t width) {
 }
 
 void SearchBase() {
-  const int32_t count = TheBase.RecordCount;
+  const int32_t count = App.Table.RecordCount;
   if (count == 0) {
     WarnEmptyBase();
     return;
   }
   // 64-bit, so that stepping past the last of 2^31 - 1 records cannot wrap.
-  const int64_t record = RecordNo;
-  if (!SearchPrompt(SearchText, SearchTextWidth)) return;
+  const int64_t record = App.RecordNo;
+  if (!SearchPrompt(App.SearchText, SearchTextWidth)) return;
 
   PopupWindow progress;
   OpenPopup(progress, 40, 5, " Wait ", 2, 112, 112, 112);
@@ -201,24 +200,24 @@ void SearchBase() {
   ClosePopup(progress);
 
   if (end.Field != 0) {
-    RecordNo = static_cast<int32_t>(end.Record);
-    FieldNo = end.Field;
+    App.RecordNo = static_cast<int32_t>(end.Record);
+    App.FieldNo = end.Field;
   } else if (end.Record > count) {
-    MessageBox("", "\"" + SearchText + "\" Not Found !");
+    MessageBox("", "\"" + App.SearchText + "\" Not Found !");
   } else {
     MessageBox("", "Interrupt by User");
   }
 }
 
 void GoToRecord() {
-  if (TheBase.RecordCount == 0) {
+  if (App.Table.RecordCount == 0) {
     WarnEmptyBase();
     return;
   }
-  const Text answer = InputLine(" Go to Rec [1.." + IntToText(TheBase.RecordCount, 10) + "] : ");
+  const Text answer = InputLine(" Go to Rec [1.." + IntToText(App.Table.RecordCount, 10) + "] : ");
   const std::optional<int32_t> number = ParseRecordNumber(answer);
-  if (number && *number >= 1 && *number <= TheBase.RecordCount) {
-    RecordNo = *number;
+  if (number && *number >= 1 && *number <= App.Table.RecordCount) {
+    App.RecordNo = *number;
   } else {
     ConsoleWriteChar(BellCharacter);
   }

@@ -12,6 +12,9 @@ enum class BenchLayout { Narrow, Wide };
 // Size in bytes of the table of this many records.
 uint64_t BenchTableSize(uint32_t records, BenchLayout layout = BenchLayout::Narrow);
 void WriteBenchTable(const std::string& path, uint32_t records, BenchLayout layout = BenchLayout::Narrow);
+// Header and record size of a layout's tables.
+uint16_t BenchHeaderSize(BenchLayout layout);
+uint16_t BenchRecordSize(BenchLayout layout);
 // folder/<stem><records>.DBF, written unless a file of the right size is
 // already there; returns its path.
 std::string EnsureBenchTable(const std::string& folder, const std::string& stem, uint32_t records,

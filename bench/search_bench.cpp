@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/program.h"
-#include "app/view_state.h"
 #include "bench/bench_table.h"
 #include "platform/bios_keys.h"
 #include "platform/pc.h"
@@ -87,7 +87,7 @@ double TimeProgramSearch(const std::string& path, const SearchCase& c, int32_t r
   ResetPc();
   ResetProgramState();
   const int code = RunProgram({path});
-  const bool ended = code == 0 && (c.InLastRecord ? RecordNo == records : backend.SawNotFound);
+  const bool ended = code == 0 && (c.InLastRecord ? App.RecordNo == records : backend.SawNotFound);
   ResetProgramState();
   InstallBackend(nullptr);
   // Waits: 0 the main loop (F7), then the typed text and Enter in the
@@ -102,11 +102,9 @@ double TimeProgramSearch(const std::string& path, const SearchCase& c, int32_t r
 // (the rest of the field blank), so that only that record holds it.
 void MarkLastRecord(const std::string& path, uint32_t records, BenchLayout layout, const std::string& text,
                     size_t fieldOffset, size_t fieldLength) {
-  const uint64_t size = BenchTableSize(records, layout);
-  const uint64_t recordSize = (size - BenchTableSize(0, layout)) / records;
-  const uint64_t headerSize = BenchTableSize(0, layout) - 1;
   std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-  file.seekp(static_cast<std::streamoff>(headerSize + recordSize * (records - 1) + fieldOffset));
+  const uint64_t recordSize = BenchRecordSize(layout);
+  file.seekp(static_cast<std::streamoff>(BenchHeaderSize(layout) + recordSize * (records - 1) + fieldOffset));
   std::string value = text;
   value.resize(fieldLength, ' ');
   file.write(value.data(), static_cast<std::streamsize>(value.size()));

@@ -12,19 +12,23 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/session_key_bytes.h"
 #include "platform/bios_keys.h"
-#include "tests/support/dbf_builder.h"
+#include "tools/dbf_builder.h"
 
 namespace {
 
-constexpr uint16_t CommandKeys[32] = {
+// In the order of SessionByte.
+constexpr uint16_t CommandKeys[SessionByte::Count] = {
     KeyEnter,     KeyEsc, KeyF1,       KeyF2,       KeyF3,        KeyF4,      KeyF5,    KeyF6,
     KeyF7,        KeyF8,  KeyF9,       KeyF10,      KeyUp,        KeyDown,    KeyLeft,  KeyRight,
     KeyHome,      KeyEnd, KeyPgUp,     KeyPgDn,     KeyCtrlHome,  KeyCtrlEnd, KeyIns,   KeyDel,
     KeyBackspace, KeyTab, KeyShiftTab, KeyCtrlLeft, KeyCtrlRight, KeyAltX,    KeyAltF1, KeyAlt1,
 };
 
-uint16_t KeyForByte(uint8_t byte) { return byte < 0x20 ? CommandKeys[byte] : KeyWordForCharacter(byte); }
+static_assert(SessionByte::Count == 0x20, "every byte below 20h is a command key");
+
+uint16_t KeyForByte(uint8_t byte) { return byte < SessionByte::Count ? CommandKeys[byte] : KeyWordForCharacter(byte); }
 
 // Every type the editor treats apart, including a text too long for its
 // dialog and a number wider than the number dialog; one record deleted,

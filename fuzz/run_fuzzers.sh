@@ -17,7 +17,7 @@ fixtures="$source_dir/../shared/fixtures"
 corpus="$build/fuzz-corpus"
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$corpus/tables" "$corpus/keys" "$artifacts"
-python3 "$source_dir/fuzz/make_seed_corpus.py" "$corpus/tables" "$corpus/keys"
+"$build/fuzz/make_seed_corpus" "$corpus/tables" "$corpus/keys"
 
 table_corpora=("$corpus/tables")
 if [[ -d "$fixtures" ]]; then

@@ -77,11 +77,14 @@ void ClosePopup(PopupWindow& window) {
   window.Height = 0;
 }
 
-void MessageBox(const Text& title, const Text& text) {
+void MessageBox(const Text& title, const Text& text) { MessageBox(title, text, Text()); }
+
+void MessageBox(const Text& title, const Text& text, const Text& detail) {
   PopupWindow window;
   OpenPopup(window, 40, 5, title, 1, 0x17, 0x1F, 0x1A);
   ShowPopup(window, 20, 7);
   PutCentred(21, 9, 38, text, 0x1A);
+  if (!detail.empty()) PutCentred(21, 10, 38, detail, 0x1A);
   HideCursor();
   ReadKey();  // any key closes the box and goes no further
   ClosePopup(window);

@@ -50,6 +50,9 @@ void ClosePopup(PopupWindow& window);
 // for any key, which goes no further. Afterwards the console window is still
 // the box's inside and TextAttribute 1Ah.
 void MessageBox(const Text& title, const Text& text);
+// The same box with a second text (cut to 38, centred) on the row below the
+// first: a refusal and its reason.
+void MessageBox(const Text& title, const Text& text, const Text& detail);
 // A 40 x 3 box at column 20, row 8: the prompt, then one line of input
 // (at most 126 characters; Esc clears it), echoed in 1Fh and wrapping and
 // scrolling in the one inside row. Returns the line. Afterwards the console

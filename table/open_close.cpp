@@ -6,6 +6,7 @@
 #include "platform/dos_file.h"
 #include "table/base.h"
 #include "table/base_result.h"
+#include "table/record_count.h"
 
 namespace {
 
@@ -87,12 +88,14 @@ BaseError ReadDescriptors(Base& base) {
   return BaseOk;
 }
 
-BaseError OpenSteps(Base& base, const Text& name) {
+BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
   base.FileName = name;
+  base.ReadOnly = access == BaseAccess::ReadOnly;
   // The name goes to the system as it stands; one with a zero byte inside
   // would name a different, shorter file.
   if (name.find('\0') != Text::npos) return BaseOpenError;
-  if (!DosOpen(name.c_str(), DosAccessReadWrite, base.Handle)) return BaseOpenError;
+  const uint8_t mode = base.ReadOnly ? DosAccessRead : DosAccessReadWrite;
+  if (!DosOpen(name.c_str(), mode, base.Handle)) return BaseOpenError;
   base.IsOpen = true;
 
   uint8_t header[HeaderBytes] = {};
@@ -118,6 +121,11 @@ BaseError OpenSteps(Base& base, const Text& name) {
   } catch (const std::bad_alloc&) {
     return BaseNoMemory;
   }
+  // Only records the file holds whole are shown: a count above them (what
+  // a program that crashed in an append leaves) is not read past.
+  uint64_t size = 0;
+  if (!DosFileSize(base.Handle, size)) return BaseReadError;
+  TakeCounts(base, Long(header + 4), WholeRecordsIn(size, base.HeaderSize, base.RecordSize));
   base.CurrentRecord = 0;
   return BaseOk;
 }
@@ -130,8 +138,8 @@ void ReleaseFieldsAndBuffer(Base& base) {
 
 }  // namespace
 
-BaseError OpenBase(Base& base, const Text& name) {
-  const BaseError code = OpenSteps(base, name);
+BaseError OpenBase(Base& base, const Text& name, BaseAccess access) {
+  const BaseError code = OpenSteps(base, name, access);
   if (code != BaseOk) {
     // The failed Base is not used again; the file it opened is closed here,
     // before a report can end the program, and no field entry is left that
@@ -149,6 +157,6 @@ BaseError CloseBase(Base& base) {
   if (base.IsOpen) DosClose(base.Handle);
   base.IsOpen = false;
   ReleaseFieldsAndBuffer(base);
-  LastBaseError = BaseOk;
+  TableEngine.LastError = BaseOk;
   return BaseOk;
 }

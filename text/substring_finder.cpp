@@ -58,7 +58,7 @@ const uint8_t* FindScalar(const uint8_t* p, const uint8_t* last, std::string_vie
 
 #ifdef DORVEX_X86_VECTORS
 __attribute__((target("avx2"))) inline uint32_t Avx2Mask(const uint8_t* p, const Places& at, __m256i a, __m256i b,
-                                                          __m256i c) {
+                                                         __m256i c) {
   const __m256i atA = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[0]));
   const __m256i atB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[1]));
   const __m256i atC = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[2]));
@@ -68,7 +68,7 @@ __attribute__((target("avx2"))) inline uint32_t Avx2Mask(const uint8_t* p, const
 }
 
 __attribute__((target("avx2"))) const uint8_t* FindAvx2(const uint8_t* p, const uint8_t* last, std::string_view text,
-                                                         const Places& at) {
+                                                        const Places& at) {
   const __m256i a = _mm256_set1_epi8(static_cast<char>(text[at[0]]));
   const __m256i b = _mm256_set1_epi8(static_cast<char>(text[at[1]]));
   const __m256i c = _mm256_set1_epi8(static_cast<char>(text[at[2]]));
@@ -141,7 +141,8 @@ SubstringFinder::SubstringFinder(std::string_view text, const uint8_t* sample, s
 
 const uint8_t* SubstringFinder::Find(const uint8_t* from, const uint8_t* to) const {
   if (text_.empty() || to - from < static_cast<std::ptrdiff_t>(text_.size())) return nullptr;
-  if (text_.size() == 1) return static_cast<const uint8_t*>(std::memchr(from, text_[0], static_cast<size_t>(to - from)));
+  if (text_.size() == 1)
+    return static_cast<const uint8_t*>(std::memchr(from, text_[0], static_cast<size_t>(to - from)));
   // The last place the whole text fits; every load stays below `to`.
   const uint8_t* last = to - text_.size();
 #ifdef DORVEX_X86_VECTORS

@@ -12,9 +12,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const std::vector<uint8_t> bytes = BuildDbfTable(SampleTableFields(), SampleTableDate(), SampleTableRows());
+    const std::string bytes = CheckedDbfTable(SampleTableFields(), SampleTableDate(), SampleTableRows()).Bytes();
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
       std::fprintf(stderr, "make_sample_table: cannot write %s\n", argv[1]);

@@ -12,9 +12,9 @@ std::vector<DbfFieldSpec> SampleTableFields() {
 
 DbfDate SampleTableDate() { return {2024, 3, 15}; }
 
-std::vector<DbfRow> SampleTableRows() {
-  constexpr bool Present = false;
-  constexpr bool Deleted = true;
+std::vector<DbfRecordSpec> SampleTableRows() {
+  constexpr char Present = ' ';
+  constexpr char Deleted = '*';
   return {
       {Present, {"Anna Lindqvist", "Uppsala", "12", "149.90", "19840317", "T", "Prefers delivery before noon"}},
       {Present, {"Bruno Ferreira", "Porto", "3", "1250.00", "19761102", "T", "Invoice quarterly"}},

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "tools/dbf_table_writer.h"
+#include "tools/dbf_builder.h"
 
 std::vector<DbfFieldSpec> SampleTableFields();
 // The fixed last-update date in the header, so that the file never changes.
 DbfDate SampleTableDate();
-std::vector<DbfRow> SampleTableRows();
+std::vector<DbfRecordSpec> SampleTableRows();

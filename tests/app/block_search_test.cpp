@@ -12,8 +12,8 @@
 #include "app/program.h"
 #include "table/base.h"
 #include "table/record_scan.h"
-#include "tests/support/dbf_builder.h"
 #include "tests/support/test_paths.h"
+#include "tools/dbf_builder.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ struct BlockCase {
   std::vector<DbfFieldSpec> Fields;
   std::vector<std::string> Records;  // raw bytes, the record size each
   std::string Searched;
-  RecordMatch FromTheStart;  // expected from record 1, field 1
+  RecordMatch FromTheStart;          // expected from record 1, field 1
   std::vector<int32_t> Starts = {};  // records to start from; empty: every record
 };
 
@@ -238,8 +238,9 @@ TEST_F(BlockSearchTest, OverlappingFieldsAreTestedOneByOne) {
     uint16_t FromField;
     RecordMatch Expected;
   };
-  for (const OverlapCase& c : {OverlapCase{"bcd", 1, {1, 1}}, OverlapCase{"abc", 2, {2, 1}},
-                               OverlapCase{"bcx", 1, {2, 1}}, OverlapCase{"bcx", 2, {2, 1}}, OverlapCase{"bx", 1, {3, 0}}}) {
+  for (const OverlapCase& c :
+       {OverlapCase{"bcd", 1, {1, 1}}, OverlapCase{"abc", 2, {2, 1}}, OverlapCase{"bcx", 1, {2, 1}},
+        OverlapCase{"bcx", 2, {2, 1}}, OverlapCase{"bx", 1, {3, 0}}}) {
     SCOPED_TRACE(c.Searched);
     BlockSearch search(base, c.Searched);
     const RecordMatch got = search.FirstMatch(scan, 1, c.FromField);

@@ -6,24 +6,12 @@
 #include <vector>
 
 #include "platform/scripted/scripted_backend.h"
-#include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"
 #include "tests/support/test_paths.h"
 #include "text/text_utils.h"
+#include "tools/dbf_builder.h"
 
 using Snapshot = std::vector<uint16_t>;
-
-// A table of `records` records with one C(10) field NAME holding "R<n>" and
-// one N(5) field QTY holding n.
-inline DbfBuilder NumberedTable(int records) {
-  DbfBuilder table;
-  table.Fields = {{"NAME", 'C', 10, 0}, {"QTY", 'N', 5, 0}};
-  for (int n = 1; n <= records; ++n) {
-    const std::string qty = std::to_string(n);
-    table.Records.push_back({' ', {"R" + std::to_string(n), std::string(5 - qty.size(), ' ') + qty}});
-  }
-  return table;
-}
 
 // A row of the main window's inside (the view pane): pane row 0 is screen
 // row 2, columns 1 to 78.

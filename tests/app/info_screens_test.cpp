@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/build_version.h"
 #include "app/program.h"
-#include "app/view_state.h"
 #include "platform/bios_keys.h"
-#include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"
 #include "tests/support/test_paths.h"
+#include "tools/dbf_builder.h"
 
 namespace {
 
@@ -187,12 +188,35 @@ TEST_F(InfoScreensTest, BaseInfoShowsFileFactsAndRightAlignedFigures) {
       "       Record Size  :   24 bytes",
       "       Header Size  :  129 bytes",
       std::string(48, '-'),
-      "       Tessarvelokimar  Version 0.7 Alpha",
+      "       dorvex " + std::string(BuildVersion),
   };
   for (int i = 0; i < 10; ++i) EXPECT_EQ(InfoLine(info, i + 1), Padded(rows[i], 48)) << "row " << i + 1;
   EXPECT_NE(TrimmedRight(InfoLine(info, 11)), "");   // the credit line
   EXPECT_EQ(SnapshotText(info, 15, 18, 1), "\xD4");  // style 3: double bottom, single sides
   EXPECT_NE(SnapshotText(info, 15, 6, 50).find(" Base Info "), std::string::npos);
+}
+
+// A sparse table of 5,368,709,185 bytes (163,840 records of 32,768): the
+// size is shown whole, not cut to 32 bits (that would be 1,073,741,889).
+TEST_F(InfoScreensTest, BaseInfoShowsASizeOverFourGigabytesWhole) {
+  constexpr uint64_t RecordSize = 32768;
+  constexpr uint64_t Count = 163840;
+  DbfBuilder table;
+  table.Fields = {{"TEXT", 'C', 10}};
+  table.Records = {{' ', {"first"}}};
+  table.EndMarker = false;
+  table.OverrideWord(10, RecordSize);
+  table.OverrideLong(4, Count);
+  const std::string path = Write(table, "HUGE.DBF");
+  const uint64_t size = table.HeaderSize() + Count * RecordSize;
+  ASSERT_EQ(size, 5368709185u);
+  std::error_code error;
+  std::filesystem::resize_file(path, size, error);
+  if (error) GTEST_SKIP() << "no sparse file over 4 GiB here: " << error.message();
+  Script().Keys({KeyF3, KeyEnter, KeyF10});
+  ASSERT_EQ(Program.RunOn(path), 0) << ScreenDump();
+  EXPECT_EQ(InfoLine(Script().Snapshots[1], 2), Padded("       File Size    :  5368709185 bytes", 48));
+  std::filesystem::remove(path);
 }
 
 TEST_F(InfoScreensTest, BaseInfoOfARemovedFileShowsSizeZeroAndNoDate) {
@@ -244,7 +268,7 @@ TEST_F(InfoScreensTest, FieldsListOfTwelveScrollsWithTheHighlightOnTheSeventhRow
     // The longer counter's last cell keeps a frame character.
     EXPECT_EQ(SnapshotText(shots[13], 60, 5, 8), "9/12\xCD\xCD\xCD\xCD");
   }
-  EXPECT_EQ(FieldNo, 9);  // the highlight is a copy
+  EXPECT_EQ(App.FieldNo, 9);  // the highlight is a copy
 }
 
 TEST_F(InfoScreensTest, FieldsListOfFiveShowsBlankRowsAndStopsAtTheLast) {
@@ -258,7 +282,7 @@ TEST_F(InfoScreensTest, FieldsListOfFiveShowsBlankRowsAndStopsAtTheLast) {
   EXPECT_EQ(shots[3], shots[2]);  // Down on the last field changes nothing
   ExpectList(shots[4], table, 1, 1);
   EXPECT_EQ(shots[5], shots[4]);  // Up on the first field neither
-  EXPECT_EQ(FieldNo, 5);
+  EXPECT_EQ(App.FieldNo, 5);
 }
 
 TEST_F(InfoScreensTest, FieldsListClosesOnlyWithEsc) {

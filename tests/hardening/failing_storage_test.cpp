@@ -15,17 +15,6 @@
 
 namespace {
 
-DbfBuilder NumberedTable(int records, bool endMarker = true) {
-  DbfBuilder table;
-  table.Fields = {{"NAME", 'C', 10, 0}, {"QTY", 'N', 5, 0}};
-  for (int n = 1; n <= records; ++n) {
-    const std::string qty = std::to_string(n);
-    table.Records.push_back({' ', {"R" + std::to_string(n), std::string(5 - qty.size(), ' ') + qty}});
-  }
-  table.EndMarker = endMarker;
-  return table;
-}
-
 // The program run in a child process whose files may not grow past
 // fileSizeLimit bytes; writes beyond it fail with EFBIG (SIGXFSZ ignored, as
 // the terminal program ignores it). The child hands its screen back through
@@ -80,11 +69,12 @@ struct LimitCase {
 
 class AppendOnFullDiskTest : public testing::TestWithParam<LimitCase> {};
 
-// A failing record write leaves the header and the count as they were; the
-// bytes the disk did take are blanks behind the counted records.
-TEST_P(AppendOnFullDiskTest, WriteErrorLeavesHeaderAndCount) {
+// A failing record write leaves the file exactly as it was: the bytes the
+// disk did take are cut off again and the end marker is back.
+TEST_P(AppendOnFullDiskTest, WriteErrorLeavesTheFileAsItWas) {
   const LimitCase& param = GetParam();
-  const DbfBuilder table = NumberedTable(3, param.EndMarker);
+  DbfBuilder table = NumberedTable(3);
+  table.EndMarker = param.EndMarker;
   const std::string path = table.WriteTo(ScratchDir(std::string("full_disk_") + param.Case) + "/T.DBF");
   const std::string before = ReadFileBytes(path);
   const size_t start = table.RecordOffset(4);
@@ -92,13 +82,10 @@ TEST_P(AppendOnFullDiskTest, WriteErrorLeavesHeaderAndCount) {
 
   const RunResult result = RunWithFileSizeLimit(path, {KeyF9, KeyF10}, limit);
 
-  std::string expected = before.substr(0, start);
-  const size_t written =
-      param.Succeeds ? table.RecordSize() : std::min<size_t>(limit, start + table.RecordSize()) - start;
-  expected.append(written, ' ');
-  if (expected.size() < before.size()) expected += before.substr(expected.size());
+  std::string expected = before;
   if (param.Succeeds) {
     EXPECT_EQ(result.Code, 0) << result.Screen;
+    expected = before.substr(0, start) + std::string(table.RecordSize(), ' ');
     PutLongAt(expected, 4, 4);
   } else {
     EXPECT_EQ(result.Code, 4) << result.Screen;

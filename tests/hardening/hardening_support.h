@@ -9,9 +9,9 @@
 
 #include "platform/bios_keys.h"
 #include "platform/scripted/scripted_backend.h"
-#include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"
 #include "tests/support/test_paths.h"
+#include "tools/dbf_builder.h"
 
 struct RunResult {
   int Code = -1;

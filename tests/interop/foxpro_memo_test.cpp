@@ -1,7 +1,7 @@
 // FoxPro-style tables, whose header keeps bytes after the field list's
 // terminator, and tables with memo fields: the fields shown are the real
 // ones, at the places other readers find them; a memo field shows as
-// "-- MEMO --", is never edited, and its memo file is never touched.
+// "-- MEMO --", Enter shows its text read-only, and neither file is touched.
 #include <gtest/gtest.h>
 
 #include "platform/bios_keys.h"
@@ -9,9 +9,9 @@
 #include "tests/interop/interop_tables.h"
 #include "tests/interop/reader_views.h"
 #include "tests/interop/screen_search.h"
-#include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"
 #include "text/text_utils.h"
+#include "tools/dbf_builder.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ const TableSource MemoTables[] = {
 
 class MemoTable : public ::testing::TestWithParam<TableSource> {};
 
-TEST_P(MemoTable, ShowsThePlaceholderRefusesTheEditAndLeavesBothFilesAlone) {
+TEST_P(MemoTable, ShowsThePlaceholderOpensTheTextAndLeavesBothFilesAlone) {
   const PreparedTable table = PrepareTable(GetParam());
   if (table.Path.empty()) GTEST_SKIP() << table.SkipReason;
   ASSERT_FALSE(table.MemoPath.empty()) << "no memo file beside " << table.Path;
@@ -90,11 +90,11 @@ TEST_P(MemoTable, ShowsThePlaceholderRefusesTheEditAndLeavesBothFilesAlone) {
   const std::vector<Snapshot>& screens = program.Script().Snapshots;
   ASSERT_EQ(screens.size(), memoField + 6u);
   // Record mode, then browse mode, with the memo field current; each time
-  // Enter brings up the refusal.
+  // Enter brings up the memo window.
   for (const size_t shown : {memoField + 0u, memoField + 3u}) {
     SCOPED_TRACE("screen " + std::to_string(shown));
     EXPECT_EQ(TextFromAttribute(screens[shown], CurrentValueAttribute, 10), "-- MEMO --");
-    EXPECT_NE(SnapshotScreen(screens[shown + 1]).find("I cannot edit MEMO field"), std::string::npos)
+    EXPECT_NE(SnapshotScreen(screens[shown + 1]).find(" Memo : "), std::string::npos)
         << SnapshotScreen(screens[shown + 1]);
   }
   EXPECT_TRUE(ReadFileBytes(table.Path) == tableBytes) << "the table changed";

@@ -1,7 +1,8 @@
 """Writes one small table with python3-dbf, the way another program's user
 would: `make_table.py KIND DIR` leaves DIR/KIND.dbf (and its memo file).
 
-Kinds: db3_basic, db3_empty, db3_memo, db3_cp866, fp_memo, vfp_plain.
+Kinds: db3_basic, db3_empty, db3_memo, db3_cp866, fp_memo, vfp_plain,
+db3_long_memo, vfp_memo.
 """
 import datetime
 import os
@@ -50,6 +51,20 @@ KINDS = {
         rows=[("Alpha", 2.5, D(2019, 6, 1), True),
               ("Beta", 7.75, D(2018, 8, 15), False)],
         delete=[1]),
+    "db3_long_memo": dict(
+        fields="TITLE C(10); BODY M",
+        type="db3", codepage="cp437",
+        rows=[("Lines", "\r\n".join("Line %d of the memo\tafter a tab" % n for n in range(1, 41))),
+              ("Wide", "w" * 200 + " the end"),
+              ("Empty", "")],
+        delete=[]),
+    "vfp_memo": dict(
+        fields="NAME C(10); NOTES M",
+        type="vfp", codepage="cp1252",
+        rows=[("One", "Visual FoxPro memo\r\nsecond line\r\n"),
+              ("Two", "\r\n".join("row %02d" % n for n in range(1, 31))),
+              ("Three", "")],
+        delete=[]),
 }
 
 

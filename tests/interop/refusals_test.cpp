@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "tests/interop/interop_tables.h"
-#include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"
 #include "tests/support/test_paths.h"
+#include "tools/dbf_builder.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "tests/interop/interop_tables.h"
 #include "tests/interop/reader_views.h"
 #include "tests/interop/tool_run.h"
-#include "tests/support/dbf_builder.h"
 #include "tests/support/scripted_program.h"
 #include "text/text_utils.h"
+#include "tools/dbf_builder.h"
 
 namespace {
 

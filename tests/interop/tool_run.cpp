@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <random>
 
-#include "tests/support/dbf_builder.h"
+#include "tools/dbf_builder.h"
 
 const char* const DebianPython = "/usr/bin/python3";
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "tests/interop/tool_run.h"
-#include "tests/support/dbf_builder.h"
 #include "tests/support/test_paths.h"
+#include "tools/dbf_builder.h"
 
 namespace {
 

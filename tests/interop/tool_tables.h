@@ -10,7 +10,8 @@ struct MadeTable {
   std::string SkipReason;  // why not: a tool that is not installed, or its failure
 };
 
-// Kinds: db3_basic, db3_empty, db3_memo, db3_cp866, fp_memo, vfp_plain
+// Kinds: db3_basic, db3_empty, db3_memo, db3_cp866, db3_long_memo, fp_memo,
+// vfp_plain, vfp_memo
 // (python3-dbf), shapelib_basic (shapelib), ogr_points (GDAL). The table
 // (and its memo file) is written into folder.
 MadeTable MakeToolTable(const std::string& kind, const std::string& folder);

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 std::string SourcePath(const std::string& relative) { return std::string(DORVEX_SOURCE_DIR) + "/" + relative; }
 
 std::string FixturesDir() {
-  const std::filesystem::path dir = std::filesystem::path(DORVEX_SOURCE_DIR) / ".." / "shared" / "fixtures";
+  // A checkout elsewhere (a second worktree) names the folder in DORVEX_FIXTURES.
+  const char* named = std::getenv("DORVEX_FIXTURES");
+  const std::filesystem::path dir = named != nullptr && *named != '\0'
+                                        ? std::filesystem::path(named)
+                                        : std::filesystem::path(DORVEX_SOURCE_DIR) / ".." / "shared" / "fixtures";
   std::error_code error;
   if (!std::filesystem::is_directory(dir, error)) return {};
   return std::filesystem::canonical(dir, error).string();

@@ -6,8 +6,9 @@
 
 // The project's source folder.
 std::string SourcePath(const std::string& relative);
-// The folder of DBF files made by other programs, beside the checkout;
-// empty when it is not there (tests that need it then skip).
+// The folder of DBF files made by other programs, beside the checkout (or
+// the one DORVEX_FIXTURES names); empty when it is not there (tests that
+// need it then skip).
 std::string FixturesDir();
 // A fresh, empty scratch folder of the running test (removed and made
 // anew): under the build folder, in a folder named after the test, so

@@ -61,7 +61,6 @@ TEST(SampleTable, CommittedFileIsWhatTheGeneratorWrites) {
 TEST(SampleTable, CommittedFileHasTheDbaseThreeLayout) {
   const std::vector<uint8_t> file = ReadBytes(SourcePath(SampleFile));
   const std::vector<DbfFieldSpec> fields = SampleTableFields();
-  const std::vector<DbfRow> rows = SampleTableRows();
   ASSERT_GE(file.size(), 32u);
 
   EXPECT_EQ(file[0], 0x03);
@@ -128,8 +127,8 @@ std::string ExpectedListing() {
                std::to_string(fields[i].Decimals);
   listing += "\n";
   for (bool deleted : {false, true})
-    for (const DbfRow& row : SampleTableRows()) {
-      if (row.Deleted != deleted) continue;
+    for (const DbfRecordSpec& row : SampleTableRows()) {
+      if ((row.Flag == '*') != deleted) continue;
       listing += deleted ? "*" : " ";
       for (const std::string& value : row.Values) listing += "|" + value;
       listing += "\n";
@@ -161,7 +160,7 @@ struct RejectedCase {
   std::string Value;
 };
 
-TEST(DbfTableWriter, RefusesDataThatDoesNotFit) {
+TEST(CheckedDbfTable, RefusesDataThatDoesNotFit) {
   const RejectedCase cases[] = {
       {"character value wider than its field", {"NAME", 'C', 4, 0}, "ABCDE"},
       {"number wider than its field", {"QTY", 'N', 3, 0}, "1234"},
@@ -177,16 +176,17 @@ TEST(DbfTableWriter, RefusesDataThatDoesNotFit) {
       {"memo field", {"MEMO", 'M', 10, 0}, "1"},
       {"date field of the wrong length", {"BORN", 'D', 6, 0}, "840317"},
       {"decimals without room for a point", {"PRICE", 'N', 3, 2}, "1.00"},
+      {"character field longer than 255", {"LONG", 'C', 256, 0}, "A"},
   };
   for (const RejectedCase& rejected : cases) {
     SCOPED_TRACE(rejected.What);
-    EXPECT_THROW(BuildDbfTable({rejected.Field}, {2024, 3, 15}, {{false, {rejected.Value}}}), std::invalid_argument);
+    EXPECT_THROW(CheckedDbfTable({rejected.Field}, {2024, 3, 15}, {{' ', {rejected.Value}}}), std::invalid_argument);
   }
-  EXPECT_THROW(BuildDbfTable({{"A", 'C', 1, 0}, {"B", 'C', 1, 0}}, {2024, 3, 15}, {{false, {"x"}}}),
+  EXPECT_THROW(CheckedDbfTable({{"A", 'C', 1, 0}, {"B", 'C', 1, 0}}, {2024, 3, 15}, {{' ', {"x"}}}),
                std::invalid_argument)
       << "a record with fewer values than fields";
-  EXPECT_THROW(BuildDbfTable({{"A", 'C', 1, 0}}, {2024, 13, 1}, {}), std::invalid_argument) << "month 13";
-  EXPECT_NO_THROW(BuildDbfTable({{"PRICE", 'N', 9, 2}}, {2024, 3, 15}, {{false, {"-12.50"}}}));
+  EXPECT_THROW(CheckedDbfTable({{"A", 'C', 1, 0}}, {2024, 13, 1}, {}), std::invalid_argument) << "month 13";
+  EXPECT_NO_THROW(CheckedDbfTable({{"PRICE", 'N', 9, 2}}, {2024, 3, 15}, {{' ', {"-12.50"}}}));
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+// The command line: GNU-style options before the table's file name, and
+// what the run is to do with them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the options set for an editor run.
+struct ProgramOptions {
+  // -r, --read-only: the table is opened for reading; every command that
+  // would write is refused with a message.
+  bool ReadOnly = false;
+  // --codepage NAME, as typed (empty when not given); the code-page lookup
+  // decides what it names.
+  std::string CodePageName;
+};
+
+enum class ProgramAction {
+  Edit,        // the editor on Files[0] (no file: the usage message on the console)
+  Help,        // -h, --help
+  Version,     // -V, --version
+  UsageError,  // an unknown option or one without its argument: Error says which
+};
+
+struct CommandLine {
+  ProgramAction Action = ProgramAction::Edit;
+  ProgramOptions Options;
+  // The arguments after the options. For Edit only the first counts, the
+  // rest are ignored.
+  std::vector<std::string> Files;
+  std::string Error;  // for UsageError, e.g. "unknown option '--frob'"
+};
+
+// Reads the arguments after the program name. Options come before the file
+// name; the first argument that is not an option ends them, and so does
+// "--" (so "-- -x.dbf" names the file "-x.dbf"). A lone "-" is a file name.
+// Short options may be grouped ("-rV"); a long option takes its argument as
+// "--codepage=NAME" or as the next argument. --help and --version act as
+// soon as they are read.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The program's usage exit code, also that of FatalError.
+constexpr int UsageExitCode = 4;

@@ -1,0 +1,66 @@
+// --help, --version and the usage error.
+#include "app/text_commands.h"
+
+#include <ostream>
+
+#include "app/build_version.h"
+#include "app/printable_text.h"
+
+const char* const HelpText = R"(Usage: dorvex [OPTION]... FILE.DBF
+Edit one dBASE table (.DBF) in place, full screen, in a terminal of at least
+80 x 25. Every change goes straight to the file; there is no undo.
+
+Options (before the file name; "--" ends them):
+  -r, --read-only      open the table for reading only: it is shown and
+                       searched as usual, and every command that would
+                       write (Enter, F8, F9) is refused
+      --codepage NAME  the code page of the table's text
+  -h, --help           show this help and exit
+  -V, --version        show the program's name and version and exit
+
+Keys in the editor:
+  F1                   help
+  F2                   the list of fields
+  F3                   facts about the file
+  F4                   switch between browse and record mode
+  F5                   go to a record by number
+  F7                   search the records for a text
+  F8                   mark or unmark the current record as deleted
+  F9                   append a blank record
+  Enter                edit the current field
+  Left, Right          previous, next field
+  Home, End            first, last field
+  Up, Down             previous, next record (field in record mode)
+  PgUp, PgDn           20 records back or on, the grid's 20 rows (one
+                       record in record mode)
+  Ctrl-Home, Ctrl-End  first record and field; last record
+  F10, Esc             leave the editor
+
+Exit codes:
+  0    normal end
+  4    usage error, a table that cannot be opened, read or written, or no
+       terminal to run the editor in
+  203  out of memory
+)";
+
+namespace {
+
+const char* const ShortUsage = "Usage: dorvex [-r] [--codepage NAME] FILE.DBF | --help | --version\n";
+
+}  // namespace
+
+int RunTextCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  switch (line.Action) {
+    case ProgramAction::Help:
+      out << HelpText;
+      return 0;
+    case ProgramAction::Version:
+      out << ProgramName << ' ' << BuildVersion << '\n';
+      return 0;
+    case ProgramAction::UsageError:
+    case ProgramAction::Edit:
+      break;
+  }
+  err << ProgramName << ": " << PrintableText(line.Error) << '\n' << ShortUsage;
+  return UsageExitCode;
+}

@@ -1,0 +1,15 @@
+// The commands that answer on standard output and standard error instead of
+// opening the editor: --help, --version and the usage error.
+#pragma once
+
+#include <iosfwd>
+
+#include "app/command_line.h"
+
+// Runs the command of a line whose action is not Edit and returns its exit
+// code: 0 for help and version, UsageExitCode for a usage error, whose
+// message and short usage go to err.
+int RunTextCommand(const CommandLine& line, std::ostream& out, std::ostream& err);
+
+// The help text --help prints.
+extern const char* const HelpText;

@@ -1,0 +1,89 @@
+"""The real dorvex binary in tmux on every kind of field a user meets, in
+tables python3-dbf makes at run time: a memo's text in its window (scrolled,
+closed, the memo file unchanged).
+
+Usage: tmux_fields_test.py --dorvex PATH
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tmux"))
+import tmux_harness  # noqa: E402
+
+DEBIAN_PYTHON = "/usr/bin/python3"
+
+
+class Scratch:
+    def __enter__(self):
+        self.directory = tempfile.mkdtemp(prefix="dorvex-fields-")
+        return self.directory
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.directory, ignore_errors=True)
+        return False
+
+
+def python_dbf_missing():
+    found = subprocess.run([DEBIAN_PYTHON, "-c", "import dbf, dbfread"], capture_output=True).returncode == 0
+    return None if found else "python3-dbf or python3-dbfread is not installed"
+
+
+def make_table(kind, directory):
+    subprocess.run([DEBIAN_PYTHON, os.path.join(HERE, "make_table.py"), kind, directory],
+                   check=True, capture_output=True)
+    return os.path.join(directory, kind + ".dbf")
+
+
+def read_bytes(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def check_memo_window(dorvex):
+    with Scratch() as directory, tmux_harness.Tmux() as tmux:
+        path = make_table("db3_long_memo", directory)
+        memo_path = os.path.join(directory, "db3_long_memo.dbt")
+        table_before, memo_before = read_bytes(path), read_bytes(memo_path)
+        tmux.start([dorvex, path])
+        tmux.wait_for_text("Lines")
+        tmux.send("Right")
+        tmux.send("Enter")
+        lines = tmux.wait_for_text(" Memo : BODY ")
+        window = "\n".join(lines)
+        assert "Line 1 of the memo      after a tab" in window, window
+        assert "Line 18 of the memo" in window and "Line 19 of the memo" not in window, window
+        assert "Lines 1-18 of 40" in window, window
+        tmux.send("NPage")
+        lines = tmux.wait_for_text("Lines 19-36 of 40")
+        assert "Line 19 of the memo" in "\n".join(lines)
+        tmux.send("C-End")
+        lines = tmux.wait_for_text("Lines 23-40 of 40")
+        assert "Line 40 of the memo" in "\n".join(lines)
+        tmux.send("Escape")
+        tmux.wait_until(lambda rows: " Memo : " not in "\n".join(rows), what="the window closed")
+        tmux.send("F10")
+        assert tmux.wait_exit() == 0
+        assert read_bytes(path) == table_before, "the table changed"
+        assert read_bytes(memo_path) == memo_before, "the memo file changed"
+
+
+def main():
+    tmux_harness.require_tmux()
+    dorvex = tmux_harness.argument("dorvex")
+    tmux_harness.require_file(dorvex, "the dorvex program")
+    missing = python_dbf_missing()
+    if missing:
+        tmux_harness.skip(missing)
+    tests = [
+        ("python3-dbf dBASE III memo: window, scrolling, memo file unchanged", check_memo_window),
+    ]
+    tmux_harness.run_tests([(name, lambda function=function: function(dorvex)) for name, function in tests])
+
+
+if __name__ == "__main__":
+    main()
