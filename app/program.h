@@ -15,7 +15,7 @@
 void ResetProgramState();
 
 // The whole run: args are the command-line arguments after the program
-// name. --help, --version and a usage error answer on standard
+// name. --help, --version, --check and a usage error answer on standard
 // output and standard error without touching the back end (text_commands.h).
 // Otherwise the editor run over the installed back end and the PC as it
 // stands: start-up, editor, shutdown; the exit code (0, 4 or 203) comes back
