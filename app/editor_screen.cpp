@@ -166,6 +166,16 @@ void DrawRecordList(bool deleted) {
   }
 }
 
+// The header's count looked at again, so records another program appended
+// show and a table it packed is not read past; the current record stays
+// within the records there are.
+void FollowRecordCount() {
+  RefreshRecordCount(App.Table);
+  const int32_t count = App.Table.RecordCount;
+  if (count > 0) App.RecordNo = std::clamp(App.RecordNo, 1, count);
+  if (count == 0 && App.RecordNo > 1) App.RecordNo = 1;
+}
+
 }  // namespace
 
 void OpenEditorScreen() {
@@ -184,7 +194,10 @@ void CloseEditorScreen() {
   RestoreRect(0, 24, 80, 1, SavedBottomRow);
 }
 
+bool EditorScreenShown() { return MainWindow.Shown; }
+
 void DrawView() {
+  FollowRecordCount();
   DrawCounter();
   ShowPopup(MainWindow, 0, 1);
   ViewPane.Attribute = PaneAttr;

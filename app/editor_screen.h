@@ -5,6 +5,11 @@
 
 void OpenEditorScreen();
 void CloseEditorScreen();
-// Status, main window and the current view; leaves RecordBuffer holding
+// True from the first redraw's showing of the main window to
+// CloseEditorScreen: the editor's full screen is up.
+bool EditorScreenShown();
+// Status, main window and the current view, after one look at the header's
+// record count (RefreshRecordCount: records other programs appended show,
+// App.RecordNo stays within a count that shrank); leaves RecordBuffer holding
 // record App.RecordNo when the table has records.
 void DrawView();

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/memo_window.h"
+#include "app/shared_table_notes.h"
 #include "input/masked_editor.h"
 #include "input/numeric_editor.h"
 #include "screen/console.h"
@@ -42,6 +44,8 @@ void EditCurrentField() {
     MessageBox(" WARNING ", "Base is Empty");
     return;
   }
+  // The record as shown: the write goes ahead only if the file still holds it.
+  const std::vector<uint8_t> seen = App.Table.RecordBuffer;
   Text text;
   GetFieldText(App.Table, App.FieldNo, text);
   const FieldDesc& field = App.Table.Field(App.FieldNo);
@@ -75,7 +79,8 @@ void EditCurrentField() {
   }
   if (store) {
     PutFieldText(App.Table, App.FieldNo, text);
-    WriteRecord(App.Table, App.RecordNo);
+    WriteRecord(App.Table, App.RecordNo, seen);
+    TellWhyNotWritten(App.Table);
   }
 }
 

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/editor_screen.h"
 #include "app/field_editing.h"
 #include "app/info_screens.h"
 #include "app/search.h"
+#include "app/shared_table_notes.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
 #include "table/base.h"
@@ -22,19 +24,28 @@ constexpr int32_t BrowsePageStep = 20;  // the grid's 20 record rows
 void ToggleView() { App.BrowseMode = !App.BrowseMode; }
 
 // F8: the deletion flag of the current record, which RecordBuffer holds
-// between passes, flipped and written at once.
+// between passes, flipped and written at once - unless another program
+// changed the record since it was shown.
 void ToggleDeleted() {
   if (App.Table.RecordCount == 0) {
     MessageBox(" WARNING ", "Base is Empty");
     return;
   }
+  const std::vector<uint8_t> seen = App.Table.RecordBuffer;
   uint8_t& flag = App.Table.RecordBuffer[0];
   flag = flag == PresentFlag ? DeletedFlag : PresentFlag;
-  WriteRecord(App.Table, App.RecordNo);
+  WriteRecord(App.Table, App.RecordNo, seen);
+  TellWhyNotWritten(App.Table);
 }
 
+// F9: the new record becomes current; one not appended leaves the view
+// where it was.
 void Append() {
   AppendRecord(App.Table);
+  if (App.Table.Refused != WriteRefusal::None) {
+    TellWhyNotWritten(App.Table);
+    return;
+  }
   App.RecordNo = App.Table.RecordCount;
 }
 
@@ -145,8 +156,10 @@ void RunEditor() {
 }
 
 void MainLoop() {
-  for (;;) {
+  for (bool firstPass = true;; firstPass = false) {
     DrawView();
+    // Once, over the first screen: a count that disagrees with the file.
+    if (firstPass) TellCountMismatch(App.Table);
     HideCursor();
     const KeyCode key = ReadKey();
     RunCommand(key);

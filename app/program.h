@@ -15,7 +15,7 @@
 void ResetProgramState();
 
 // The whole run: args are the command-line arguments after the program
-// name. --help, --version and a usage error answer on standard
+// name. --help, --version, --check and a usage error answer on standard
 // output and standard error without touching the back end (text_commands.h).
 // Otherwise the editor run over the installed back end and the PC as it
 // stands: start-up, editor, shutdown; the exit code (0, 4 or 203) comes back
@@ -23,5 +23,7 @@ void ResetProgramState();
 int RunProgram(const std::vector<std::string>& args);
 
 // Writes the message and a line end through the console and ends the program
-// with exit code 4. Never returns.
+// with exit code 4; while the editor's screen is up, the message is the
+// closing line below the final screen instead (SetClosingLine). Never
+// returns.
 [[noreturn]] void FatalError(const Text& message);

@@ -196,6 +196,29 @@ TEST_F(InfoScreensTest, BaseInfoShowsFileFactsAndRightAlignedFigures) {
   EXPECT_NE(SnapshotText(info, 15, 6, 50).find(" Base Info "), std::string::npos);
 }
 
+// A sparse table of 5,368,709,185 bytes (163,840 records of 32,768): the
+// size is shown whole, not cut to 32 bits (that would be 1,073,741,889).
+TEST_F(InfoScreensTest, BaseInfoShowsASizeOverFourGigabytesWhole) {
+  constexpr uint64_t RecordSize = 32768;
+  constexpr uint64_t Count = 163840;
+  DbfBuilder table;
+  table.Fields = {{"TEXT", 'C', 10}};
+  table.Records = {{' ', {"first"}}};
+  table.EndMarker = false;
+  table.OverrideWord(10, RecordSize);
+  table.OverrideLong(4, Count);
+  const std::string path = Write(table, "HUGE.DBF");
+  const uint64_t size = table.HeaderSize() + Count * RecordSize;
+  ASSERT_EQ(size, 5368709185u);
+  std::error_code error;
+  std::filesystem::resize_file(path, size, error);
+  if (error) GTEST_SKIP() << "no sparse file over 4 GiB here: " << error.message();
+  Script().Keys({KeyF3, KeyEnter, KeyF10});
+  ASSERT_EQ(Program.RunOn(path), 0) << ScreenDump();
+  EXPECT_EQ(InfoLine(Script().Snapshots[1], 2), Padded("       File Size    :  5368709185 bytes", 48));
+  std::filesystem::remove(path);
+}
+
 TEST_F(InfoScreensTest, BaseInfoOfARemovedFileShowsSizeZeroAndNoDate) {
   HookedBackend backend;
   InstallBackend(&backend);

@@ -17,6 +17,7 @@
 #include "app/app_state.h"
 #include "app/program.h"
 #include "platform/bios_keys.h"
+#include "platform/pc.h"
 #include "table/base.h"
 #include "table/record_scan.h"
 #include "tests/support/scripted_program.h"
@@ -42,6 +43,8 @@ class PollWatchingBackend : public ScriptedBackend {
     FiguresAtPolls.push_back(ScreenText(FigureColumn, FigureRow, 7));
     return ScriptedBackend::PollKey(keyWord);
   }
+  // Polls made at once are still looked at one by one.
+  uint64_t PollKeys(uint64_t polls, uint16_t& keyWord) override { return Backend::PollKeys(polls, keyWord); }
 };
 
 std::string Row(const std::vector<uint16_t>& snapshot, int row) { return SnapshotText(snapshot, 0, row, 80); }
@@ -280,22 +283,29 @@ TEST_F(SearchTest, EmptyTableWarnsForSearchAndGoTo) {
 }
 
 TEST_F(SearchTest, ReadErrorInsideTheScanEndsTheProgramAsReadRecordWould) {
-  // The browse grid's first 19 rows are whole; then record mode, so that
-  // the view reads the current record only.
+  // The last record is cut short while the table is open (at the first
+  // key): the count still names it. Record mode, so that the view reads the
+  // current record only.
   DbfBuilder table = RowTable(30);
-  table.CutTo = table.RecordOffset(30) + 5;
   const std::string path = Write(table);
+  bool cut = false;
+  Script().OnKeyWait = [&] {
+    if (!cut) std::filesystem::resize_file(path, table.RecordOffset(30) + 5);
+    cut = true;
+  };
   Script().Key(KeyF4);
   Search("absent");
   EXPECT_EQ(Program.RunOn(path), 4);
-  // Written at the console cursor, behind the figure in the progress
-  // window, and wrapped there: the inside rows read on as one text.
+  // The message is the line below the final screen, not written into the
+  // progress window behind its figure.
+  EXPECT_EQ(ClosingLine(), "Base Error : Read Error");
   std::string inside;
   for (int row = 7; row <= 9; ++row) inside += ScreenText(21, row, 38);
-  EXPECT_NE(inside.find("Base Error : Read Error"), std::string::npos) << ScreenDump();
-  // A match before the cut record ends the scan first.
+  EXPECT_EQ(inside.find("Base Error"), std::string::npos) << ScreenDump();
+  // A match before the cut record ends the scan first (Esc closes the
+  // message that the header counts one record more than the file holds).
   ScriptedProgram again;
-  again.Script().Key(KeyF4).Key(KeyF7).Type("row 8").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyF10);
+  again.Script().Key(KeyEsc).Key(KeyF4).Key(KeyF7).Type("row 8").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyF10);
   EXPECT_EQ(again.RunOn(path), 0);
   EXPECT_EQ(App.RecordNo, 8);
 }

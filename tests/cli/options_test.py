@@ -34,7 +34,7 @@ def check_answers(dorvex, project_version):
     """Options that answer without opening the editor: (arguments, exit
     code, what stdout must hold, what stderr must hold)."""
     version_line = re.compile(r"dorvex " + re.escape(project_version) + r"( \(git [0-9a-f]{8,}(-dirty)?\))?\n")
-    usage = b"Usage: dorvex [-r] [--codepage NAME] FILE.DBF"
+    usage = b"Usage: dorvex [-r] [--codepage NAME] FILE.DBF | --check FILE... | --help | --version\n"
     cases = [
         (["--help"], 0, b"Usage: dorvex [OPTION]... FILE.DBF\n", b""),
         (["-h"], 0, b"Usage: dorvex [OPTION]... FILE.DBF\n", b""),
@@ -47,6 +47,10 @@ def check_answers(dorvex, project_version):
         (["--read-only=yes", "TABLE.DBF"], 4, b"", b"dorvex: option '--read-only' takes no argument\n" + usage),
         (["--codepage"], 4, b"", b"dorvex: option '--codepage' needs a code page name\n" + usage),
         (["--codepage="], 4, b"", b"dorvex: option '--codepage' needs a code page name\n" + usage),
+        (["--check"], 4, b"", b"dorvex: option '--check' needs at least one table file\n" + usage),
+        (["--check=TABLE.DBF"], 4, b"", b"dorvex: option '--check' takes no argument\n" + usage),
+        (["--check", "TABLE.DBF"], 0, b"TABLE.DBF: note: version byte 03h", b""),
+        (["--check", "--", "-x.dbf"], 2, b"-x.dbf: error: no such file\n", b""),
         (["-\x1b[2J"], 4, b"", b"dorvex: unknown option '-\\x1B'\n" + usage),
     ]
     with scratch_folder("cli") as directory:
@@ -72,7 +76,8 @@ def check_answers(dorvex, project_version):
 
 def check_help_lists_every_option(dorvex):
     text = run(dorvex, ["--help"]).stdout.decode()
-    for option in ("-r, --read-only", "--codepage NAME", "-h, --help", "-V, --version", "Exit codes:", "Keys in the editor:"):
+    for option in ("-r, --read-only", "--codepage NAME", "--check FILE...", "-h, --help", "-V, --version", "Exit codes:",
+                   "Keys in the editor:"):
         assert option in text, f"{option!r} missing from --help"
 
 

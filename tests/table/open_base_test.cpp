@@ -60,14 +60,18 @@ struct CountCase {
 class HeaderNumbers : public TableTest, public ::testing::WithParamInterface<CountCase> {};
 
 // A negative record count or records of no bytes describe no table; the
-// largest positive count opens, as nothing of the records is read at open.
+// largest positive count opens, as nothing of the records is read at open,
+// and shows the records the file holds whole (the two of 24 bytes; none of
+// 65,535).
 TEST_P(HeaderNumbers, ImpossibleCountsAreNotTables) {
   DbfBuilder builder = ThreeFieldTable(2);
   builder.OverrideLong(4, GetParam().RecordCount);
   builder.OverrideWord(10, GetParam().RecordSize);
   EXPECT_EQ(OpenBase(base, Write(builder)), GetParam().Expected);
   if (GetParam().Expected == BaseOk) {
-    EXPECT_EQ(base.RecordCount, static_cast<int32_t>(GetParam().RecordCount));
+    EXPECT_EQ(base.CountInHeader, GetParam().RecordCount);
+    EXPECT_EQ(base.RecordCount,
+              std::min<int32_t>(static_cast<int32_t>(GetParam().RecordCount), GetParam().RecordSize == 24 ? 2 : 0));
     EXPECT_EQ(base.RecordBuffer.size(), GetParam().RecordSize);
   }
 }
