@@ -36,8 +36,13 @@ void FillBlock(const Base& base, RecordScan& scan, int32_t n) {
 
 }  // namespace
 
-BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n) {
+bool ScanReach(const Base& base, RecordScan& scan, int32_t n) {
   if (!ScanHolds(scan, n)) FillBlock(base, scan, n);
+  return ScanHolds(scan, n);
+}
+
+BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n) {
+  ScanReach(base, scan, n);
   // Outside the table, or the file ends or fails inside record n: ReadRecord
   // reads it once more and reports exactly what it finds.
   if (!ScanHolds(scan, n)) return ReadRecord(base, n);

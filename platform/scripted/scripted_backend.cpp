@@ -55,6 +55,20 @@ bool ScriptedBackend::PollKey(uint16_t& keyWord) {
   return true;
 }
 
+uint64_t ScriptedBackend::PollKeys(uint64_t polls, uint16_t& keyWord) {
+  if (polls == 0) return 0;
+  const uint64_t held = script_.empty() ? polls : script_.front().PollsFirst;
+  if (held >= polls) {
+    PollCount += polls;
+    if (!script_.empty()) script_.front().PollsFirst -= polls;
+    return polls;
+  }
+  PollCount += held;
+  script_.front().PollsFirst = 0;
+  PollKey(keyWord);
+  return held;
+}
+
 void ScriptedBackend::Bell() { ++BellCount; }
 
 void ScriptedBackend::Finish(int exitCode) {
