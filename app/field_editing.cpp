@@ -5,10 +5,11 @@
 #include "app/field_editing.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "app/app_state.h"
 #include "app/memo_window.h"
-#include "app/program.h"
-#include "app/view_state.h"
+#include "app/shared_table_notes.h"
 #include "input/masked_editor.h"
 #include "input/numeric_editor.h"
 #include "platform/dos_clock.h"
@@ -39,13 +40,15 @@ void WarnTooLong() { MessageBox(" Warning ", "Line is Too Long"); }
 }  // namespace
 
 void EditCurrentField() {
-  if (TheBase.RecordCount == 0) {
+  if (App.Table.RecordCount == 0) {
     MessageBox(" WARNING ", "Base is Empty");
     return;
   }
+  // The record as shown: the write goes ahead only if the file still holds it.
+  const std::vector<uint8_t> seen = App.Table.RecordBuffer;
   Text text;
-  GetFieldText(TheBase, FieldNo, text);
-  const FieldDesc& field = TheBase.Field(FieldNo);
+  GetFieldText(App.Table, App.FieldNo, text);
+  const FieldDesc& field = App.Table.Field(App.FieldNo);
   bool store = false;
   // FoxPro's binary numbers would be turned into text and stored as such,
   // so they are refused like memo fields; memo and picture fields keep
@@ -56,7 +59,7 @@ void EditCurrentField() {
   }
   switch (field.FieldType) {
     case 'M':
-      ShowCurrentMemo(FieldNo);
+      ShowCurrentMemo(App.FieldNo);
       break;
     case 'P':
       MessageBox(" Warning ", "I cannot edit PICTURE field");
@@ -75,8 +78,9 @@ void EditCurrentField() {
       break;
   }
   if (store) {
-    PutFieldText(TheBase, FieldNo, text);
-    WriteRecord(TheBase, RecordNo);
+    PutFieldText(App.Table, App.FieldNo, text);
+    WriteRecord(App.Table, App.RecordNo, seen);
+    TellWhyNotWritten(App.Table);
   }
 }
 

@@ -6,15 +6,10 @@
 #include "platform/dos_file.h"
 #include "table/base.h"
 #include "table/base_result.h"
+#include "table/byte_order.h"
+#include "table/record_count.h"
 
 namespace {
-
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
-
-uint32_t Long(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
 
 bool HeaderIsValid(const Base& base) {
   if (base.UpdateMonth == 0 || base.UpdateMonth > 12) return false;
@@ -120,6 +115,11 @@ BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
   } catch (const std::bad_alloc&) {
     return BaseNoMemory;
   }
+  // Only records the file holds whole are shown: a count above them (what
+  // a program that crashed in an append leaves) is not read past.
+  uint64_t size = 0;
+  if (!DosFileSize(base.Handle, size)) return BaseReadError;
+  TakeCounts(base, Long(header + 4), WholeRecordsIn(size, base.HeaderSize, base.RecordSize));
   base.CurrentRecord = 0;
   return BaseOk;
 }
@@ -151,6 +151,6 @@ BaseError CloseBase(Base& base) {
   if (base.IsOpen) DosClose(base.Handle);
   base.IsOpen = false;
   ReleaseFieldsAndBuffer(base);
-  LastBaseError = BaseOk;
+  TableEngine.LastError = BaseOk;
   return BaseOk;
 }

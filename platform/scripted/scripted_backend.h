@@ -48,6 +48,9 @@ class ScriptedBackend : public Backend {
   InteractiveStart StartInteractive() override;
   uint16_t WaitForKey() override;
   bool PollKey(uint16_t& keyWord) override;
+  // Counted as that many PollKey calls. A test's back end that looks at the
+  // screen at every poll overrides it with Backend::PollKeys.
+  uint64_t PollKeys(uint64_t polls, uint16_t& keyWord) override;
   void Bell() override;
   void Finish(int exitCode) override;
 
@@ -70,5 +73,6 @@ std::string ScreenRow(int row);
 // The same, read from a snapshot.
 std::string SnapshotText(const std::vector<uint16_t>& snapshot, int column, int row, int count);
 uint8_t SnapshotAttribute(const std::vector<uint16_t>& snapshot, int column, int row);
-// The whole visible screen, one line per row, for failure messages.
+// The whole visible screen, one line per row, and the closing line below it
+// when one was set (SetClosingLine), for failure messages.
 std::string ScreenDump();

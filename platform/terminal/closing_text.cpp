@@ -8,10 +8,9 @@
 namespace {
 
 std::string RowText(int row, CodePage codePage) {
-  const uint32_t first = PageOffset / 2u + uint32_t(row) * ScreenColumns;
   std::vector<char32_t> glyphs;
   for (uint32_t column = 0; column < ScreenColumns; ++column) {
-    glyphs.push_back(GlyphFor(static_cast<uint8_t>(VideoRead(first + column) & 0xFF), codePage));
+    glyphs.push_back(GlyphFor(static_cast<uint8_t>(VideoRead(CellIndex(column, uint32_t(row))) & 0xFF), codePage));
   }
   while (!glyphs.empty() && glyphs.back() == U' ') glyphs.pop_back();
   std::string text;
@@ -25,6 +24,14 @@ std::string ClosingText(CodePage codePage) {
   const int rowCount = LastRowIndex + 1;
   std::vector<std::string> rows;
   for (int row = 0; row < rowCount; ++row) rows.push_back(RowText(row, codePage));
+
+  if (!ClosingLine().empty()) {
+    // The whole final screen, then the line on a row of its own below it.
+    std::string text;
+    for (const std::string& row : rows) text += row + "\n";
+    for (const char ch : ClosingLine()) AppendUtf8(text, GlyphFor(static_cast<uint8_t>(ch), codePage));
+    return text + "\n";
+  }
 
   size_t printed = 0;  // rows ended by a line feed
   std::string cursorRowText;

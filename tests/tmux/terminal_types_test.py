@@ -21,10 +21,9 @@ Usage: terminal_types_test.py --dorvex PATH
 import os
 import shlex
 import shutil
-import tempfile
 
 import tmux_harness
-from dbf_file import write_dbf
+from dbf_file import ScratchTable, dbf_bytes
 
 NOTICE = "needs a terminal of at least 80 x 25"
 NAMES = [b"Alpha", b"Beta", b"Gamma"]
@@ -49,22 +48,10 @@ INSERT_CURSOR = b"\x1b[3 q"
 DEFAULT_CURSOR = b"\x1b[0 q"
 
 
-class Table:
-    def __enter__(self):
-        self.directory = tempfile.mkdtemp(prefix="dorvex-terminals-")
-        self.path = os.path.join(self.directory, "T.DBF")
-        write_dbf(self.path, [("NAME", 10), ("CODE", 4)], [[name, b"C%d" % n] for n, name in enumerate(NAMES, 1)])
-        with open(self.path, "rb") as file:
-            self.original = file.read()
-        return self
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.directory, ignore_errors=True)
-        return False
-
-    def bytes(self):
-        with open(self.path, "rb") as file:
-            return file.read()
+def names_table():
+    """The table every check opens, in a scratch folder of its own."""
+    records = [[name, b"C%d" % n] for n, name in enumerate(NAMES, 1)]
+    return ScratchTable("terminals", dbf_bytes([("NAME", 10), ("CODE", 4)], records), name="T.DBF")
 
 
 def counter(lines):
@@ -72,7 +59,7 @@ def counter(lines):
 
 
 def check_small_terminal(dorvex, leave_key):
-    with Table() as table, tmux_harness.Tmux(width=60, height=20) as tmux:
+    with names_table() as table, tmux_harness.Tmux(width=60, height=20) as tmux:
         tmux.start([dorvex, table.path])
         tmux.wait_for_text(NOTICE)
         for key in ("F9", "F8", "Enter"):
@@ -81,11 +68,11 @@ def check_small_terminal(dorvex, leave_key):
         tmux.send(leave_key)
         assert tmux.wait_exit() == 0, "the program did not end with 0"
         assert "  Ok" in tmux.lines(), "closing text:\n" + tmux.text()
-        assert table.bytes() == table.original, "a key typed at the notice changed the file"
+        assert table.read() == table.original, "a key typed at the notice changed the file"
 
 
 def check_without_colours(dorvex):
-    with Table() as table, tmux_harness.Tmux() as tmux:
+    with names_table() as table, tmux_harness.Tmux() as tmux:
         tmux.start([dorvex, table.path], term="vt220")
         tmux.wait_for_text("Alpha")
         cells = tmux.cells()
@@ -111,16 +98,16 @@ def check_without_colours(dorvex):
         tmux.send("Escape")
         tmux.send("F10")
         assert tmux.wait_exit() == 0
-        assert table.bytes() == table.original
+        assert table.read() == table.original
 
 
 def check_dumb_terminal(dorvex):
-    with Table() as table, tmux_harness.Tmux() as tmux:
+    with names_table() as table, tmux_harness.Tmux() as tmux:
         tmux.start([dorvex, table.path], term="dumb")
         assert tmux.wait_exit() == 4
         text = tmux.text()
         assert "Terminal Error : this terminal cannot position the cursor" in text, text
-        assert table.bytes() == table.original
+        assert table.read() == table.original
 
 
 def send_key(tmux, term, key):
@@ -129,7 +116,7 @@ def send_key(tmux, term, key):
 
 
 def check_keypad_terminal(dorvex, term):
-    with Table() as table, tmux_harness.Tmux() as tmux:
+    with names_table() as table, tmux_harness.Tmux() as tmux:
         typescript = os.path.join(table.directory, "typescript")
         # script(1) keeps every byte the program sends to the terminal.
         tmux.start(["script", "-q", "-e", "-f", "-c", shlex.join([dorvex, table.path]), typescript], term=term)
@@ -158,7 +145,7 @@ def check_keypad_terminal(dorvex, term):
 
         header = 32 + 32 * 2 + 1
         expected = table.original[:header + 1] + b"Xpha".ljust(10) + table.original[header + 11:]
-        assert table.bytes() == expected, "the edit stored something else"
+        assert table.read() == expected, "the edit stored something else"
         with open(typescript, "rb") as file:
             sent = file.read()
         on, off = sent.find(KEYPAD_ON[term]), sent.rfind(KEYPAD_OFF[term])
