@@ -97,6 +97,7 @@ BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
   base.UpdateYear = header[1];
   base.UpdateMonth = header[2];
   base.UpdateDay = header[3];
+  base.LanguageDriver = header[LanguageDriverOffset];
   base.RecordCount = static_cast<int32_t>(Long(header + 4));
   base.HeaderSize = Word(header + 8);
   base.RecordSize = Word(header + 10);
