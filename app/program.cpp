@@ -67,7 +67,7 @@ Text OpenFailureHint(const Text& name) {
 [[noreturn]] void StopOnOpenFailure(const Text& message) {
   ConsoleWrite(message);
   ConsoleNewLine();
-  if (TableEngine.LastError == BaseOpenError && App.ProgramArgument.find('\0') == Text::npos) {
+  if (TableEngine.LastError == BaseError::OpenError && App.ProgramArgument.find('\0') == Text::npos) {
     const Text hint = OpenFailureHint(App.ProgramArgument);
     if (!hint.empty()) {
       ConsoleWrite("  " + hint);

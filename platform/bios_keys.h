@@ -45,6 +45,7 @@ constexpr uint16_t KeyShiftF1 = 0x5400;
 // with an accent under code page 866, say): no character byte, a scan code
 // no key has; BiosOtherCharacter tells which character it was.
 constexpr uint16_t KeyOtherCharacter = 0xFE00;
+constexpr uint16_t KeyCtrlY = 0x1519;  // the date dialog's key that blanks the date
 
 constexpr uint16_t KeyFunction(int n) { return static_cast<uint16_t>(KeyF1 + (n - 1) * 0x100); }
 constexpr uint16_t KeyAltFunction(int n) { return static_cast<uint16_t>(KeyAltF1 + (n - 1) * 0x100); }

@@ -70,17 +70,20 @@ struct FieldDesc {
 // O), the null flags (0) and memo pointers of 4 bytes (M, G, P, W).
 bool IsBinaryField(const FieldDesc& field);
 
-using BaseError = uint8_t;
-constexpr BaseError BaseOk = 0;
-constexpr BaseError BaseOpenError = 1;
-constexpr BaseError BaseNotDbf = 2;
-constexpr BaseError BaseReadError = 3;
-constexpr BaseError BaseWriteError = 4;
-constexpr BaseError BaseNotFound = 5;
-constexpr BaseError BaseNoMemory = 6;
+// The result of a table operation; the numbers are the codes' own.
+enum class BaseError : uint8_t {
+  Ok = 0,
+  OpenError = 1,
+  NotDbf = 2,
+  ReadError = 3,
+  WriteError = 4,
+  NotFound = 5,
+  NoMemory = 6,
+};
 
-// Message texts, indexed by code.
-extern const char* const BaseErrorTexts[7];
+// The code's message text ("Ok", "Open Error", "File is not DBF", "Read
+// Error", "Write Error", "not Found", "not Memory").
+const char* BaseErrorText(BaseError code);
 
 // Why a write to the shared file wrote nothing although nothing failed (the
 // result code is then 0): the file is as it was and the program goes on.

@@ -26,7 +26,7 @@ class CodePageTest : public TableTest {
   }
   void Cpg(const std::string& fileName, const std::string& text) { std::ofstream(PathOf(fileName)) << text; }
   TableCodePage Find(const std::string& path, const char* option = nullptr) {
-    EXPECT_EQ(OpenBase(base, path), BaseOk);
+    EXPECT_EQ(OpenBase(base, path), BaseError::Ok);
     return FindTableCodePage(option ? EncodingNamed(option) : nullptr, path, base.LanguageDriver);
   }
 };
