@@ -175,7 +175,7 @@ def check_files_that_are_no_tables(dorvex):
 def check_code_page_option(dorvex):
     """--codepage with --check: the code page the editor would take; an
     unknown name is a usage error."""
-    with Scratch() as directory:
+    with scratch_folder("check") as directory:
         path = os.path.join(directory, "T.DBF")
         with open(path, "wb") as file:
             file.write(table(byte29=0x26))
