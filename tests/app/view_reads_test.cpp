@@ -42,12 +42,11 @@ TEST(ViewReadsTest, EveryNavigationKeyLeavesWhatRecordByRecordReadsLeave) {
   // The keys, each with whether the main loop waits for it (the others
   // are taken by a window or a prompt over the grid).
   const std::vector<std::pair<uint16_t, bool>> keys = {
-      {KeyDown, true}, {KeyDown, true},  {KeyPgDn, true},     {KeyPgDn, true},  {KeyUp, true},
-      {KeyPgUp, true}, {KeyCtrlEnd, true}, {KeyPgUp, true},   {KeyCtrlHome, true}, {KeyF4, true},
-      {KeyPgDn, true}, {KeyDown, true},  {KeyCtrlEnd, true},  {KeyPgUp, true},  {KeyF4, true},
-      {KeyRight, true}, {KeyF2, true},   {KeyEsc, false},     {KeyF3, true},    {KeyEsc, false},
-      {KeyLeft, true}, {KeyCtrlEnd, true}, {KeyUp, true},     {KeyF5, true},    {'7', false},
-      {KeyEnter, false}, {KeyF10, true}};
+      {KeyDown, true},    {KeyDown, true},   {KeyPgDn, true},     {KeyPgDn, true},    {KeyUp, true},   {KeyPgUp, true},
+      {KeyCtrlEnd, true}, {KeyPgUp, true},   {KeyCtrlHome, true}, {KeyF4, true},      {KeyPgDn, true}, {KeyDown, true},
+      {KeyCtrlEnd, true}, {KeyPgUp, true},   {KeyF4, true},       {KeyRight, true},   {KeyF2, true},   {KeyEsc, false},
+      {KeyF3, true},      {KeyEsc, false},   {KeyLeft, true},     {KeyCtrlEnd, true}, {KeyUp, true},   {KeyF5, true},
+      {'7', false},       {KeyEnter, false}, {KeyF10, true}};
   ScriptedProgram program;
   for (const auto& [key, inMainLoop] : keys) program.Script().Key(key);
   std::vector<std::string> problems;
