@@ -1,12 +1,14 @@
 // Enter: the current field of the current record edited in a dialog chosen
-// by its type letter (date, number, logical, free text; memo text shown
-// read-only; picture and FoxPro's binary fields refused), and the record
-// written back at once after Enter.
+// by its type letter (date, number, logical, free text, FoxPro's binary
+// numbers and date-times; memo text shown read-only; picture fields, null
+// values, autoincrement fields and other binary layouts refused), and the
+// record written back at once after Enter.
 #include "app/field_editing.h"
 
 #include <algorithm>
 #include <cctype>
 
+#include "app/binary_field_editing.h"
 #include "app/memo_window.h"
 #include "app/program.h"
 #include "app/view_state.h"
@@ -47,9 +49,26 @@ void EditCurrentField() {
   GetFieldText(TheBase, FieldNo, text);
   const FieldDesc& field = TheBase.Field(FieldNo);
   bool store = false;
-  // FoxPro's binary numbers would be turned into text and stored as such,
-  // so they are refused like memo fields; memo and picture fields keep
-  // their own messages.
+  if (FieldIsNull(TheBase, FieldNo)) {
+    MessageBox(" Warning ", "I cannot edit .NULL. value");
+    return;
+  }
+  const BinaryKind kind = BinaryKindOf(field);
+  if (kind != BinaryKind::None) {
+    if (IsAutoIncrement(field)) {
+      MessageBox(" Warning ", "I cannot edit AUTOINCREMENT field");
+      return;
+    }
+    std::string bytes = FieldBytes(TheBase, FieldNo);
+    if (EditBinaryField(kind, bytes)) {
+      StoreFieldBytes(TheBase, FieldNo, bytes);
+      WriteRecord(TheBase, RecordNo);
+    }
+    return;
+  }
+  // Other binary layouts would be turned into text and stored as such, so
+  // they are refused like memo fields; memo and picture fields keep their
+  // own messages.
   if (field.FieldType != 'M' && field.FieldType != 'P' && IsBinaryField(field)) {
     MessageBox(" Warning ", "I cannot edit BINARY field");
     return;

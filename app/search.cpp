@@ -16,6 +16,7 @@
 #include "screen/console.h"
 #include "screen/popup.h"
 #include "table/base.h"
+#include "table/binary_fields.h"
 #include "table/record_scan.h"
 #include "text/keys.h"
 
@@ -56,12 +57,13 @@ void ShowProgress(ProgressFigure& figure, int64_t record) {
 }
 
 // The first field of the record in RecordBuffer whose text contains the
-// search text; memo fields are passed over. 0 when none does.
+// search text; memo fields are passed over. FoxPro's binary fields and null
+// fields are searched as shown. 0 when none does.
 uint16_t MatchingField(const Text& searched) {
   Text fieldText;
   for (uint16_t j = 1; j <= TheBase.FieldCount; ++j) {
     if (TheBase.Field(j).FieldType == 'M') continue;
-    GetFieldText(TheBase, j, fieldText);
+    if (!ShownAsValue(TheBase, j, fieldText)) GetFieldText(TheBase, j, fieldText);
     if (fieldText.find(searched) != Text::npos) return j;
   }
   return 0;
@@ -197,11 +199,14 @@ void SearchBase() {
 
   RecordScan scan;
   OccurrenceFinder finder{SearchText};
+  // A value shown in place of the stored bytes may match where the
+  // record's bytes hold no occurrence: such tables test every record.
+  const bool shownAsValues = HasShownValues(TheBase);
   ProgressFigure figure{count};
   for (;;) {
     const int32_t n = static_cast<int32_t>(record);
     ScanRecord(TheBase, scan, n);
-    if (MayContain(finder, scan, n)) field = MatchingField(SearchText);
+    if (shownAsValues || MayContain(finder, scan, n)) field = MatchingField(SearchText);
     ShowProgress(figure, record);
     if (field != 0) break;
     ++record;
