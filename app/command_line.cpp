@@ -16,6 +16,7 @@ CommandLine Failure(std::string error) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
+  bool check = false;
   size_t next = 0;
   for (; next < args.size(); ++next) {
     const std::string& arg = args[next];
@@ -39,6 +40,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
       if (name == "--read-only" && !hasValue) {
         line.Options.ReadOnly = true;
+      } else if (name == "--check" && !hasValue) {
+        check = true;
       } else if (name == "--codepage") {
         if (hasValue) {
           line.Options.CodePageName = arg.substr(equals + 1);
@@ -48,7 +51,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           return Failure("option '--codepage' needs a code page name");
         }
         if (line.Options.CodePageName.empty()) return Failure("option '--codepage' needs a code page name");
-      } else if (hasValue && (name == "--help" || name == "--version" || name == "--read-only")) {
+      } else if (hasValue && (name == "--help" || name == "--version" || name == "--read-only" || name == "--check")) {
         return Failure("option '" + name + "' takes no argument");
       } else {
         return Failure("unknown option '" + arg + "'");
@@ -74,5 +77,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   line.Files.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
+  if (check) {
+    if (line.Files.empty()) return Failure("option '--check' needs at least one table file");
+    line.Action = ProgramAction::Check;
+  }
   return line;
 }

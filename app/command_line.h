@@ -19,6 +19,7 @@ enum class ProgramAction {
   Edit,        // the editor on Files[0] (no file: the usage message on the console)
   Help,        // -h, --help
   Version,     // -V, --version
+  Check,       // --check FILE...
   UsageError,  // an unknown option or one without its argument: Error says which
 };
 
@@ -26,7 +27,7 @@ struct CommandLine {
   ProgramAction Action = ProgramAction::Edit;
   ProgramOptions Options;
   // The arguments after the options. For Edit only the first counts, the
-  // rest are ignored.
+  // rest are ignored; for Check every one is a table to check.
   std::vector<std::string> Files;
   std::string Error;  // for UsageError, e.g. "unknown option '--frob'"
 };
@@ -36,7 +37,8 @@ struct CommandLine {
 // "--" (so "-- -x.dbf" names the file "-x.dbf"). A lone "-" is a file name.
 // Short options may be grouped ("-rV"); a long option takes its argument as
 // "--codepage=NAME" or as the next argument. --help and --version act as
-// soon as they are read.
+// soon as they are read; with --check every argument after the options is
+// a table to check.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The program's usage exit code, also that of FatalError.

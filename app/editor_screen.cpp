@@ -8,19 +8,22 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/program.h"
-#include "app/view_state.h"
+#include "app/app_state.h"
 #include "platform/pc.h"
+#include "screen/cell_buffer.h"
 #include "screen/direct_screen.h"
+#include "screen/popup.h"
 #include "table/base.h"
 #include "table/binary_fields.h"
 #include "table/file_facts.h"
 
-CellBuffer ViewPane;
-PopupWindow MainWindow;
-Cell SavedBottomRow[80];
-
 namespace {
+
+// The editor screen's own windows. OpenEditorScreen sets all three up
+// afresh, so nothing of one run reaches the next.
+CellBuffer ViewPane;      // 78 x 21, the main window's inside
+PopupWindow MainWindow;   // 80 x 23 at column 0, row 1
+Cell SavedBottomRow[80];  // row 24 as it was before the key bar
 
 // Attributes of the view.
 constexpr uint8_t TitleLineAttr = 112;    // black on light grey: title line and key bar
@@ -45,7 +48,7 @@ constexpr uint16_t MaxCellValue = 76;
 // fit before column 44 (a blank before the deleted mark) shows its end, so
 // it never reaches the deleted mark or the counter.
 constexpr uint8_t TitleNameRoom = 44 - 8;
-Text TitleText() { return PadRight(" File : " + EndOfText(ShownFileName, TitleNameRoom), 80); }
+Text TitleText() { return PadRight(" File : " + EndOfText(App.ShownFileName, TitleNameRoom), 80); }
 // The main window's title, a blank on each side, fits between its corners.
 constexpr uint8_t FrameNameRoom = 80 - 2 - 2;
 
@@ -60,7 +63,7 @@ constexpr uint8_t CounterEnd = 79;
 constexpr uint8_t WideCounterColumn = 52;
 
 void DrawCounter() {
-  const Text figures = IntToText(RecordNo, 10) + "/" + IntToText(TheBase.RecordCount, 10);
+  const Text figures = IntToText(App.RecordNo, 10) + "/" + IntToText(App.Table.RecordCount, 10);
   const Text counter = "\xB3 Rec :  " + figures;
   if (counter.size() <= CounterEnd - CounterColumn) {
     PutChars(WideCounterColumn, 0, TitleText().substr(WideCounterColumn, CounterColumn - WideCounterColumn));
@@ -76,13 +79,13 @@ void DrawCounter() {
   PutChars(WideCounterColumn, 0, PadLeft(wide.substr(0, room), static_cast<uint8_t>(room)));
 }
 
-bool RecordBufferDeleted() { return !TheBase.RecordBuffer.empty() && TheBase.RecordBuffer[0] == DeletedFlag; }
+bool RecordBufferDeleted() { return !App.Table.RecordBuffer.empty() && App.Table.RecordBuffer[0] == DeletedFlag; }
 
-Text FieldName(uint16_t fieldNo) { return TextFromBytes(TheBase.Field(fieldNo).Name, FieldNameBytes); }
+Text FieldName(uint16_t fieldNo) { return TextFromBytes(App.Table.Field(fieldNo).Name, FieldNameBytes); }
 
 // A stored text as the view shows it.
 Text ShownText(uint16_t fieldNo, const Text& stored) {
-  switch (TheBase.Field(fieldNo).FieldType) {
+  switch (App.Table.Field(fieldNo).FieldType) {
     case 'M':
       return "-- MEMO --";
     case 'P':
@@ -98,8 +101,8 @@ Text ShownText(uint16_t fieldNo, const Text& stored) {
 // fields as their values, null fields as ".NULL.".
 Text ShownValue(uint16_t fieldNo) {
   Text shown;
-  if (ShownAsValue(TheBase, fieldNo, shown)) return shown;
-  GetFieldText(TheBase, fieldNo, shown);
+  if (ShownAsValue(App.Table, fieldNo, shown)) return shown;
+  GetFieldText(App.Table, fieldNo, shown);
   return ShownText(fieldNo, shown);
 }
 
@@ -109,7 +112,7 @@ uint16_t ValueWidth(uint16_t length) { return std::max<uint16_t>(static_cast<uin
 // The length the grid lays a field out by: its Length, or for a binary
 // field one that gives its widest value a cell of its own.
 uint16_t LayoutLength(uint16_t fieldNo) {
-  const FieldDesc& field = TheBase.Field(fieldNo);
+  const FieldDesc& field = App.Table.Field(fieldNo);
   const BinaryKind kind = BinaryKindOf(field);
   if (kind == BinaryKind::None) return field.Length;
   return static_cast<uint16_t>(BinaryShownWidth(kind) - 4);
@@ -129,7 +132,7 @@ Text GridValue(uint16_t fieldNo) {
 uint16_t DrawGridHeader() {
   uint16_t total = 0;
   uint16_t columns = 0;
-  for (uint16_t f = FieldNo; f <= TheBase.FieldCount; ++f, ++columns) {
+  for (uint16_t f = App.FieldNo; f <= App.Table.FieldCount; ++f, ++columns) {
     const uint16_t length = LayoutLength(f);
     if (columns >= 1 && uint16_t(total + std::max<uint16_t>(length, 11)) >= uint16_t(ScreenColumns - 6)) break;
     ViewPane.Attribute = NameAttr;
@@ -142,47 +145,59 @@ uint16_t DrawGridHeader() {
 
 void DrawBrowseGrid() {
   const uint16_t columns = DrawGridHeader();
-  const int32_t count = TheBase.RecordCount;
-  const int32_t first = (count < 18 || RecordNo < 11) ? 1 : RecordNo - 10;
+  const int32_t count = App.Table.RecordCount;
+  const int32_t first = (count < 18 || App.RecordNo < 11) ? 1 : App.RecordNo - 10;
   const int32_t last = static_cast<int32_t>(std::min<int64_t>(count, int64_t{first} + (GridRows - 1)));
   for (int64_t r = first; r <= last; ++r) {
-    ReadRecord(TheBase, static_cast<int32_t>(r));
+    ReadRecord(App.Table, static_cast<int32_t>(r));
     const bool deleted = RecordBufferDeleted();
     for (uint16_t k = 0; k < columns; ++k) {
       ViewPane.Attribute = MarkerAttr;
       ViewPane.CellWrite(deleted ? "*" : " ");
-      ViewPane.Attribute = (r == RecordNo && k == 0) ? CurrentValueAttr : PaneAttr;
-      ViewPane.CellWrite(GridValue(static_cast<uint16_t>(FieldNo + k)));
+      ViewPane.Attribute = (r == App.RecordNo && k == 0) ? CurrentValueAttr : PaneAttr;
+      ViewPane.CellWrite(GridValue(static_cast<uint16_t>(App.FieldNo + k)));
     }
     ViewPane.CellWriteLine("");
   }
 }
 
 void DrawRecordList(bool deleted) {
-  const uint16_t count = TheBase.FieldCount;
-  const uint16_t first = (count < 19 || FieldNo < 11) ? 1 : static_cast<uint16_t>(FieldNo - 10);
+  const uint16_t count = App.Table.FieldCount;
+  const uint16_t first = (count < 19 || App.FieldNo < 11) ? 1 : static_cast<uint16_t>(App.FieldNo - 10);
   const uint16_t last = std::min<uint16_t>(count, static_cast<uint16_t>(first + (ListRows - 1)));
   for (uint16_t f = first; f <= last; ++f) {
-    const Text value = TheBase.RecordCount > 0 ? ShownValue(f) : ShownText(f, Text());
+    const Text value = App.Table.RecordCount > 0 ? ShownValue(f) : ShownText(f, Text());
     ViewPane.Attribute = MarkerAttr;
     ViewPane.CellWrite(deleted ? "*" : " ");
     ViewPane.Attribute = NameAttr;
     ViewPane.CellWrite(PadRight(FieldName(f), 12));
     ViewPane.Attribute = SeparatorAttr;
     ViewPane.CellWrite(": ");
-    ViewPane.Attribute = f == FieldNo ? CurrentValueAttr : PaneAttr;
+    ViewPane.Attribute = f == App.FieldNo ? CurrentValueAttr : PaneAttr;
     ViewPane.CellWriteLine(value);
   }
+}
+
+// The header's count looked at again, so records another program appended
+// show and a table it packed is not read past; the current record stays
+// within the records there are.
+void FollowRecordCount() {
+  RefreshRecordCount(App.Table);
+  const int32_t count = App.Table.RecordCount;
+  if (count > 0) App.RecordNo = std::clamp(App.RecordNo, 1, count);
+  if (count == 0 && App.RecordNo > 1) App.RecordNo = 1;
 }
 
 }  // namespace
 
 void OpenEditorScreen() {
+  ViewPane = CellBuffer{};
+  MainWindow = PopupWindow{};
   ViewPane.NewCellBuffer(78, 21, PaneAttr);
   SaveRect(0, 24, 80, 1, SavedBottomRow);
   PutText(0, 0, TitleText(), TitleLineAttr);
   PutText(0, 24, KeyBarText, TitleLineAttr);
-  OpenPopup(MainWindow, 80, 23, " " + EndOfText(ShownFileName, FrameNameRoom) + " ", 0, 19, 27, PaneAttr);
+  OpenPopup(MainWindow, 80, 23, " " + EndOfText(App.ShownFileName, FrameNameRoom) + " ", 0, 19, 27, PaneAttr);
 }
 
 void CloseEditorScreen() {
@@ -191,20 +206,23 @@ void CloseEditorScreen() {
   RestoreRect(0, 24, 80, 1, SavedBottomRow);
 }
 
+bool EditorScreenShown() { return MainWindow.Shown; }
+
 void DrawView() {
+  FollowRecordCount();
   DrawCounter();
   ShowPopup(MainWindow, 0, 1);
   ViewPane.Attribute = PaneAttr;
   ViewPane.ClearCellBuffer();
-  const bool hasRecords = TheBase.RecordCount > 0;
-  if (hasRecords && TheBase.CurrentRecord != RecordNo) ReadRecord(TheBase, RecordNo);
+  const bool hasRecords = App.Table.RecordCount > 0;
+  if (hasRecords && App.Table.CurrentRecord != App.RecordNo) ReadRecord(App.Table, App.RecordNo);
   const bool deleted = hasRecords && RecordBufferDeleted();
   PutChars(45, 0, deleted ? DeletedText : NotDeletedText);
-  if (BrowseMode) {
+  if (App.BrowseMode) {
     DrawBrowseGrid();
   } else {
     DrawRecordList(deleted);
   }
   ViewPane.ShowCellBuffer(1, 2);
-  if (hasRecords) ReadRecord(TheBase, RecordNo);
+  if (hasRecords) ReadRecord(App.Table, App.RecordNo);
 }

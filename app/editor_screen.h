@@ -3,15 +3,13 @@
 // list drawn from the table.
 #pragma once
 
-#include "screen/cell_buffer.h"
-#include "screen/popup.h"
-
-extern CellBuffer ViewPane;      // 78 x 21, the main window's inside
-extern PopupWindow MainWindow;   // 80 x 23 at column 0, row 1
-extern Cell SavedBottomRow[80];  // row 24 as it was before the key bar
-
 void OpenEditorScreen();
 void CloseEditorScreen();
-// Status, main window and the current view; leaves RecordBuffer holding
-// record RecordNo when the table has records.
+// True from the first redraw's showing of the main window to
+// CloseEditorScreen: the editor's full screen is up.
+bool EditorScreenShown();
+// Status, main window and the current view, after one look at the header's
+// record count (RefreshRecordCount: records other programs appended show,
+// App.RecordNo stays within a count that shrank); leaves RecordBuffer holding
+// record App.RecordNo when the table has records.
 void DrawView();

@@ -7,11 +7,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
+#include "app/app_state.h"
 #include "app/binary_field_editing.h"
 #include "app/memo_window.h"
-#include "app/program.h"
-#include "app/view_state.h"
+#include "app/shared_table_notes.h"
 #include "input/masked_editor.h"
 #include "input/numeric_editor.h"
 #include "screen/console.h"
@@ -41,15 +42,17 @@ void WarnTooLong() { MessageBox(" Warning ", "Line is Too Long"); }
 }  // namespace
 
 void EditCurrentField() {
-  if (TheBase.RecordCount == 0) {
+  if (App.Table.RecordCount == 0) {
     MessageBox(" WARNING ", "Base is Empty");
     return;
   }
+  // The record as shown: the write goes ahead only if the file still holds it.
+  const std::vector<uint8_t> seen = App.Table.RecordBuffer;
   Text text;
-  GetFieldText(TheBase, FieldNo, text);
-  const FieldDesc& field = TheBase.Field(FieldNo);
+  GetFieldText(App.Table, App.FieldNo, text);
+  const FieldDesc& field = App.Table.Field(App.FieldNo);
   bool store = false;
-  if (FieldIsNull(TheBase, FieldNo)) {
+  if (FieldIsNull(App.Table, App.FieldNo)) {
     MessageBox(" Warning ", "I cannot edit .NULL. value");
     return;
   }
@@ -59,10 +62,11 @@ void EditCurrentField() {
       MessageBox(" Warning ", "I cannot edit AUTOINCREMENT field");
       return;
     }
-    std::string bytes = FieldBytes(TheBase, FieldNo);
+    std::string bytes = FieldBytes(App.Table, App.FieldNo);
     if (EditBinaryField(kind, bytes)) {
-      StoreFieldBytes(TheBase, FieldNo, bytes);
-      WriteRecord(TheBase, RecordNo);
+      StoreFieldBytes(App.Table, App.FieldNo, bytes);
+      WriteRecord(App.Table, App.RecordNo, seen);
+      TellWhyNotWritten(App.Table);
     }
     return;
   }
@@ -75,7 +79,7 @@ void EditCurrentField() {
   }
   switch (field.FieldType) {
     case 'M':
-      ShowCurrentMemo(FieldNo);
+      ShowCurrentMemo(App.FieldNo);
       break;
     case 'P':
       MessageBox(" Warning ", "I cannot edit PICTURE field");
@@ -94,8 +98,9 @@ void EditCurrentField() {
       break;
   }
   if (store) {
-    PutFieldText(TheBase, FieldNo, text);
-    WriteRecord(TheBase, RecordNo);
+    PutFieldText(App.Table, App.FieldNo, text);
+    WriteRecord(App.Table, App.RecordNo, seen);
+    TellWhyNotWritten(App.Table);
   }
 }
 

@@ -5,9 +5,8 @@
 
 #include <string>
 
+#include "app/app_state.h"
 #include "app/build_version.h"
-#include "app/program.h"
-#include "app/view_state.h"
 #include "screen/console.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
@@ -95,22 +94,22 @@ void ShowBaseInfo() {
   // The file's facts are looked up afresh: it may have changed or gone.
   // The whole name where it fits in the row (23 + 24 < 48 columns, so the
   // row does not wrap), otherwise its end.
-  WriteLine("       File Name    :  " + EndOfText(FileNameOf(ShownFileName), 24));
+  WriteLine("       File Name    :  " + EndOfText(FileNameOf(App.ShownFileName), 24));
   // Unsigned: a file of 2 GiB or more must not show a negative size.
-  WriteLine("       File Size    :  " + std::to_string(FileSizeOf(ProgramArgument)) + " bytes");
-  WriteLine("       Last UpDate  :  " + FileDateText(ProgramArgument));
+  WriteLine("       File Size    :  " + std::to_string(FileSizeOf(App.ProgramArgument)) + " bytes");
+  WriteLine("       Last UpDate  :  " + FileDateText(App.ProgramArgument));
   ConsoleNewLine();
   ConsoleWrite("       Fields       :  ");
-  ConsoleWriteInt(TheBase.FieldCount, 3);
+  ConsoleWriteInt(App.Table.FieldCount, 3);
   ConsoleNewLine();
   ConsoleWrite("       Records      :  ");
-  ConsoleWriteInt(TheBase.RecordCount, 3);
+  ConsoleWriteInt(App.Table.RecordCount, 3);
   ConsoleNewLine();
   ConsoleWrite("       Record Size  :  ");
-  ConsoleWriteInt(TheBase.RecordSize, 3);
+  ConsoleWriteInt(App.Table.RecordSize, 3);
   WriteLine(" bytes");
   ConsoleWrite("       Header Size  :  ");
-  ConsoleWriteInt(TheBase.HeaderSize, 3);
+  ConsoleWriteInt(App.Table.HeaderSize, 3);
   WriteLine(" bytes");
   WriteRule();
   // The program's name and version as --version prints them, kept shorter
@@ -122,7 +121,7 @@ void ShowBaseInfo() {
 }
 
 void DrawFieldList(uint16_t selected) {
-  const uint16_t count = TheBase.FieldCount;
+  const uint16_t count = App.Table.FieldCount;
   PutText(CounterColumn, CounterRow, IntToText(selected, 10) + "/" + IntToText(count, 10) + FrameEdgePair,
           HeadingAttribute);
   MoveConsoleCursor(1, ListFirstInsideRow);
@@ -136,7 +135,7 @@ void DrawFieldList(uint16_t selected) {
       continue;
     }
     FieldDesc desc;
-    GetFieldDesc(TheBase, desc, static_cast<uint16_t>(i));
+    GetFieldDesc(App.Table, desc, static_cast<uint16_t>(i));
     TextAttribute = i == selected ? HighlightAttribute : ListAttribute;
     WriteListRow(desc);
   }
@@ -152,16 +151,16 @@ void ShowFieldsInfo() {
   ConsoleWrite(RepeatChar('-', ListWidth));
 
   // A copy: moving the highlight does not change the current field.
-  uint16_t selected = FieldNo;
+  uint16_t selected = App.FieldNo;
   KeyCode key = 0;
   do {
     DrawFieldList(selected);
     HideCursor();
     key = ReadKey();
     if (key == KeyUp && selected > 1) --selected;
-    if (key == KeyDown && selected < TheBase.FieldCount) ++selected;
+    if (key == KeyDown && selected < App.Table.FieldCount) ++selected;
     if (key == KeyHome) selected = 1;
-    if (key == KeyEnd) selected = TheBase.FieldCount;
+    if (key == KeyEnd) selected = App.Table.FieldCount;
   } while (key != KeyEsc);
   ClosePopup(window);
 }

@@ -5,55 +5,63 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
+#include "app/app_state.h"
 #include "app/editor_screen.h"
 #include "app/field_editing.h"
 #include "app/info_screens.h"
-#include "app/program.h"
 #include "app/search.h"
-#include "app/view_state.h"
+#include "app/shared_table_notes.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
 #include "table/base.h"
-
-KeyCode LastKey = 0;
 
 namespace {
 
 constexpr int32_t BrowsePageStep = 20;  // the grid's 20 record rows
 
-void ToggleView() { BrowseMode = !BrowseMode; }
+void ToggleView() { App.BrowseMode = !App.BrowseMode; }
 
 // F8: the deletion flag of the current record, which RecordBuffer holds
-// between passes, flipped and written at once.
+// between passes, flipped and written at once - unless another program
+// changed the record since it was shown.
 void ToggleDeleted() {
-  if (TheBase.RecordCount == 0) {
+  if (App.Table.RecordCount == 0) {
     MessageBox(" WARNING ", "Base is Empty");
     return;
   }
-  uint8_t& flag = TheBase.RecordBuffer[0];
+  const std::vector<uint8_t> seen = App.Table.RecordBuffer;
+  uint8_t& flag = App.Table.RecordBuffer[0];
   flag = flag == PresentFlag ? DeletedFlag : PresentFlag;
-  WriteRecord(TheBase, RecordNo);
+  WriteRecord(App.Table, App.RecordNo, seen);
+  TellWhyNotWritten(App.Table);
 }
 
+// F9: the new record becomes current; one not appended leaves the view
+// where it was.
 void Append() {
-  AppendRecord(TheBase);
-  RecordNo = TheBase.RecordCount;
+  AppendRecord(App.Table);
+  if (App.Table.Refused != WriteRefusal::None) {
+    TellWhyNotWritten(App.Table);
+    return;
+  }
+  App.RecordNo = App.Table.RecordCount;
 }
 
 void NextField() {
-  if (FieldNo < TheBase.FieldCount) ++FieldNo;
+  if (App.FieldNo < App.Table.FieldCount) ++App.FieldNo;
 }
 void PreviousField() {
-  if (FieldNo > 1) --FieldNo;
+  if (App.FieldNo > 1) --App.FieldNo;
 }
-void FirstField() { FieldNo = 1; }
-void LastField() { FieldNo = TheBase.FieldCount; }
+void FirstField() { App.FieldNo = 1; }
+void LastField() { App.FieldNo = App.Table.FieldCount; }
 void FirstRecord() {
-  RecordNo = 1;
-  FieldNo = 1;
+  App.RecordNo = 1;
+  App.FieldNo = 1;
 }
-void LastRecord() { RecordNo = TheBase.RecordCount; }
+void LastRecord() { App.RecordNo = App.Table.RecordCount; }
 void NoCommand() {}
 
 struct Command {
@@ -88,7 +96,7 @@ void RunCommand(KeyCode key) {
   for (const Command& command : Commands) {
     if (command.Key != key) continue;
     // A table opened read-only is never written: the command does not run.
-    if (command.Writes && TheBase.ReadOnly) {
+    if (command.Writes && App.Table.ReadOnly) {
       MessageBox(" WARNING ", "Base is Open Read-Only");
     } else {
       command.Run();
@@ -100,34 +108,34 @@ void RunCommand(KeyCode key) {
 // Browse mode steps records (a page is 20); record mode steps fields with
 // Up and Down and one record with PgUp and PgDn.
 void Move(KeyCode key) {
-  const int32_t count = TheBase.RecordCount;
+  const int32_t count = App.Table.RecordCount;
   switch (key) {
     case KeyUp:
-      if (BrowseMode) {
-        if (RecordNo > 1) --RecordNo;
+      if (App.BrowseMode) {
+        if (App.RecordNo > 1) --App.RecordNo;
       } else {
         PreviousField();
       }
       break;
     case KeyDown:
-      if (BrowseMode) {
-        if (RecordNo < count) ++RecordNo;
+      if (App.BrowseMode) {
+        if (App.RecordNo < count) ++App.RecordNo;
       } else {
         NextField();
       }
       break;
     case KeyPgUp:
-      if (BrowseMode) {
-        RecordNo = RecordNo > BrowsePageStep ? RecordNo - BrowsePageStep : 1;
-      } else if (RecordNo > 1) {
-        --RecordNo;
+      if (App.BrowseMode) {
+        App.RecordNo = App.RecordNo > BrowsePageStep ? App.RecordNo - BrowsePageStep : 1;
+      } else if (App.RecordNo > 1) {
+        --App.RecordNo;
       }
       break;
     case KeyPgDn:
-      if (BrowseMode) {
-        RecordNo = static_cast<int32_t>(std::min<int64_t>(count, int64_t{RecordNo} + BrowsePageStep));
-      } else if (RecordNo < count) {
-        ++RecordNo;
+      if (App.BrowseMode) {
+        App.RecordNo = static_cast<int32_t>(std::min<int64_t>(count, int64_t{App.RecordNo} + BrowsePageStep));
+      } else if (App.RecordNo < count) {
+        ++App.RecordNo;
       }
       break;
     default:
@@ -139,21 +147,23 @@ void Move(KeyCode key) {
 
 void RunEditor() {
   OpenEditorScreen();
-  RecordNo = 1;
-  FieldNo = 1;
-  BrowseMode = true;
-  SearchText.clear();
+  App.RecordNo = 1;
+  App.FieldNo = 1;
+  App.BrowseMode = true;
+  App.SearchText.clear();
   MainLoop();
   CloseEditorScreen();
 }
 
 void MainLoop() {
-  for (;;) {
+  for (bool firstPass = true;; firstPass = false) {
     DrawView();
+    // Once, over the first screen: a count that disagrees with the file.
+    if (firstPass) TellCountMismatch(App.Table);
     HideCursor();
-    LastKey = ReadKey();
-    RunCommand(LastKey);
-    Move(LastKey);
-    if (LastKey == KeyF10 || LastKey == KeyEsc) return;
+    const KeyCode key = ReadKey();
+    RunCommand(key);
+    Move(key);
+    if (key == KeyF10 || key == KeyEsc) return;
   }
 }

@@ -3,8 +3,6 @@
 
 #include "text/keys.h"
 
-extern KeyCode LastKey;
-
 // Lays out the editor screen, runs MainLoop until F10 or Esc, takes the
 // screen down again.
 void RunEditor();

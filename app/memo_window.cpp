@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/program.h"
+#include "app/app_state.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
 #include "table/base.h"
@@ -106,10 +106,10 @@ void ShowMemoWindow(const Text& fieldName, const std::string& text) {
 }
 
 void ShowCurrentMemo(uint16_t fieldNo) {
-  const MemoRead memo = ReadFieldMemo(TheBase, fieldNo);
+  const MemoRead memo = ReadFieldMemo(App.Table, fieldNo);
   if (memo.Fault != MemoFault::None) {
     MessageBox(" Warning ", "I cannot edit MEMO field", MemoFaultText(memo.Fault));
     return;
   }
-  ShowMemoWindow(TextFromBytes(TheBase.Field(fieldNo).Name, FieldNameBytes), memo.Bytes);
+  ShowMemoWindow(TextFromBytes(App.Table.Field(fieldNo).Name, FieldNameBytes), memo.Bytes);
 }

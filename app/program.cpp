@@ -5,11 +5,10 @@
 #include <iostream>
 #include <new>
 
+#include "app/app_state.h"
 #include "app/editor_screen.h"
 #include "app/main_loop.h"
 #include "app/text_commands.h"
-#include "app/view_state.h"
-#include "input/numeric_editor.h"
 #include "platform/backend.h"
 #include "platform/display_text.h"
 #include "platform/dos_file.h"
@@ -17,29 +16,30 @@
 #include "screen/console.h"
 #include "table/base.h"
 
-Base TheBase;
-Text ProgramArgument;
-Text ShownFileName;
-ProgramOptions RunOptions;
-uint8_t ConsoleRow = 0;
-Text CreditText;
-
 namespace {
 
 // The banner: four lines of 79 characters, "│" at columns 0, 31 and 53 of
 // the two middle lines.
 const Text BannerTop = "\xDA\xC4\xC4\xFE\xFE\xFE" + Text(72, '\xC4') + "\xB7";
 const Text BannerInfo = "\xB3 DORVEX  dBASE table editor   \xB3 for Linux terminals \xB3 edits the file in place\xBA";
-const Text CreditLeadIn = " Edits one DBF ";  // 15 characters, then CreditText
+const Text CreditLeadIn = " Edits one DBF ";  // 15 characters, then the credit text
 const Text CreditRest = "\xB3 every change is kept\xB3 no undo: keep a copy   \xBA";
 const Text BannerBottom = "\xD4" + Text(77, '\xCD') + "\xBC";
 
-// CreditText is stored with every code raised by this amount.
+// The credit text is stored with every code raised by this amount.
 constexpr uint8_t CreditDisguise = 3;
 const Text StoredCreditText = "iloh#lq#sodfh##";  // "file in place  "
 
+// The credit text in its readable form.
+Text RestoredCreditText() {
+  Text credit = StoredCreditText;
+  for (char& ch : credit) ch = static_cast<char>(static_cast<uint8_t>(ch) - CreditDisguise);
+  return credit;
+}
+
 const Text UsageText = "Usage :> DORVEX.exe  FileName.DBF";
 const Text NoTerminalText = "Terminal Error : the editor needs a terminal";
+const Text NoCursorAddressingText = "Terminal Error : this terminal cannot position the cursor";
 
 // The line after "Open Error" that tells the user why the table did not
 // open; none where there is nothing more to say.
@@ -66,8 +66,8 @@ Text OpenFailureHint(const Text& name) {
 [[noreturn]] void StopOnOpenFailure(const Text& message) {
   ConsoleWrite(message);
   ConsoleNewLine();
-  if (LastBaseError == BaseOpenError && ProgramArgument.find('\0') == Text::npos) {
-    const Text hint = OpenFailureHint(ProgramArgument);
+  if (TableEngine.LastError == BaseOpenError && App.ProgramArgument.find('\0') == Text::npos) {
+    const Text hint = OpenFailureHint(App.ProgramArgument);
     if (!hint.empty()) {
       ConsoleWrite("  " + hint);
       ConsoleNewLine();
@@ -76,13 +76,13 @@ Text OpenFailureHint(const Text& name) {
   EndProgram(4);
 }
 
-void WriteBanner() {
+void WriteBanner(const Text& creditText) {
   ConsoleNewLine();
   ConsoleWrite(BannerTop);
   ConsoleNewLine();
   ConsoleWrite(BannerInfo);
   ConsoleNewLine();
-  ConsoleWrite(Text("\xB3") + CreditLeadIn + CreditText + CreditRest);
+  ConsoleWrite(Text("\xB3") + CreditLeadIn + creditText + CreditRest);
   ConsoleNewLine();
   ConsoleWrite(BannerBottom);
   ConsoleNewLine();
@@ -91,26 +91,33 @@ void WriteBanner() {
 
 [[noreturn]] void StartUpAndRun(const std::vector<std::string>& files) {
   InitConsole();
-  RestoreCreditText();
+  const Text creditText = RestoredCreditText();
   if (ScreenColumns < 80) SetVideoMode(3);
-  WriteBanner();
+  WriteBanner(creditText);
   if (files.empty()) FatalError(UsageText);
-  ConsoleRow = ConsoleCursorRow();
-  StopOnBaseError = 1;
-  ProgramArgument = files[0];
+  const uint8_t rowAfterBanner = ConsoleCursorRow();  // where the closing "Ok" goes
+  TableEngine.StopOnError = true;
+  App.ProgramArgument = files[0];
   // Whole, even past 255 characters: where it does not fit, the screen
   // shows its end.
-  ShownFileName = ScreenTextFromUtf8(ProgramArgument);
-  SetBaseStopHandler(StopOnOpenFailure);
-  OpenBase(TheBase, ProgramArgument, RunOptions.ReadOnly ? BaseAccess::ReadOnly : BaseAccess::ReadWrite);
-  SetBaseStopHandler(FatalError);
-  if (!InstalledBackend()->StartInteractive()) FatalError(NoTerminalText);
+  App.ShownFileName = ScreenTextFromUtf8(App.ProgramArgument);
+  TableEngine.StopHandler = StopOnOpenFailure;
+  OpenBase(App.Table, App.ProgramArgument, App.Options.ReadOnly ? BaseAccess::ReadOnly : BaseAccess::ReadWrite);
+  TableEngine.StopHandler = FatalError;
+  switch (InstalledBackend()->StartInteractive()) {
+    case InteractiveStart::Started:
+      break;
+    case InteractiveStart::NoTerminal:
+      FatalError(NoTerminalText);
+    case InteractiveStart::NoCursorAddressing:
+      FatalError(NoCursorAddressingText);
+  }
   RunEditor();
 
-  CloseBase(TheBase);
+  CloseBase(App.Table);
   TextAttribute = 7;
   SetConsoleWindow(1, 1, 80, 25);
-  MoveConsoleCursor(3, ConsoleRow);
+  MoveConsoleCursor(3, rowAfterBanner);
   ConsoleWrite("Ok");
   ConsoleNewLine();
   EndProgram(0);
@@ -118,14 +125,10 @@ void WriteBanner() {
 
 }  // namespace
 
-void RestoreCreditText() {
-  for (char& ch : CreditText) ch = static_cast<char>(static_cast<uint8_t>(ch) - CreditDisguise);
-}
-
 int RunProgram(const std::vector<std::string>& args) {
   const CommandLine line = ParseCommandLine(args);
   if (line.Action != ProgramAction::Edit) return RunTextCommand(line, std::cout, std::cerr);
-  RunOptions = line.Options;
+  App.Options = line.Options;
   int code = 0;
   try {
     StartUpAndRun(line.Files);
@@ -139,22 +142,8 @@ int RunProgram(const std::vector<std::string>& args) {
 }
 
 void ResetProgramState() {
-  if (TheBase.IsOpen) CloseBase(TheBase);
-  TheBase = Base{};
-  ProgramArgument.clear();
-  ShownFileName.clear();
-  RunOptions = ProgramOptions{};
-  ConsoleRow = 0;
-  CreditText = StoredCreditText;
-  RecordNo = 1;
-  FieldNo = 1;
-  BrowseMode = true;
-  SearchText.clear();
-  LastKey = 0;
-  LastBaseError = 0;
-  StopOnBaseError = 0;
-  SetBaseStopHandler(FatalError);
-  ViewPane = CellBuffer{};
-  MainWindow = PopupWindow{};
+  if (App.Table.IsOpen) CloseBase(App.Table);
+  App = AppState{};
+  TableEngine = TableEngineState{.StopHandler = FatalError};
   InitConsole();
 }

@@ -10,8 +10,7 @@
 #include <cstring>
 #include <optional>
 
-#include "app/program.h"
-#include "app/view_state.h"
+#include "app/app_state.h"
 #include "input/masked_editor.h"
 #include "screen/console.h"
 #include "screen/popup.h"
@@ -61,9 +60,9 @@ void ShowProgress(ProgressFigure& figure, int64_t record) {
 // fields are searched as shown. 0 when none does.
 uint16_t MatchingField(const Text& searched) {
   Text fieldText;
-  for (uint16_t j = 1; j <= TheBase.FieldCount; ++j) {
-    if (TheBase.Field(j).FieldType == 'M') continue;
-    if (!ShownAsValue(TheBase, j, fieldText)) GetFieldText(TheBase, j, fieldText);
+  for (uint16_t j = 1; j <= App.Table.FieldCount; ++j) {
+    if (App.Table.Field(j).FieldType == 'M') continue;
+    if (!ShownAsValue(App.Table, j, fieldText)) GetFieldText(App.Table, j, fieldText);
     if (fieldText.find(searched) != Text::npos) return j;
   }
   return 0;
@@ -118,8 +117,8 @@ const uint8_t* FindOccurrence(const OccurrenceFinder& finder, const uint8_t* fro
 bool MayContain(OccurrenceFinder& finder, const RecordScan& scan, int32_t n) {
   if (finder.Searched.empty()) return false;  // an empty text occurs nowhere
   if (!ScanHolds(scan, n)) return true;
-  const uint8_t* start = RecordBytesInScan(TheBase, scan, n);
-  const uint8_t* blockEnd = scan.Block.data() + static_cast<size_t>(scan.RecordsHeld) * TheBase.RecordSize;
+  const uint8_t* start = RecordBytesInScan(App.Table, scan, n);
+  const uint8_t* blockEnd = scan.Block.data() + static_cast<size_t>(scan.RecordsHeld) * App.Table.RecordSize;
   const bool sameBlock = finder.BlockFirst == scan.FirstRecord && finder.BlockData == scan.Block.data();
   if (!sameBlock || finder.Next < start) {
     if (!finder.RareChosen) ChooseRareByte(finder, start, blockEnd);
@@ -127,7 +126,7 @@ bool MayContain(OccurrenceFinder& finder, const RecordScan& scan, int32_t n) {
     finder.BlockFirst = scan.FirstRecord;
     finder.BlockData = scan.Block.data();
   }
-  return finder.Next < start + TheBase.RecordSize;
+  return finder.Next < start + App.Table.RecordSize;
 }
 
 // Decimal digits, or "$" and hexadecimal digits, after leading blanks and
@@ -181,15 +180,15 @@ bool SearchPrompt(Text& text, uint8_t width) {
 }
 
 void SearchBase() {
-  const int32_t count = TheBase.RecordCount;
+  const int32_t count = App.Table.RecordCount;
   if (count == 0) {
     WarnEmptyBase();
     return;
   }
   // 64-bit, so that stepping past the last of 2^31 - 1 records cannot wrap.
-  int64_t record = RecordNo;
+  int64_t record = App.RecordNo;
   uint16_t field = 0;
-  if (!SearchPrompt(SearchText, SearchTextWidth)) return;
+  if (!SearchPrompt(App.SearchText, SearchTextWidth)) return;
 
   PopupWindow progress;
   OpenPopup(progress, 40, 5, " Wait ", 2, 112, 112, 112);
@@ -198,15 +197,15 @@ void SearchBase() {
   ConsoleWrite("Scaning ... ");
 
   RecordScan scan;
-  OccurrenceFinder finder{SearchText};
+  OccurrenceFinder finder{App.SearchText};
   // A value shown in place of the stored bytes may match where the
   // record's bytes hold no occurrence: such tables test every record.
-  const bool shownAsValues = HasShownValues(TheBase);
+  const bool shownAsValues = HasShownValues(App.Table);
   ProgressFigure figure{count};
   for (;;) {
     const int32_t n = static_cast<int32_t>(record);
-    ScanRecord(TheBase, scan, n);
-    if (shownAsValues || MayContain(finder, scan, n)) field = MatchingField(SearchText);
+    ScanRecord(App.Table, scan, n);
+    if (shownAsValues || MayContain(finder, scan, n)) field = MatchingField(App.SearchText);
     ShowProgress(figure, record);
     if (field != 0) break;
     ++record;
@@ -216,24 +215,24 @@ void SearchBase() {
   ClosePopup(progress);
 
   if (field != 0) {
-    RecordNo = static_cast<int32_t>(record);
-    FieldNo = field;
+    App.RecordNo = static_cast<int32_t>(record);
+    App.FieldNo = field;
   } else if (record > count) {
-    MessageBox("", "\"" + SearchText + "\" Not Found !");
+    MessageBox("", "\"" + App.SearchText + "\" Not Found !");
   } else {
     MessageBox("", "Interrupt by User");
   }
 }
 
 void GoToRecord() {
-  if (TheBase.RecordCount == 0) {
+  if (App.Table.RecordCount == 0) {
     WarnEmptyBase();
     return;
   }
-  const Text answer = InputLine(" Go to Rec [1.." + IntToText(TheBase.RecordCount, 10) + "] : ");
+  const Text answer = InputLine(" Go to Rec [1.." + IntToText(App.Table.RecordCount, 10) + "] : ");
   const std::optional<int32_t> number = ParseRecordNumber(answer);
-  if (number && *number >= 1 && *number <= TheBase.RecordCount) {
-    RecordNo = *number;
+  if (number && *number >= 1 && *number <= App.Table.RecordCount) {
+    App.RecordNo = *number;
   } else {
     ConsoleWriteChar(BellCharacter);
   }

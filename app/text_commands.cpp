@@ -1,12 +1,14 @@
-// --help, --version and the usage error.
+// --help, --version and the usage error; --check is in check_command.cpp.
 #include "app/text_commands.h"
 
 #include <ostream>
 
 #include "app/build_version.h"
+#include "app/check_command.h"
 #include "app/printable_text.h"
 
 const char* const HelpText = R"(Usage: dorvex [OPTION]... FILE.DBF
+       dorvex --check FILE...
 Edit one dBASE table (.DBF) in place, full screen, in a terminal of at least
 80 x 25. Every change goes straight to the file; there is no undo.
 
@@ -15,6 +17,10 @@ Options (before the file name; "--" ends them):
                        searched as usual, and every command that would
                        write (Enter, F8, F9) is refused
       --codepage NAME  the code page of the table's text
+      --check FILE...  report on each table what other programs may
+                       misread or the editor would refuse, one line each
+                       ("FILE: warning: ..."), without opening the editor
+                       or writing anything
   -h, --help           show this help and exit
   -V, --version        show the program's name and version and exit
 
@@ -37,15 +43,17 @@ Keys in the editor:
   F10, Esc             leave the editor
 
 Exit codes:
-  0    normal end
-  4    usage error, a table that cannot be opened, read or written, or no
-       terminal to run the editor in
+  0    normal end; --check: every table is clean
+  1    --check: warnings, no error
+  2    --check: the editor would refuse a table or misread its layout
+  4    usage error, a table that cannot be opened, read or written, no
+       terminal to run the editor in, or one that cannot position the cursor
   203  out of memory
 )";
 
 namespace {
 
-const char* const ShortUsage = "Usage: dorvex [-r] [--codepage NAME] FILE.DBF | --help | --version\n";
+const char* const ShortUsage = "Usage: dorvex [-r] [--codepage NAME] FILE.DBF | --check FILE... | --help | --version\n";
 
 }  // namespace
 
@@ -57,6 +65,8 @@ int RunTextCommand(const CommandLine& line, std::ostream& out, std::ostream& err
     case ProgramAction::Version:
       out << ProgramName << ' ' << BuildVersion << '\n';
       return 0;
+    case ProgramAction::Check:
+      return RunCheckCommand(line.Files, out);
     case ProgramAction::UsageError:
     case ProgramAction::Edit:
       break;

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/editor_screen.h"
 #include "app/program.h"
-#include "app/view_state.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/bios_keys.h"
 #include "platform/pc.h"
@@ -31,9 +31,9 @@ std::vector<int32_t> RecordsToList(int32_t count) {
 }
 
 void DrawWith(bool browse, int32_t recordNo, uint32_t fieldNo) {
-  BrowseMode = browse;
-  RecordNo = recordNo;
-  FieldNo = static_cast<uint16_t>(fieldNo);
+  App.BrowseMode = browse;
+  App.RecordNo = recordNo;
+  App.FieldNo = static_cast<uint16_t>(fieldNo);
   DrawView();
 }
 
@@ -43,17 +43,17 @@ void DrawWith(bool browse, int32_t recordNo, uint32_t fieldNo) {
 // read ends the program as it would in a real run (ProgramExit).
 void DrawEveryView(const std::string& path) {
   try {
-    StopOnBaseError = 1;
-    ProgramArgument = path;
-    OpenBase(TheBase, ProgramArgument);
+    TableEngine.StopOnError = true;
+    App.ProgramArgument = path;
+    OpenBase(App.Table, App.ProgramArgument);
     OpenEditorScreen();
-    const std::vector<int32_t> records = RecordsToList(TheBase.RecordCount);
+    const std::vector<int32_t> records = RecordsToList(App.Table.RecordCount);
     for (const int32_t r : {records.front(), records.back()})
-      for (uint32_t f = 1; f <= TheBase.FieldCount; ++f) DrawWith(true, r, f);
+      for (uint32_t f = 1; f <= App.Table.FieldCount; ++f) DrawWith(true, r, f);
     for (const int32_t r : records) DrawWith(false, r, 1);
-    for (uint32_t f = 2; f <= TheBase.FieldCount; ++f) DrawWith(false, records.front(), f);
+    for (uint32_t f = 2; f <= App.Table.FieldCount; ++f) DrawWith(false, records.front(), f);
     CloseEditorScreen();
-    CloseBase(TheBase);
+    CloseBase(App.Table);
   } catch (const ProgramExit&) {
   }
 }

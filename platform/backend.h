@@ -4,13 +4,19 @@
 
 #include <cstdint>
 
+enum class InteractiveStart : uint8_t {
+  Started,
+  NoTerminal,          // no terminal to take
+  NoCursorAddressing,  // a terminal that cannot position the cursor
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
 
   // Makes the interactive display ready (the terminal back end takes over the
-  // terminal here). False when there is none to take.
-  virtual bool StartInteractive() = 0;
+  // terminal here), or says why there is none.
+  virtual InteractiveStart StartInteractive() = 0;
 
   // Brings the display up to date and blocks until the user presses a key;
   // returns its BIOS key word.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -27,7 +28,7 @@ uint16_t DateStampOf(time_t modified) {
 bool FillEntry(const std::string& path, DosDirEntry& entry) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return false;
-  entry.Size = S_ISDIR(info.st_mode) ? 0 : static_cast<uint32_t>(info.st_size);
+  entry.Size = S_ISDIR(info.st_mode) || info.st_size < 0 ? 0 : static_cast<uint64_t>(info.st_size);
   entry.DateStamp = DateStampOf(info.st_mtime);
   return true;
 }
@@ -105,6 +106,106 @@ uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count) {
 
 bool DosSeek(uint16_t handle, uint32_t position) {
   return lseek(Descriptor(handle), static_cast<off_t>(position), SEEK_SET) >= 0;
+}
+
+uint16_t DosReadAt(uint16_t handle, uint64_t position, void* buffer, uint16_t count) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  if (position > static_cast<uint64_t>(INT64_MAX) - count) return 0;
+  uint16_t done = 0;
+  while (done < count) {
+    const ssize_t got = pread(Descriptor(handle), bytes + done, count - done, static_cast<off_t>(position + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return 0;
+    if (got == 0) break;
+    done = static_cast<uint16_t>(done + got);
+  }
+  return done;
+}
+
+uint16_t DosWriteAt(uint16_t handle, uint64_t position, const void* buffer, uint16_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  if (position > static_cast<uint64_t>(INT64_MAX) - count) return 0;
+  uint16_t done = 0;
+  while (done < count) {
+    const ssize_t put = pwrite(Descriptor(handle), bytes + done, count - done, static_cast<off_t>(position + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;  // a full disk, a size limit or an I/O error
+    done = static_cast<uint16_t>(done + put);
+  }
+  return done;
+}
+
+bool DosFileSize(uint16_t handle, uint64_t& size) {
+  struct stat info {};
+  if (fstat(Descriptor(handle), &info) != 0 || info.st_size < 0) return false;
+  size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
+bool DosTruncate(uint16_t handle, uint64_t size) {
+  if (size > static_cast<uint64_t>(INT64_MAX)) return false;
+  int result;
+  do {
+    result = ftruncate(Descriptor(handle), static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool DosCommit(uint16_t handle) {
+  int result;
+  do {
+    result = fdatasync(Descriptor(handle));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+namespace {
+
+// One attempt at the lock (F_OFD_SETLK never waits). Busy when another
+// holder has the bytes.
+DosLockResult TryLock(int fd, short type, uint64_t position, uint64_t length) {
+  struct flock range;
+  std::memset(&range, 0, sizeof range);
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(position);
+  range.l_len = static_cast<off_t>(length);
+  range.l_pid = 0;  // open file description locks want 0 here
+  int result;
+  do {
+    result = fcntl(fd, F_OFD_SETLK, &range);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return DosLockResult::Locked;
+  if (errno == EAGAIN || errno == EACCES) return DosLockResult::Busy;
+  return DosLockResult::Unsupported;  // ENOLCK, EINVAL: no locks on this file system
+}
+
+uint64_t MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+constexpr long LockRetryNanoseconds = 5 * 1000 * 1000;
+
+}  // namespace
+
+DosLockResult DosLock(uint16_t handle, uint64_t position, uint64_t length, uint32_t waitMilliseconds) {
+  if (position > static_cast<uint64_t>(INT64_MAX) || length > static_cast<uint64_t>(INT64_MAX) - position)
+    return DosLockResult::Unsupported;
+  // The wait is bounded, so it polls: F_OFD_SETLKW would wait for ever, and
+  // a timer signal to break it off would reach the whole program.
+  const uint64_t deadline = MonotonicMilliseconds() + waitMilliseconds;
+  for (;;) {
+    const DosLockResult result = TryLock(Descriptor(handle), F_WRLCK, position, length);
+    if (result != DosLockResult::Busy || MonotonicMilliseconds() >= deadline) return result;
+    const timespec pause{0, LockRetryNanoseconds};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+bool DosUnlock(uint16_t handle, uint64_t position, uint64_t length) {
+  return TryLock(Descriptor(handle), F_UNLCK, position, length) == DosLockResult::Locked;
 }
 
 bool DosFindFirst(const char* path, uint8_t /*attributeMask*/, DosDirEntry& entry) {

@@ -30,13 +30,46 @@ uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count);
 // Positions from the start of the file; false on an error.
 bool DosSeek(uint16_t handle, uint32_t position);
 
+// Transfers at a position given from the start of the file, without moving
+// the current position (one system call when nothing interrupts it). Counts
+// as DosRead and DosWrite: a short count tells where the file ended or the
+// disk refused; 0 when the service fails.
+uint16_t DosReadAt(uint16_t handle, uint64_t position, void* buffer, uint16_t count);
+uint16_t DosWriteAt(uint16_t handle, uint64_t position, const void* buffer, uint16_t count);
+
+// The file's size in bytes, 64-bit; false when it cannot be had.
+bool DosFileSize(uint16_t handle, uint64_t& size);
+// Cuts the file to size bytes (or lengthens it with zero bytes); false on an
+// error.
+bool DosTruncate(uint16_t handle, uint64_t size);
+// Commits the file's data (and the size, when it changed) to the disk before
+// it returns, as DOS's commit-file service does; false when the disk reports
+// an error.
+bool DosCommit(uint16_t handle);
+
+// Byte-range locks between the programs that share a file: an exclusive lock
+// on length bytes from position, owned by the handle's open file (so two
+// opens in one process exclude each other too), released by DosUnlock or
+// when the file is closed. They are locks on the open file description
+// (F_OFD_SETLK), which also conflict with other programs' fcntl and lockf
+// record locks on the same bytes; they stop no read or write, only other
+// locks. Bytes past the end of the file may be locked.
+enum class DosLockResult : uint8_t {
+  Locked,       // the bytes are this handle's until DosUnlock
+  Busy,         // another holder kept them for the whole wait
+  Unsupported,  // the file system keeps no such locks (nothing is held)
+};
+// Waits at most waitMilliseconds for another holder to let go.
+DosLockResult DosLock(uint16_t handle, uint64_t position, uint64_t length, uint32_t waitMilliseconds);
+bool DosUnlock(uint16_t handle, uint64_t position, uint64_t length);
+
 // Find-first: the first directory entry matching path (wildcards * and ? in
-// the last component; a directory matches itself with size 0). Size is cut
-// to 32 bits. DateStamp is the modification date as a DOS date stamp, local
+// the last component; a directory matches itself with size 0). Size is the
+// whole 64-bit size. DateStamp is the modification date as a DOS date stamp, local
 // time: bits 9-15 year - 1980, bits 5-8 month, bits 0-4 day; years before
 // 1980 give 1 January 1980 and years after 2107 give 31 December 2107.
 struct DosDirEntry {
-  uint32_t Size = 0;
+  uint64_t Size = 0;
   uint16_t DateStamp = 0;
 };
 bool DosFindFirst(const char* path, uint8_t attributeMask, DosDirEntry& entry);

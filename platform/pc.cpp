@@ -20,6 +20,7 @@ uint8_t cursorRow = 0;
 uint8_t cursorFirstLine = 6;
 uint8_t cursorLastLine = 7;
 std::deque<uint16_t> keyBuffer;
+std::string closingLine;
 Backend* backend = nullptr;
 
 constexpr uint8_t InsScanCode = 0x52;
@@ -81,6 +82,9 @@ void BiosBell() { backend->Bell(); }
 
 void EndProgram(int code) { throw ProgramExit{code}; }
 
+void SetClosingLine(const std::string& line) { closingLine = line; }
+const std::string& ClosingLine() { return closingLine; }
+
 void ResetPc(uint8_t startMode) {
   videoMemory.fill(BlankCell);
   BiosSetVideoMode(startMode);
@@ -88,6 +92,7 @@ void ResetPc(uint8_t startMode) {
   cursorLastLine = 7;
   keyBuffer.clear();
   KeyboardFlags = 0;
+  closingLine.clear();
 }
 
 void InstallBackend(Backend* newBackend) { backend = newBackend; }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // ---- Video memory ---------------------------------------------------------
 // A colour adapter's 32 KiB: 16,384 cells of 16 bits, character in the low
@@ -61,6 +62,13 @@ struct ProgramExit {
   int Code;
 };
 [[noreturn]] void EndProgram(int code);
+
+// A line the back end shows below the whole final screen when the program
+// ends, as the last thing the user reads: the reason a program stopped while
+// its full screen was up. Screen bytes, shown as the screen's characters are;
+// empty (the state at reset) for none.
+void SetClosingLine(const std::string& line);
+const std::string& ClosingLine();
 
 // ---- The whole machine ----------------------------------------------------
 // Back to power-on: mode 3, blank screen in attribute 7, cursor top-left and

@@ -1,19 +1,23 @@
 // Operations on the open table. Each returns a BaseError code, keeps it in
-// LastBaseError and, when it failed and StopOnBaseError is set, ends the
-// program through ReportBaseError ("Base Error : " and the code's text,
+// TableEngine.LastError and, when it failed and TableEngine.StopOnError is
+// set, ends the program through ReportBaseError ("Base Error : " and the code's text,
 // exit code 4).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "table/dbf_layout.h"
+#include "table/engine_state.h"
 #include "text/text_utils.h"
 
 enum class BaseAccess { ReadWrite, ReadOnly };
 
 // Opens name (unchanged, no extension added) for reading and writing, or
 // for reading only (ReadOnly set in the Base), and reads the header and
-// descriptors; nothing of the records. Codes: 1 cannot
+// descriptors; nothing of the records. RecordCount is the header's count,
+// or the whole records the file holds when they are fewer (CountInHeader
+// and RecordsInFile keep both figures). Codes: 1 cannot
 // open, 2 header month/day out of range or a header no table can have
 // (negative record count, record size 0, more than 255 fields), 3 short
 // read, 6 no fields or no memory. A field list ends early at a descriptor
@@ -24,22 +28,41 @@ enum class BaseAccess { ReadWrite, ReadOnly };
 // and leaves no fields and no buffer (FieldCount 0, IsOpen false).
 BaseError OpenBase(Base& base, const Text& name, BaseAccess access = BaseAccess::ReadWrite);
 // Closes the file (only when IsOpen) and releases the fields and buffer;
-// always 0, with LastBaseError 0.
+// always 0, with TableEngine.LastError 0.
 BaseError CloseBase(Base& base);
 // Record n into RecordBuffer: 5 when n is outside 1..RecordCount (nothing
 // changes), 3 when fewer than RecordSize bytes arrive or the record lies
 // beyond 4 GiB. CurrentRecord := n before the transfer.
 BaseError ReadRecord(Base& base, int32_t n);
-// RecordBuffer into record n: 5 as above, 4 on a short write; 4 with
-// nothing written in a Base opened read-only (the application refuses its
-// write commands before they get here).
-BaseError WriteRecord(Base& base, int32_t n);
-// A blank record behind the last one; the count raised in the file header
-// and in the Base. 3 or 4 on a failing transfer; 4, with nothing written,
-// when RecordCount cannot grow any more or the new record would end past
-// 4 GiB, or in a Base opened read-only. The record is all blanks but for the fields FoxPro stores as
-// binary numbers (IsBinaryField), which get zero bytes.
+// RecordBuffer into record n, under record n's lock, when the file's record
+// n still holds seen (the bytes the change was made from, as read before the
+// command); committed to the disk before it returns. Codes: 5 as above; 3
+// when the record cannot be read again; 4 on a failing write or commit, the
+// record's old bytes then written back. Nothing is written, with code 0,
+// when the lock is not had in time (Refused Busy) or the file's bytes differ
+// (Refused ChangedMeanwhile; RecordBuffer then holds the file's bytes). 4
+// with nothing written or locked in a Base opened read-only (the
+// application refuses its write commands before they get here).
+BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen);
+// A blank record behind the last whole record of the file, under the header
+// lock: the header's count and the file's size are read again, the record is
+// written (over a 1Ah marker or the fragment of an unfinished record) and
+// committed, then the count that matches it is written and committed; the
+// Base's counts follow the file. 3 or 4 on a failing transfer or commit:
+// the file is then put back exactly as it was (cut to its old size, its old
+// last bytes and count written back). 4, with nothing written, when the
+// count cannot grow any more or the new record would end past 4 GiB, or
+// in a Base opened read-only.
+// Nothing is written, with code 0, when the lock is not had in time
+// (Refused Busy) or the file holds whole records past the header's count
+// (Refused RecordsPastCount). The record is all blanks but for the fields
+// FoxPro stores as binary numbers (IsBinaryField), which get zero bytes.
 BaseError AppendRecord(Base& base);
+// The header's record count read again (4 bytes); when it changed since the
+// last look, or counted records were missing, the file's size too: another
+// program appended or packed the table. RecordCount follows, never past the
+// whole records the file holds. 3 when the count cannot be read.
+BaseError RefreshRecordCount(Base& base);
 // Field n's bytes from RecordBuffer, at most Length, ending before a zero
 // byte; trailing blanks kept. A field longer than 255 bytes gives a text
 // longer than 255 characters. 5 for n outside 1..FieldCount (text unchanged).
@@ -51,13 +74,6 @@ BaseError GetFieldText(Base& base, uint16_t n, Text& text);
 BaseError PutFieldText(Base& base, uint16_t n, const Text& text);
 // A copy of Fields entry n. 5 as above.
 BaseError GetFieldDesc(Base& base, FieldDesc& desc, uint16_t n);
-// Stops the program with "Base Error : " and the text of LastBaseError when
-// it is not 0, through the stop handler the application installed.
+// Stops the program with "Base Error : " and the text of
+// TableEngine.LastError when it is not 0, through TableEngine.StopHandler.
 void ReportBaseError();
-
-// How a reported table failure ends the program: the application installs
-// its fatal-error routine here, so the table engine never calls upward. The
-// handler must not return; with none installed the program ends with exit
-// code 4 and no message.
-using BaseStopHandler = void (*)(const Text& message);
-void SetBaseStopHandler(BaseStopHandler handler);

@@ -1,6 +1,6 @@
-// The result codes' texts, the two program-wide flags of the table engine and
-// the report that ends the program on a table failure through the
-// application's stop handler.
+// The result codes' texts, the table engine's run state and the report that
+// ends the program on a table failure through the application's stop
+// handler.
 #include <iterator>
 
 #include "platform/pc.h"
@@ -11,27 +11,20 @@ const char* const BaseErrorTexts[7] = {
     "Ok", "Open Error", "File is not DBF", "Read Error", "Write Error", "not Found", "not Memory",
 };
 
-BaseError LastBaseError = BaseOk;
-uint8_t StopOnBaseError = 0;
-
-namespace {
-BaseStopHandler StopHandler = nullptr;
-}  // namespace
-
-void SetBaseStopHandler(BaseStopHandler handler) { StopHandler = handler; }
+TableEngineState TableEngine;
 
 BaseError FinishBaseOperation(BaseError code) {
-  LastBaseError = code;
-  if (StopOnBaseError != 0) ReportBaseError();
+  TableEngine.LastError = code;
+  if (TableEngine.StopOnError) ReportBaseError();
   return code;
 }
 
 void ReportBaseError() {
-  if (LastBaseError == BaseOk) return;
-  // LastBaseError is a plain global; a code without a text is shown by its
+  if (TableEngine.LastError == BaseOk) return;
+  // TableEngine.LastError is a plain global; a code without a text is shown by its
   // number rather than read past the table.
-  const Text reason =
-      LastBaseError < std::size(BaseErrorTexts) ? Text(BaseErrorTexts[LastBaseError]) : IntToText(LastBaseError, 10);
-  if (StopHandler != nullptr) StopHandler("Base Error : " + reason);
+  const Text reason = TableEngine.LastError < std::size(BaseErrorTexts) ? Text(BaseErrorTexts[TableEngine.LastError])
+                                                                        : IntToText(TableEngine.LastError, 10);
+  if (TableEngine.StopHandler != nullptr) TableEngine.StopHandler("Base Error : " + reason);
   EndProgram(4);
 }

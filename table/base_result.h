@@ -1,10 +1,10 @@
-// The ending every table operation shares: the code kept in LastBaseError
-// and, when StopOnBaseError is set, a failure reported (which ends the
-// program).
+// The ending every table operation shares: the code kept in
+// TableEngine.LastError and, when TableEngine.StopOnError is set, a failure
+// reported (which ends the program).
 #pragma once
 
-#include "table/dbf_layout.h"
+#include "table/engine_state.h"
 
-// Stores code in LastBaseError, reports it when StopOnBaseError is set and
-// returns it.
+// Stores code in TableEngine.LastError, reports it when
+// TableEngine.StopOnError is set and returns it.
 BaseError FinishBaseOperation(BaseError code);

@@ -86,9 +86,9 @@ Text CurrencyText(int64_t value, bool trimZeros) {
 
 Text DoubleText(double value, bool fixed) {
   char buffer[400];
-  const std::to_chars_result result = fixed ? std::to_chars(buffer, buffer + sizeof buffer, value,
-                                                            std::chars_format::fixed)
-                                            : std::to_chars(buffer, buffer + sizeof buffer, value);
+  const std::to_chars_result result =
+      fixed ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+            : std::to_chars(buffer, buffer + sizeof buffer, value);
   if (result.ec != std::errc()) return "?";
   return Text(buffer, result.ptr);
 }
@@ -191,8 +191,8 @@ BinaryParse DateTimeBytes(const Text& text, std::string& bytes) {
   if (!NumberAt(text, 0, 2, month) || !NumberAt(text, 3, 2, day) || !NumberAt(text, 6, 4, year) ||
       !NumberAt(text, 11, 2, hour) || !NumberAt(text, 14, 2, minute) || !NumberAt(text, 17, 2, second))
     return BinaryParse::NotAValue;
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
-      minute > 59 || second > 59)
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+      second > 59)
     return BinaryParse::OutOfRange;
   const int64_t julianDay = DaysFromCivil(year, month, day) + OrdinalOf1970 + JulianDayOfOrdinalZero;
   const int64_t ms = ((hour * 60 + minute) * 60 + second) * 1000;

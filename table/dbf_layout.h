@@ -30,6 +30,12 @@
 // RecordSize. Byte 0 is the deletion flag ('*' deleted, blank present), the
 // fields follow in descriptor order with no separators. No end-of-file
 // marker is expected or written; the header date is never changed.
+//
+// Sharing the file with other programs: the byte-range locks of the classic
+// (Clipper) xBase scheme, all far past the end of any table (a lock there
+// stops no read or write, only the same lock elsewhere):
+//   1 byte at LockBase           the header: held while a record is appended
+//   1 byte at LockBase + n       record n: held while it is checked and written
 #pragma once
 
 #include <cstdint>
@@ -44,6 +50,10 @@ constexpr uint16_t MaxFieldCount = 255;
 constexpr uint8_t FieldNameBytes = 11;
 constexpr char DeletedFlag = '*';
 constexpr char PresentFlag = ' ';
+constexpr uint8_t EndOfFileMarker = 0x1A;
+constexpr uint64_t LockBase = 1000000000;
+// How long a write waits for another program's lock before it gives up.
+constexpr uint32_t DefaultLockWaitMilliseconds = 4000;
 
 struct FieldDesc {
   uint8_t Name[FieldNameBytes] = {};  // as stored; ends at the first zero byte
@@ -75,12 +85,23 @@ constexpr BaseError BaseNoMemory = 6;
 // Message texts, indexed by code.
 extern const char* const BaseErrorTexts[7];
 
+// Why a write to the shared file wrote nothing although nothing failed (the
+// result code is then 0): the file is as it was and the program goes on.
+enum class WriteRefusal : uint8_t {
+  None,              // written
+  Busy,              // another program held the lock for the whole wait
+  ChangedMeanwhile,  // the record in the file is no longer the one the change was made from
+  RecordsPastCount,  // the file holds records past the counted ones; an append would overwrite them
+};
+
 struct Base {
   Text FileName;
   uint8_t UpdateYear = 0;
   uint8_t UpdateMonth = 0;
   uint8_t UpdateDay = 0;
-  int32_t RecordCount = 0;
+  int32_t RecordCount = 0;     // records shown: the counted ones the file holds whole
+  uint32_t CountInHeader = 0;  // the header's record count when last read
+  int64_t RecordsInFile = 0;   // whole records the file held then
   uint16_t HeaderSize = 0;
   uint16_t RecordSize = 0;
   std::vector<FieldDesc> Fields;  // Fields[0] is field 1
@@ -88,11 +109,10 @@ struct Base {
   int32_t CurrentRecord = 0;          // record last positioned to; 0 after OpenBase
   std::vector<uint8_t> RecordBuffer;  // RecordSize bytes, deletion flag first
   uint16_t Handle = 0;
-  bool IsOpen = false;    // the handle is open
-  bool ReadOnly = false;  // opened for reading only: nothing is ever written
+  bool IsOpen = false;                        // the handle is open
+  bool ReadOnly = false;                      // opened for reading only: nothing is ever written
+  WriteRefusal Refused = WriteRefusal::None;  // of the last WriteRecord or AppendRecord
+  uint32_t LockWaitMilliseconds = DefaultLockWaitMilliseconds;
 
   const FieldDesc& Field(uint16_t fieldNo) const { return Fields[fieldNo - 1u]; }
 };
-
-extern BaseError LastBaseError;
-extern uint8_t StopOnBaseError;

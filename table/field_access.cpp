@@ -42,7 +42,7 @@ BaseError PutFieldText(Base& base, uint16_t n, const Text& text) {
 }
 
 BaseError GetFieldDesc(Base& base, FieldDesc& desc, uint16_t n) {
-  LastBaseError = BaseOk;
+  TableEngine.LastError = BaseOk;
   if (!IsFieldNumber(base, n)) return FinishBaseOperation(BaseNotFound);
   desc = base.Field(n);
   return FinishBaseOperation(BaseOk);

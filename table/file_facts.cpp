@@ -51,7 +51,7 @@ Text FileNameOf(const Text& path) {
   return lastPart;
 }
 
-uint32_t FileSizeOf(const Text& path) {
+uint64_t FileSizeOf(const Text& path) {
   DosDirEntry entry;
   return FindEntry(path, entry) ? entry.Size : 0;
 }

@@ -18,8 +18,9 @@ Text FieldTypeName(char letter);
 // The last path component, whole (name and extension as they stand); the
 // directory part ends at the last '\', ':' or '/'.
 Text FileNameOf(const Text& path);
-// Size of the first directory entry matching path; 0 when none matches.
-uint32_t FileSizeOf(const Text& path);
+// Size of the first directory entry matching path, 64-bit; 0 when none
+// matches.
+uint64_t FileSizeOf(const Text& path);
 // Modification date of that entry as FormatDate gives it; "../../.." when
 // none matches.
 Text FileDateText(const Text& path);

@@ -6,6 +6,7 @@
 #include "platform/dos_file.h"
 #include "table/base.h"
 #include "table/base_result.h"
+#include "table/record_count.h"
 
 namespace {
 
@@ -121,6 +122,11 @@ BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
   } catch (const std::bad_alloc&) {
     return BaseNoMemory;
   }
+  // Only records the file holds whole are shown: a count above them (what
+  // a program that crashed in an append leaves) is not read past.
+  uint64_t size = 0;
+  if (!DosFileSize(base.Handle, size)) return BaseReadError;
+  TakeCounts(base, Long(header + 4), WholeRecordsIn(size, base.HeaderSize, base.RecordSize));
   base.CurrentRecord = 0;
   return BaseOk;
 }
@@ -152,6 +158,6 @@ BaseError CloseBase(Base& base) {
   if (base.IsOpen) DosClose(base.Handle);
   base.IsOpen = false;
   ReleaseFieldsAndBuffer(base);
-  LastBaseError = BaseOk;
+  TableEngine.LastError = BaseOk;
   return BaseOk;
 }

@@ -1,13 +1,20 @@
 // Moving whole records between the file and RecordBuffer, and appending a
-// blank record behind the last one.
+// blank record behind the last one, with the locks and the order of commits
+// that keep the file whole for the other programs sharing it.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "platform/dos_file.h"
 #include "table/base.h"
 #include "table/base_result.h"
+#include "table/record_count.h"
+#include "table/table_locks.h"
 
 namespace {
+
+constexpr uint64_t CountOffset = 4;  // the record count in the header
 
 bool IsRecordNumber(const Base& base, int32_t n) { return n >= 1 && n <= base.RecordCount; }
 
@@ -32,12 +39,49 @@ BaseError ReadRecordSteps(Base& base, int32_t n) {
   return got < base.RecordSize ? BaseReadError : BaseOk;
 }
 
-BaseError WriteRecordSteps(Base& base, int32_t n) {
+// The file's place of record n, when it lies within the 4 GiB a record
+// position can name.
+bool RecordPlace(const Base& base, int32_t n, uint64_t& position) {
+  position = base.HeaderSize + static_cast<uint64_t>(static_cast<uint32_t>(n - 1)) * base.RecordSize;
+  return position <= std::numeric_limits<uint32_t>::max();
+}
+
+// Writes the bytes and commits them to the disk; false when either fails
+// (some of the bytes may then be in the file).
+bool WriteDurably(const Base& base, uint64_t position, const uint8_t* bytes, uint16_t count) {
+  return DosWriteAt(base.Handle, position, bytes, count) == count && DosCommit(base.Handle);
+}
+
+// Under the record's lock: the record read again and compared with the bytes
+// the change was made from; written and committed only when they agree.
+BaseError WriteLockedRecord(Base& base, uint64_t position, const std::vector<uint8_t>& seen) {
+  std::vector<uint8_t> inFile(base.RecordSize);
+  if (DosReadAt(base.Handle, position, inFile.data(), base.RecordSize) < base.RecordSize) return BaseReadError;
+  if (inFile != seen) {
+    base.RecordBuffer = inFile;
+    base.Refused = WriteRefusal::ChangedMeanwhile;
+    return BaseOk;
+  }
+  if (WriteDurably(base, position, base.RecordBuffer.data(), base.RecordSize)) return BaseOk;
+  // A write that failed part-way: the record gets its old bytes back.
+  WriteDurably(base, position, inFile.data(), base.RecordSize);
+  return BaseWriteError;
+}
+
+BaseError WriteRecordSteps(Base& base, int32_t n, const std::vector<uint8_t>& seen) {
+  base.Refused = WriteRefusal::None;
   if (!IsRecordNumber(base, n)) return BaseNotFound;
   base.CurrentRecord = n;
-  if (base.ReadOnly || !CanTransfer(base) || !SeekRecord(base, n)) return BaseWriteError;
-  const uint16_t put = DosWrite(base.Handle, base.RecordBuffer.data(), base.RecordSize);
-  return put < base.RecordSize ? BaseWriteError : BaseOk;
+  uint64_t position = 0;
+  if (base.ReadOnly || !CanTransfer(base) || !RecordPlace(base, n, position)) return BaseWriteError;
+  const DosLockResult lock = LockRecord(base, n);
+  if (lock == DosLockResult::Busy) {
+    base.Refused = WriteRefusal::Busy;
+    return BaseOk;
+  }
+  const BaseError code = WriteLockedRecord(base, position, seen);
+  UnlockRecord(base, n, lock);
+  return code;
 }
 
 uint32_t Long(const uint8_t* bytes) {
@@ -61,44 +105,88 @@ void ClearBinaryFields(Base& base) {
   }
 }
 
-// The blank record and the raised count. The file's count is raised from
-// what the file holds, the Base's from what the Base holds; the rest of the
-// header goes back as it was read, the date included.
-BaseError AppendSteps(Base& base) {
-  if (base.ReadOnly) return BaseWriteError;
-  // One more record would not fit the 32-bit signed count.
-  if (base.RecordCount == std::numeric_limits<int32_t>::max()) return BaseWriteError;
-  // Nor would one that ends past the 4 GiB a file position and a file size
-  // can name: it could never be read back, and the next append would start
-  // beyond them. Nothing is written.
-  const uint64_t newEnd = base.HeaderSize + (static_cast<uint64_t>(base.RecordCount) + 1) * base.RecordSize;
-  if (newEnd > std::numeric_limits<uint32_t>::max()) return BaseWriteError;
-  if (!CanTransfer(base)) return BaseWriteError;
-  if (base.RecordCount >= 1) {
-    // Reading the last record leaves the file right behind it and reports
-    // a failure itself.
-    const BaseError read = ReadRecord(base, base.RecordCount);
-    if (read != BaseOk) return read;
-  } else if (!SeekRecord(base, 1)) {
-    return BaseWriteError;
+// The file's end as it was before an append, to be put back exactly when
+// the append fails part-way: its size, and the bytes from the new record's
+// place to the end (a 1Ah marker, or the fragment of a record some program
+// left unfinished; always less than one record).
+struct FileEnd {
+  uint64_t Size = 0;
+  std::vector<uint8_t> Tail;
+  uint8_t Count[4] = {};
+};
+
+void PutBack(const Base& base, uint64_t place, const FileEnd& end) {
+  DosTruncate(base.Handle, end.Size);
+  if (!end.Tail.empty()) DosWriteAt(base.Handle, place, end.Tail.data(), static_cast<uint16_t>(end.Tail.size()));
+  DosWriteAt(base.Handle, CountOffset, end.Count, sizeof end.Count);
+  DosCommit(base.Handle);
+}
+
+// Under the header lock: the header and the size read again, the blank
+// record written behind the last whole record and committed, then the
+// count that matches it written and committed.
+BaseError AppendLocked(Base& base) {
+  uint8_t header[HeaderBytes] = {};
+  FileEnd end;
+  if (DosReadAt(base.Handle, 0, header, HeaderBytes) < HeaderBytes) return BaseReadError;
+  if (!DosFileSize(base.Handle, end.Size)) return BaseReadError;
+  std::copy_n(header + CountOffset, sizeof end.Count, end.Count);
+  const uint32_t countInHeader = Long(header + CountOffset);
+  const int64_t records = WholeRecordsIn(end.Size, base.HeaderSize, base.RecordSize);
+  TakeCounts(base, countInHeader, records);
+  // Records past the count are what count-based readers do not list, but
+  // they are records: an append would write over the first of them.
+  if (records > countInHeader) {
+    base.Refused = WriteRefusal::RecordsPastCount;
+    return BaseOk;
+  }
+  // One more record must fit the 32-bit signed count, and must end within
+  // the 4 GiB a record position can name: else it could never be read back.
+  if (records >= std::numeric_limits<int32_t>::max()) return BaseWriteError;
+  const uint64_t place = base.HeaderSize + static_cast<uint64_t>(records) * base.RecordSize;
+  if (place + base.RecordSize > std::numeric_limits<uint32_t>::max()) return BaseWriteError;
+  if (end.Size > place) {
+    end.Tail.resize(static_cast<size_t>(end.Size - place));
+    const uint16_t tailBytes = static_cast<uint16_t>(end.Tail.size());
+    if (DosReadAt(base.Handle, place, end.Tail.data(), tailBytes) < tailBytes) return BaseReadError;
   }
 
   base.RecordBuffer.assign(base.RecordSize, static_cast<uint8_t>(' '));
   ClearBinaryFields(base);
-  if (DosWrite(base.Handle, base.RecordBuffer.data(), base.RecordSize) < base.RecordSize) return BaseWriteError;
-
-  uint8_t header[HeaderBytes] = {};
-  if (!DosSeek(base.Handle, 0) || DosRead(base.Handle, header, HeaderBytes) < HeaderBytes) return BaseReadError;
-  PutLong(header + 4, Long(header + 4) + 1u);
-  if (!DosSeek(base.Handle, 0) || DosWrite(base.Handle, header, HeaderBytes) < HeaderBytes) return BaseWriteError;
-  ++base.RecordCount;
+  uint8_t count[4] = {};
+  PutLong(count, static_cast<uint32_t>(records + 1));
+  if (!WriteDurably(base, place, base.RecordBuffer.data(), base.RecordSize) ||
+      !WriteDurably(base, CountOffset, count, sizeof count)) {
+    PutBack(base, place, end);
+    return BaseWriteError;
+  }
+  TakeCounts(base, static_cast<uint32_t>(records + 1), records + 1);
+  base.CurrentRecord = static_cast<int32_t>(records);
   return BaseOk;
+}
+
+BaseError AppendSteps(Base& base) {
+  base.Refused = WriteRefusal::None;
+  if (base.ReadOnly) return BaseWriteError;
+  // A Base whose own count cannot grow any more writes nothing.
+  if (base.RecordCount == std::numeric_limits<int32_t>::max()) return BaseWriteError;
+  if (!CanTransfer(base)) return BaseWriteError;
+  const DosLockResult lock = LockHeader(base);
+  if (lock == DosLockResult::Busy) {
+    base.Refused = WriteRefusal::Busy;
+    return BaseOk;
+  }
+  const BaseError code = AppendLocked(base);
+  UnlockHeader(base, lock);
+  return code;
 }
 
 }  // namespace
 
 BaseError ReadRecord(Base& base, int32_t n) { return FinishBaseOperation(ReadRecordSteps(base, n)); }
 
-BaseError WriteRecord(Base& base, int32_t n) { return FinishBaseOperation(WriteRecordSteps(base, n)); }
+BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen) {
+  return FinishBaseOperation(WriteRecordSteps(base, n, seen));
+}
 
 BaseError AppendRecord(Base& base) { return FinishBaseOperation(AppendSteps(base)); }

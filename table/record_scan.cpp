@@ -43,6 +43,6 @@ BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n) {
   base.CurrentRecord = n;
   const size_t bytes = std::min<size_t>(base.RecordSize, base.RecordBuffer.size());
   std::copy_n(RecordBytesInScan(base, scan, n), bytes, base.RecordBuffer.begin());
-  LastBaseError = BaseOk;
+  TableEngine.LastError = BaseOk;
   return BaseOk;
 }

@@ -97,5 +97,8 @@ DbfBuilder NumberedTable(int records);
 
 // The whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
+// The first count bytes of a file (fewer when it is shorter), for files too
+// big to read whole (sparse ones).
+std::string ReadFileStart(const std::string& path, size_t count);
 // Writes bytes to path, replacing the file.
 void WriteFileBytes(const std::string& path, const std::string& bytes);

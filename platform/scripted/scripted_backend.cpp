@@ -25,7 +25,9 @@ ScriptedBackend& ScriptedBackend::AfterPolls(uint64_t polls) {
   return *this;
 }
 
-bool ScriptedBackend::StartInteractive() { return Interactive; }
+InteractiveStart ScriptedBackend::StartInteractive() {
+  return Interactive ? InteractiveStart::Started : InteractiveStart::NoTerminal;
+}
 
 uint16_t ScriptedBackend::WaitForKey() {
   if (RecordSnapshots) {
@@ -94,5 +96,6 @@ uint8_t SnapshotAttribute(const std::vector<uint16_t>& snapshot, int column, int
 std::string ScreenDump() {
   std::string dump;
   for (int row = 0; row <= LastRowIndex; ++row) dump += ScreenRow(row) + "\n";
+  if (!ClosingLine().empty()) dump += ClosingLine() + "\n";
   return dump;
 }

@@ -45,7 +45,7 @@ class ScriptedBackend : public Backend {
   std::vector<std::vector<uint16_t>> Snapshots;
 
   // ---- Backend ----
-  bool StartInteractive() override;
+  InteractiveStart StartInteractive() override;
   uint16_t WaitForKey() override;
   bool PollKey(uint16_t& keyWord) override;
   void Bell() override;
@@ -70,5 +70,6 @@ std::string ScreenRow(int row);
 // The same, read from a snapshot.
 std::string SnapshotText(const std::vector<uint16_t>& snapshot, int column, int row, int count);
 uint8_t SnapshotAttribute(const std::vector<uint16_t>& snapshot, int column, int row);
-// The whole visible screen, one line per row, for failure messages.
+// The whole visible screen, one line per row, and the closing line below it
+// when one was set (SetClosingLine), for failure messages.
 std::string ScreenDump();

@@ -7,6 +7,10 @@
 
 namespace {
 
+constexpr int AnsiBlack = 0;
+constexpr int AnsiCyan = 6;
+constexpr int AnsiGrey = 7;
+
 int ColourCount(TerminalColours colours) { return HasSixteenColours(colours) ? 16 : 8; }
 
 }  // namespace
@@ -31,8 +35,14 @@ CellLook LookOfCell(uint16_t cell, TerminalColours colours, CodePage codePage) {
   const int background = AnsiColour(attribute >> 4);
   CellLook look{GlyphFor(character, codePage), 0, false, false};
   if (ColourPairCount(colours) == 0) {
+    // Without colours the cells that colour alone sets apart keep apart:
+    // light grey backgrounds (title line, key bar, windows) reversed, cyan
+    // ones (the current cell, an edited value) in standout, a coloured text
+    // on black (the F2 highlight) underlined.
     look.Bold = (foreground & 8) != 0;
-    look.Reverse = (background & 7) == 7;
+    look.Reverse = (background & 7) == AnsiGrey;
+    look.Standout = (background & 7) == AnsiCyan;
+    look.Underline = (background & 7) == AnsiBlack && (foreground & 7) != AnsiBlack && (foreground & 7) != AnsiGrey;
     return look;
   }
   if (HasSixteenColours(colours)) {

@@ -17,6 +17,11 @@ struct CellLook {
   int Pair;      // colour pair number; 0 is the terminal's grey on black
   bool Bold;     // bright foreground where only 8 colours exist
   bool Reverse;  // light background on a terminal without colours
+  // On a terminal without colours: standout for a cyan background (the
+  // current cell, the value being edited), underline for a coloured
+  // foreground on black (the F2 highlight).
+  bool Standout = false;
+  bool Underline = false;
   bool operator==(const CellLook&) const = default;
 };
 

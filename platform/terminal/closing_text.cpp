@@ -26,6 +26,14 @@ std::string ClosingText(CodePage codePage) {
   std::vector<std::string> rows;
   for (int row = 0; row < rowCount; ++row) rows.push_back(RowText(row, codePage));
 
+  if (!ClosingLine().empty()) {
+    // The whole final screen, then the line on a row of its own below it.
+    std::string text;
+    for (const std::string& row : rows) text += row + "\n";
+    for (const char ch : ClosingLine()) AppendUtf8(text, GlyphFor(static_cast<uint8_t>(ch), codePage));
+    return text + "\n";
+  }
+
   size_t printed = 0;  // rows ended by a line feed
   std::string cursorRowText;
   const bool cursorShown = BiosCursorRow() < rowCount;

@@ -61,6 +61,10 @@ void KeyDecoder::Feed(std::string_view bytes) {
 
 void KeyDecoder::EscapeDelayPassed() { Decode(true); }
 
+void KeyDecoder::DropAllButLeavingKeys() {
+  std::erase_if(keys_, [](uint16_t keyWord) { return keyWord != KeyF10 && keyWord != KeyEsc; });
+}
+
 uint16_t KeyDecoder::TakeKey() {
   const uint16_t keyWord = keys_.front();
   keys_.pop_front();

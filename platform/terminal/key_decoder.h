@@ -38,7 +38,9 @@ class KeyDecoder {
 
   bool HasKey() const { return !keys_.empty(); }
   uint16_t TakeKey();
-  void DropKeys() { keys_.clear(); }
+  // Drops every queued key but F10 and Esc, the keys that leave the editor:
+  // while the terminal is too small to show the screen, only they act.
+  void DropAllButLeavingKeys();
 
  private:
   // Decodes keys from the front of pending_ while it can. With final set,

@@ -83,7 +83,8 @@ void ScreenPainter::PaintCells(int columns, int rows) {
       sent_[position] = cell;
       const CellLook look = LookOfCell(cell, colours, codePage);
       const wchar_t text[2] = {static_cast<wchar_t>(look.Glyph), L'\0'};
-      const attr_t attributes = (look.Bold ? A_BOLD : A_NORMAL) | (look.Reverse ? A_REVERSE : A_NORMAL);
+      const attr_t attributes = (look.Bold ? A_BOLD : A_NORMAL) | (look.Reverse ? A_REVERSE : A_NORMAL) |
+                                (look.Standout ? A_STANDOUT : A_NORMAL) | (look.Underline ? A_UNDERLINE : A_NORMAL);
       cchar_t drawn;
       setcchar(&drawn, text, attributes, static_cast<short>(look.Pair), nullptr);
       mvadd_wch(row, column, &drawn);  // the bottom-right cell reports ERR but is drawn

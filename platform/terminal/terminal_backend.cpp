@@ -21,7 +21,7 @@ constexpr unsigned PollsPerClockRead = 256;
 
 class TerminalBackend : public Backend {
  public:
-  bool StartInteractive() override;
+  InteractiveStart StartInteractive() override;
   uint16_t WaitForKey() override;
   bool PollKey(uint16_t& keyWord) override;
   void Bell() override;
@@ -29,7 +29,8 @@ class TerminalBackend : public Backend {
 
  private:
   // Acts on what the reader reported; keys typed while the screen cannot be
-  // shown (before a resize, at the old size) are dropped.
+  // shown (before a resize, at the old size) are dropped, but for F10 and
+  // Esc, which end the program from the size notice as from the editor.
   void Handle(TtyKeyReader::Outcome outcome);
 
   std::unique_ptr<TerminalSession> session_;
@@ -40,29 +41,30 @@ class TerminalBackend : public Backend {
   bool finished_ = false;
 };
 
-bool TerminalBackend::StartInteractive() {
-  if (session_) return true;
+InteractiveStart TerminalBackend::StartInteractive() {
+  if (session_) return InteractiveStart::Started;
+  if (!TerminalCanPlaceCursor()) return InteractiveStart::NoCursorAddressing;
   session_ = TerminalSession::Open();
-  if (!session_) return false;
+  if (!session_) return InteractiveStart::NoTerminal;
   const TerminfoLookup terminfo = session_->Terminfo();
   KeyDecoderSettings settings{BuildKeySequences(terminfo), BackspaceSendsCtrlH(terminfo), ActiveCodePage()};
   painter_.emplace(*session_);
   reader_.emplace(session_->Descriptor(), std::move(settings));
   painter_->Paint();
-  return true;
+  return InteractiveStart::Started;
 }
 
 void TerminalBackend::Handle(TtyKeyReader::Outcome outcome) {
   if (outcome.Gone) std::raise(SIGHUP);  // as a hang-up would have
-  if (painter_->TooSmall()) reader_->Decoder().DropKeys();
+  if (painter_->TooSmall()) reader_->Decoder().DropAllButLeavingKeys();
   if (outcome.Resized) {
     painter_->Resize();
-    if (painter_->TooSmall()) reader_->Decoder().DropKeys();
+    if (painter_->TooSmall()) reader_->Decoder().DropAllButLeavingKeys();
   }
 }
 
 uint16_t TerminalBackend::WaitForKey() {
-  if (!StartInteractive()) EndProgram(4);
+  if (StartInteractive() != InteractiveStart::Started) EndProgram(4);
   KeyDecoder& decoder = reader_->Decoder();
   while (!decoder.HasKey()) {
     painter_->Paint();

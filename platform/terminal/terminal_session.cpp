@@ -10,6 +10,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/terminal/terminal_guard.h"
@@ -20,6 +21,10 @@ constexpr const char* BracketedPasteOn = "\x1b[?2004h";
 constexpr const char* BracketedPasteOff = "\x1b[?2004l";
 constexpr int UnderlineCursorStyle = 3;  // blinking underline, the PC's thin cursor
 constexpr int BlockCursorStyle = 1;      // blinking block, the PC's tall cursor
+constexpr int DefaultCursorStyle = 0;    // the terminal's own (the user's) shape
+// rxvt-unicode takes DECSCUSR, but its terminfo entry has no Ss.
+constexpr const char* RxvtUnicodePrefix = "rxvt-unicode";
+constexpr const char* DecscusrTemplate = "\x1b[%p1%d q";
 
 TerminalSession* openSession = nullptr;
 
@@ -55,6 +60,17 @@ void UseUtf8CharacterType() {
   std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
   if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
+}
+
+// The cursor-shape template: terminfo Ss, or DECSCUSR where the terminal
+// takes it without saying so.
+std::string CursorStyleTemplate() {
+  const std::string fromTerminfo = TerminfoString("Ss");
+  if (!fromTerminfo.empty()) return fromTerminfo;
+  const char* type = std::getenv("TERM");
+  if (type != nullptr && std::strncmp(type, RxvtUnicodePrefix, std::strlen(RxvtUnicodePrefix)) == 0)
+    return DecscusrTemplate;
+  return {};
 }
 
 void SetUpColourPairs(TerminalColours colours) {
@@ -100,12 +116,19 @@ std::unique_ptr<TerminalSession> TerminalSession::Open() {
     session->colours_ = {COLORS, COLOR_PAIRS};
     SetUpColourPairs(session->colours_);
   }
-  const std::string setStyle = TerminfoString("Ss");
+  const std::string setStyle = CursorStyleTemplate();
   session->underlineCursor_ = CursorStyleBytes(setStyle, UnderlineCursorStyle);
   session->blockCursor_ = CursorStyleBytes(setStyle, BlockCursorStyle);
   const std::string pasteOn = TerminfoString("BE").empty() ? BracketedPasteOn : Expanded(TerminfoString("BE"));
   const std::string pasteOff = TerminfoString("BD").empty() ? BracketedPasteOff : Expanded(TerminfoString("BD"));
-  session->leaveBytes_ = pasteOff + Expanded(TerminfoString("Se"));
+  // The cursor goes back to the terminal's own shape (DECSCUSR 0), not to
+  // Se's steady block; without DECSCUSR, Se where there is one.
+  const std::string cursorBack =
+      setStyle.empty() ? Expanded(TerminfoString("Se")) : CursorStyleBytes(setStyle, DefaultCursorStyle);
+  // Keypad in application mode while the editor runs (terminfo smkx): st
+  // sends Delete, Insert and Ctrl-End as the terminfo entry says only then.
+  const std::string keypadOn = Expanded(TerminfoString("smkx"));
+  session->leaveBytes_ = pasteOff + Expanded(TerminfoString("rmkx")) + cursorBack;
 
   openSession = session.get();
   ArmTerminalRestore(session->leaveBytes_ + Expanded(TerminfoString("sgr0")) + Expanded(TerminfoString("cnorm")) +
@@ -113,7 +136,7 @@ std::unique_ptr<TerminalSession> TerminalSession::Open() {
                      OrderlyRestore);
   clear();
   refresh();
-  session->WriteDirect(pasteOn);
+  session->WriteDirect(pasteOn + keypadOn);
   return session;
 }
 
@@ -146,6 +169,21 @@ void TerminalSession::WriteDirect(const std::string& bytes) const {
     if (written <= 0) return;
     done += static_cast<size_t>(written);
   }
+}
+
+bool TerminalCanPlaceCursor() {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') return true;
+  TERMINAL* previous = cur_term;
+  int status = 0;
+  // An unknown type is left to curses, which refuses it.
+  if (setupterm(type, STDERR_FILENO, &status) != OK) {
+    set_curterm(previous);
+    return true;
+  }
+  const bool canPlace = !TerminfoString("cup").empty();
+  del_curterm(set_curterm(previous));
+  return canPlace;
 }
 
 TerminfoLookup TerminfoOfType(const std::string& terminalType) {

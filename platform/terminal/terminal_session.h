@@ -22,8 +22,9 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // Gives the terminal back (cursor style and paste mode reset, modes
-  // restored, alternate screen left). Later calls do nothing.
+  // Gives the terminal back (paste mode off, keypad back to normal mode,
+  // the cursor in the terminal's own shape, modes restored, alternate screen
+  // left). Later calls do nothing.
   void Close();
 
   int Descriptor() const { return fd_; }
@@ -46,9 +47,12 @@ class TerminalSession {
   TerminalColours colours_;
   std::string underlineCursor_;
   std::string blockCursor_;
-  std::string leaveBytes_;  // cursor style and paste mode back to normal
+  std::string leaveBytes_;  // cursor style, keypad and paste mode back to normal
 };
 
+// False when TERM names a known terminal type without cursor addressing
+// (terminfo cup), such as dumb: the editor could show nothing there.
+bool TerminalCanPlaceCursor();
 // The terminfo strings of a named terminal type, without touching any
 // terminal; every lookup is empty when the type is unknown. For tests.
 TerminfoLookup TerminfoOfType(const std::string& terminalType);

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/view_state.h"
+#include "app/app_state.h"
 #include "platform/bios_keys.h"
 #include "tests/app/editor_test_support.h"
 

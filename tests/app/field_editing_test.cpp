@@ -2,7 +2,7 @@
 // what the keys make of the value, and the bytes that reach the file.
 #include <gtest/gtest.h>
 
-#include "app/view_state.h"
+#include "app/app_state.h"
 #include "platform/bios_keys.h"
 #include "platform/pc.h"
 #include "tests/app/editor_test_support.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/build_version.h"
 #include "app/program.h"
-#include "app/view_state.h"
 #include "platform/bios_keys.h"
 #include "tests/support/scripted_program.h"
 #include "tests/support/test_paths.h"
@@ -196,6 +196,29 @@ TEST_F(InfoScreensTest, BaseInfoShowsFileFactsAndRightAlignedFigures) {
   EXPECT_NE(SnapshotText(info, 15, 6, 50).find(" Base Info "), std::string::npos);
 }
 
+// A sparse table of 5,368,709,185 bytes (163,840 records of 32,768): the
+// size is shown whole, not cut to 32 bits (that would be 1,073,741,889).
+TEST_F(InfoScreensTest, BaseInfoShowsASizeOverFourGigabytesWhole) {
+  constexpr uint64_t RecordSize = 32768;
+  constexpr uint64_t Count = 163840;
+  DbfBuilder table;
+  table.Fields = {{"TEXT", 'C', 10}};
+  table.Records = {{' ', {"first"}}};
+  table.EndMarker = false;
+  table.OverrideWord(10, RecordSize);
+  table.OverrideLong(4, Count);
+  const std::string path = Write(table, "HUGE.DBF");
+  const uint64_t size = table.HeaderSize() + Count * RecordSize;
+  ASSERT_EQ(size, 5368709185u);
+  std::error_code error;
+  std::filesystem::resize_file(path, size, error);
+  if (error) GTEST_SKIP() << "no sparse file over 4 GiB here: " << error.message();
+  Script().Keys({KeyF3, KeyEnter, KeyF10});
+  ASSERT_EQ(Program.RunOn(path), 0) << ScreenDump();
+  EXPECT_EQ(InfoLine(Script().Snapshots[1], 2), Padded("       File Size    :  5368709185 bytes", 48));
+  std::filesystem::remove(path);
+}
+
 TEST_F(InfoScreensTest, BaseInfoOfARemovedFileShowsSizeZeroAndNoDate) {
   HookedBackend backend;
   InstallBackend(&backend);
@@ -245,7 +268,7 @@ TEST_F(InfoScreensTest, FieldsListOfTwelveScrollsWithTheHighlightOnTheSeventhRow
     // The longer counter's last cell keeps a frame character.
     EXPECT_EQ(SnapshotText(shots[13], 60, 5, 8), "9/12\xCD\xCD\xCD\xCD");
   }
-  EXPECT_EQ(FieldNo, 9);  // the highlight is a copy
+  EXPECT_EQ(App.FieldNo, 9);  // the highlight is a copy
 }
 
 TEST_F(InfoScreensTest, FieldsListOfFiveShowsBlankRowsAndStopsAtTheLast) {
@@ -259,7 +282,7 @@ TEST_F(InfoScreensTest, FieldsListOfFiveShowsBlankRowsAndStopsAtTheLast) {
   EXPECT_EQ(shots[3], shots[2]);  // Down on the last field changes nothing
   ExpectList(shots[4], table, 1, 1);
   EXPECT_EQ(shots[5], shots[4]);  // Up on the first field neither
-  EXPECT_EQ(FieldNo, 5);
+  EXPECT_EQ(App.FieldNo, 5);
 }
 
 TEST_F(InfoScreensTest, FieldsListClosesOnlyWithEsc) {

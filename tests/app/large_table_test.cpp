@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/view_state.h"
+#include "app/app_state.h"
 #include "platform/bios_keys.h"
 #include "tests/app/editor_test_support.h"
 
@@ -50,7 +50,7 @@ TEST(LargeTable, CtrlEndPagesAndAppendsOverTheWhole32BitRange) {
   EXPECT_EQ(SnapshotText(waits[4], 52, 0, 27), PadLeft("\xB3 Rec :  9999999/10000000", 27));
   // F9: record 10,000,001, counted in the file and shown blank.
   EXPECT_EQ(SnapshotText(waits[6], 52, 0, 27), PadLeft("\xB3 Rec :  10000001/10000001", 27));
-  EXPECT_EQ(RecordNo, Records + 1);
+  EXPECT_EQ(App.RecordNo, Records + 1);
   char header[8] = {};
   FILE* file = std::fopen(path.c_str(), "rb");
   ASSERT_EQ(std::fread(header, 1, 8, file), 8u);

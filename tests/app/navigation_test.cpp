@@ -3,7 +3,7 @@
 // key script, and the file's bytes where a command writes.
 #include <gtest/gtest.h>
 
-#include "app/view_state.h"
+#include "app/app_state.h"
 #include "platform/bios_keys.h"
 #include "tests/app/editor_test_support.h"
 
@@ -29,8 +29,8 @@ TEST_P(NavigationTest, EndsOnTheExpectedRecordAndField) {
   for (uint16_t key : param.Keys) program.Script().Key(key);
   program.Script().Key(KeyF10);
   ASSERT_EQ(program.RunOn(path), 0);
-  EXPECT_EQ(RecordNo, param.Record);
-  EXPECT_EQ(FieldNo, param.Field);
+  EXPECT_EQ(App.RecordNo, param.Record);
+  EXPECT_EQ(App.FieldNo, param.Field);
   EXPECT_EQ(ReadFileBytes(path), before) << "moving never writes";
   const Snapshot& last = program.Script().Snapshots.back();
   EXPECT_EQ(Trimmed(Counter(last)).substr(Trimmed(Counter(last)).find(':') + 3),
@@ -130,8 +130,8 @@ TEST(Navigation, F9AppendsABlankRecordAndMakesItCurrent) {
   program.Script().Keys({KeyRight, KeyF9, KeyF10});
   ASSERT_EQ(program.RunOn(path), 0);
   EXPECT_EQ(ReadFileBytes(path), expected);
-  EXPECT_EQ(RecordNo, 4);
-  EXPECT_EQ(FieldNo, 2) << "the field stays";
+  EXPECT_EQ(App.RecordNo, 4);
+  EXPECT_EQ(App.FieldNo, 2) << "the field stays";
   const Snapshot& last = program.Script().Snapshots.back();
   EXPECT_EQ(Counter(last), PadLeft("\xB3 Rec :  4/4", 23));
 }
@@ -145,7 +145,7 @@ TEST(Navigation, F9OnAnEmptyTableAfterPgDnComesBackToRecord1) {
   ScriptedProgram program;
   program.Script().Keys({KeyPgDn, KeyF9, KeyF4, KeyF10});
   ASSERT_EQ(program.RunOn(path), 0);
-  EXPECT_EQ(RecordNo, 1);
+  EXPECT_EQ(App.RecordNo, 1);
   EXPECT_EQ(ReadFileBytes(path), expected);
   const Snapshot& list = program.Script().Snapshots.back();
   EXPECT_EQ(Counter(list), PadLeft("\xB3 Rec :  1/1", 23));

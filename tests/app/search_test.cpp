@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/program.h"
-#include "app/view_state.h"
 #include "platform/bios_keys.h"
+#include "platform/pc.h"
 #include "table/base.h"
 #include "table/record_scan.h"
 #include "tests/support/scripted_program.h"
@@ -102,8 +103,8 @@ TEST_F(SearchTest, MatchLeftOfTheCurrentFieldInTheCurrentRecordMakesThatFieldCur
   Search("apple");
   Script().Key(KeyF10);
   ASSERT_EQ(Program.RunOn(path), 0);
-  EXPECT_EQ(RecordNo, 2);
-  EXPECT_EQ(FieldNo, 2);
+  EXPECT_EQ(App.RecordNo, 2);
+  EXPECT_EQ(App.FieldNo, 2);
 }
 
 TEST_F(SearchTest, FindsRecord40Of100WithTheFigureWrittenAfterEveryRecord) {
@@ -114,8 +115,8 @@ TEST_F(SearchTest, FindsRecord40Of100WithTheFigureWrittenAfterEveryRecord) {
   const std::string path = Write(table);
   backend.Key(KeyF7).Type("needle").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyF10);
   ASSERT_EQ(RunProgram({path}), 0);
-  EXPECT_EQ(RecordNo, 40);
-  EXPECT_EQ(FieldNo, 1);
+  EXPECT_EQ(App.RecordNo, 40);
+  EXPECT_EQ(App.FieldNo, 1);
   // One poll after each record but the one that matched; the last figure,
   // 40.0 %, is written before the window closes.
   ASSERT_EQ(backend.FiguresAtPolls.size(), 39u);
@@ -158,9 +159,9 @@ TEST_F(SearchTest, NotFoundShowsTheQuotedTextAndKeepsRecordAndField) {
   Script().Key(KeyF10);
   ASSERT_EQ(Program.RunOn(path), 0);
   EXPECT_TRUE(SawMessage("\"nowhere\" Not Found !")) << ScreenDump();
-  EXPECT_EQ(RecordNo, 3);
-  EXPECT_EQ(FieldNo, 2);
-  EXPECT_EQ(SearchText, "nowhere");
+  EXPECT_EQ(App.RecordNo, 3);
+  EXPECT_EQ(App.FieldNo, 2);
+  EXPECT_EQ(App.SearchText, "nowhere");
 }
 
 struct FieldMatchCase {
@@ -193,8 +194,8 @@ TEST_F(SearchTest, TestsTheStoredTextOfEveryFieldButMemo) {
     if (!c.Found) program.Script().Key(KeyEnter);
     program.Script().Key(KeyF10);
     ASSERT_EQ(program.RunOn(path), 0);
-    EXPECT_EQ(RecordNo, c.Found ? 2 : 1);
-    EXPECT_EQ(FieldNo, c.Found ? 2 : 1);
+    EXPECT_EQ(App.RecordNo, c.Found ? 2 : 1);
+    EXPECT_EQ(App.FieldNo, c.Found ? 2 : 1);
   }
 }
 
@@ -206,7 +207,7 @@ TEST_F(SearchTest, EmptySearchTextRunsToTheEndAndIsNotFound) {
   ASSERT_EQ(Program.RunOn(path), 0);
   EXPECT_TRUE(SawMessage("\"\" Not Found !")) << ScreenDump();
   EXPECT_EQ(Script().PollCount, 19u);  // every record was scanned
-  EXPECT_EQ(RecordNo, 1);
+  EXPECT_EQ(App.RecordNo, 1);
 }
 
 TEST_F(SearchTest, EscDuringTheScanStopsItAndKeepsTheRecord) {
@@ -219,8 +220,8 @@ TEST_F(SearchTest, EscDuringTheScanStopsItAndKeepsTheRecord) {
   // Polls after records 3 to 33; the 31st took Esc.
   EXPECT_EQ(backend.PollCount, 31u);
   EXPECT_EQ(backend.FiguresAtPolls.back(), " 6.6 % ");
-  EXPECT_EQ(RecordNo, 3);
-  EXPECT_EQ(FieldNo, 1);
+  EXPECT_EQ(App.RecordNo, 3);
+  EXPECT_EQ(App.FieldNo, 1);
   bool sawInterrupt = false;
   for (const auto& snapshot : backend.Snapshots) {
     sawInterrupt = sawInterrupt || Row(snapshot, MessageRow).find("Interrupt by User") != std::string::npos;
@@ -243,7 +244,7 @@ TEST_F(SearchTest, KeysOtherThanEscDuringTheScanAreDropped) {
   EXPECT_EQ(Script().KeysLeft(), 0u);
   EXPECT_TRUE(SawMessage("\"absent\" Not Found !"));
   EXPECT_EQ(Script().PollCount, 99u);  // the scan ran on to the end
-  EXPECT_EQ(RecordNo, 1);
+  EXPECT_EQ(App.RecordNo, 1);
 }
 
 TEST_F(SearchTest, PromptOffersTheLastTextAndEscKeepsIt) {
@@ -253,8 +254,8 @@ TEST_F(SearchTest, PromptOffersTheLastTextAndEscKeepsIt) {
   Script().Key(KeyF7).Type("zz").Key(KeyEsc);
   Script().Key(KeyF10);
   ASSERT_EQ(Program.RunOn(path), 0);
-  EXPECT_EQ(SearchText, "row 4");
-  EXPECT_EQ(RecordNo, 4);
+  EXPECT_EQ(App.SearchText, "row 4");
+  EXPECT_EQ(App.RecordNo, 4);
   // The wait for the first key of the second prompt: window at (17, 8),
   // label at inside column 1, the edit field from inside column 16.
   const auto& prompt = Script().Snapshots[1 + 5 + 1 + 1];
@@ -276,32 +277,39 @@ TEST_F(SearchTest, EmptyTableWarnsForSearchAndGoTo) {
     EXPECT_NE(Row(box, MessageRow).find("Base is Empty"), std::string::npos) << wait;
     EXPECT_NE(Row(box, MessageTitleRow).find(" WARNING "), std::string::npos) << wait;
   }
-  EXPECT_EQ(RecordNo, 1);
+  EXPECT_EQ(App.RecordNo, 1);
 }
 
 TEST_F(SearchTest, ReadErrorInsideTheScanEndsTheProgramAsReadRecordWould) {
-  // The browse grid's first 19 rows are whole; then record mode, so that
-  // the view reads the current record only.
+  // The last record is cut short while the table is open (at the first
+  // key): the count still names it. Record mode, so that the view reads the
+  // current record only.
   DbfBuilder table = RowTable(30);
-  table.CutTo = table.RecordOffset(30) + 5;
   const std::string path = Write(table);
+  bool cut = false;
+  Script().OnKeyWait = [&] {
+    if (!cut) std::filesystem::resize_file(path, table.RecordOffset(30) + 5);
+    cut = true;
+  };
   Script().Key(KeyF4);
   Search("absent");
   EXPECT_EQ(Program.RunOn(path), 4);
-  // Written at the console cursor, behind the figure in the progress
-  // window, and wrapped there: the inside rows read on as one text.
+  // The message is the line below the final screen, not written into the
+  // progress window behind its figure.
+  EXPECT_EQ(ClosingLine(), "Base Error : Read Error");
   std::string inside;
   for (int row = 7; row <= 9; ++row) inside += ScreenText(21, row, 38);
-  EXPECT_NE(inside.find("Base Error : Read Error"), std::string::npos) << ScreenDump();
-  // A match before the cut record ends the scan first.
+  EXPECT_EQ(inside.find("Base Error"), std::string::npos) << ScreenDump();
+  // A match before the cut record ends the scan first (Esc closes the
+  // message that the header counts one record more than the file holds).
   ScriptedProgram again;
-  again.Script().Key(KeyF4).Key(KeyF7).Type("row 8").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyF10);
+  again.Script().Key(KeyEsc).Key(KeyF4).Key(KeyF7).Type("row 8").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyF10);
   EXPECT_EQ(again.RunOn(path), 0);
-  EXPECT_EQ(RecordNo, 8);
+  EXPECT_EQ(App.RecordNo, 8);
 }
 
 // ScanRecord against ReadRecord, record by record: the same code, current
-// record, buffer and LastBaseError, over blocks that end inside the table,
+// record, buffer and TableEngine.LastError, over blocks that end inside the table,
 // record sizes that do and do not divide a block, and a cut last record.
 TEST_F(SearchTest, BlockReadsLeaveEverythingAsReadRecordDoes) {
   struct ScanCase {
@@ -338,10 +346,10 @@ TEST_F(SearchTest, BlockReadsLeaveEverythingAsReadRecordDoes) {
     RecordScan scan;
     for (int32_t n = 1; n <= c.Records + 1; ++n) {
       const BaseError expected = ReadRecord(reference, n);
-      const BaseError expectedLast = LastBaseError;
+      const BaseError expectedLast = TableEngine.LastError;
       const BaseError got = ScanRecord(scanned, scan, n);
       ASSERT_EQ(got, expected) << "record " << n;
-      ASSERT_EQ(LastBaseError, expectedLast) << "record " << n;
+      ASSERT_EQ(TableEngine.LastError, expectedLast) << "record " << n;
       ASSERT_EQ(scanned.CurrentRecord, reference.CurrentRecord) << "record " << n;
       ASSERT_EQ(scanned.RecordBuffer, reference.RecordBuffer) << "record " << n;
     }
@@ -370,7 +378,7 @@ TEST_F(SearchTest, FindsMatchesAtEveryBlockEdge) {
     program.Script().Key(KeyF5).Type(std::to_string(c.Start)).Key(KeyEnter);
     program.Script().Key(KeyF7).Type("needle").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyF10);
     ASSERT_EQ(program.RunOn(path), 0);
-    EXPECT_EQ(RecordNo, c.Holder);
+    EXPECT_EQ(App.RecordNo, c.Holder);
     EXPECT_EQ(program.Script().PollCount, static_cast<uint64_t>(c.Holder - c.Start));
   }
 }
@@ -399,8 +407,8 @@ TEST_F(SearchTest, FieldsPastTheRecordEndAreCutThere) {
     if (c.Field == 1) program.Script().Key(KeyEnter);  // the not-found box
     program.Script().Key(KeyF10);
     ASSERT_EQ(program.RunOn(path), 0);
-    EXPECT_EQ(RecordNo, c.Record);
-    EXPECT_EQ(FieldNo, c.Field);
+    EXPECT_EQ(App.RecordNo, c.Record);
+    EXPECT_EQ(App.FieldNo, c.Field);
   }
 }
 
@@ -425,7 +433,7 @@ TEST_F(SearchTest, HugeTableGivesExactFiguresAndRecordNumbers) {
   backend.Key(KeyF5).Type("24000000").Key(KeyEnter);
   backend.Key(KeyF7).Type("needle").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyF10);
   ASSERT_EQ(RunProgram({path}), 0);
-  EXPECT_EQ(RecordNo, 24000003);
+  EXPECT_EQ(App.RecordNo, 24000003);
   const std::vector<std::string> figures(3, "80.0 %" + std::string(" "));
   EXPECT_EQ(backend.FiguresAtPolls, figures);
   InstallBackend(&Script());
@@ -433,7 +441,7 @@ TEST_F(SearchTest, HugeTableGivesExactFiguresAndRecordNumbers) {
 
 struct GoToCase {
   const char* Answer;
-  int32_t Record;  // RecordNo afterwards, from record 2
+  int32_t Record;  // App.RecordNo afterwards, from record 2
   int Bells;
 };
 
@@ -450,8 +458,8 @@ TEST_F(SearchTest, GoToTakesRecordNumbersInRangeAndRingsForAnythingElse) {
     const std::string path = Write(RowTable(10));
     program.Script().Keys({KeyDown, KeyRight, KeyF5}).Type(c.Answer).Key(KeyEnter).Key(KeyF10);
     ASSERT_EQ(program.RunOn(path), 0);
-    EXPECT_EQ(RecordNo, c.Record);
-    EXPECT_EQ(FieldNo, 2);
+    EXPECT_EQ(App.RecordNo, c.Record);
+    EXPECT_EQ(App.FieldNo, 2);
     EXPECT_EQ(program.Script().BellCount, c.Bells);
     const std::string status = "\xB3 Rec :  " + std::to_string(c.Record) + "/10";
     EXPECT_EQ(ScreenText(56, 0, 23), std::string(23 - status.size(), ' ') + status);

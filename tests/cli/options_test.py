@@ -9,28 +9,16 @@ Usage: options_test.py --dorvex PATH --version PROJECT_VERSION
 
 import os
 import re
-import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tmux"))
 
 import tmux_harness  # noqa: E402
-from dbf_file import write_dbf  # noqa: E402
+from dbf_file import scratch_folder, write_dbf  # noqa: E402
 
 READ_ONLY_BOX = "Base is Open Read-Only"
-
-
-class Scratch:
-    def __enter__(self):
-        self.directory = tempfile.mkdtemp(prefix="dorvex-cli-")
-        return self.directory
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.directory, ignore_errors=True)
-        return False
 
 
 def three_records(path):
@@ -46,7 +34,7 @@ def check_answers(dorvex, project_version):
     """Options that answer without opening the editor: (arguments, exit
     code, what stdout must hold, what stderr must hold)."""
     version_line = re.compile(r"dorvex " + re.escape(project_version) + r"( \(git [0-9a-f]{8,}(-dirty)?\))?\n")
-    usage = b"Usage: dorvex [-r] [--codepage NAME] FILE.DBF"
+    usage = b"Usage: dorvex [-r] [--codepage NAME] FILE.DBF | --check FILE... | --help | --version\n"
     cases = [
         (["--help"], 0, b"Usage: dorvex [OPTION]... FILE.DBF\n", b""),
         (["-h"], 0, b"Usage: dorvex [OPTION]... FILE.DBF\n", b""),
@@ -59,9 +47,13 @@ def check_answers(dorvex, project_version):
         (["--read-only=yes", "TABLE.DBF"], 4, b"", b"dorvex: option '--read-only' takes no argument\n" + usage),
         (["--codepage"], 4, b"", b"dorvex: option '--codepage' needs a code page name\n" + usage),
         (["--codepage="], 4, b"", b"dorvex: option '--codepage' needs a code page name\n" + usage),
+        (["--check"], 4, b"", b"dorvex: option '--check' needs at least one table file\n" + usage),
+        (["--check=TABLE.DBF"], 4, b"", b"dorvex: option '--check' takes no argument\n" + usage),
+        (["--check", "TABLE.DBF"], 0, b"TABLE.DBF: note: version byte 03h", b""),
+        (["--check", "--", "-x.dbf"], 2, b"-x.dbf: error: no such file\n", b""),
         (["-\x1b[2J"], 4, b"", b"dorvex: unknown option '-\\x1B'\n" + usage),
     ]
-    with Scratch() as directory:
+    with scratch_folder("cli") as directory:
         table = three_records(os.path.join(directory, "TABLE.DBF"))
         original = open(table, "rb").read()
         for arguments, code, out, err in cases:
@@ -84,7 +76,8 @@ def check_answers(dorvex, project_version):
 
 def check_help_lists_every_option(dorvex):
     text = run(dorvex, ["--help"]).stdout.decode()
-    for option in ("-r, --read-only", "--codepage NAME", "-h, --help", "-V, --version", "Exit codes:", "Keys in the editor:"):
+    for option in ("-r, --read-only", "--codepage NAME", "--check FILE...", "-h, --help", "-V, --version", "Exit codes:",
+                   "Keys in the editor:"):
         assert option in text, f"{option!r} missing from --help"
 
 
@@ -99,7 +92,7 @@ def editor_opens(dorvex, arguments, directory, first_value):
 def check_file_names(dorvex):
     """Arguments that name the table: "--" before a name with a minus, and
     options after the file name, which are ignored as further arguments."""
-    with Scratch() as directory:
+    with scratch_folder("cli") as directory:
         three_records(os.path.join(directory, "-x.dbf"))
         write_dbf(os.path.join(directory, "PLAIN.DBF"), [("NAME", 10)], [[b"Plain"]])
         for arguments, value in [(["--", "-x.dbf"], "Alpha"), (["-r", "--", "-x.dbf"], "Alpha"),
@@ -137,7 +130,7 @@ def check_read_only(dorvex, mode):
     """-r on a table with these permission bits: shown, searched, F3 shows
     its facts; Enter, F8 and F9 are refused in both views; nothing changes,
     not even the mtime, and the file is open for reading only."""
-    with Scratch() as directory, tmux_harness.Tmux() as tmux:
+    with scratch_folder("cli") as directory, tmux_harness.Tmux() as tmux:
         path = three_records(os.path.join(directory, "TABLE.DBF"))
         os.utime(path, (1_000_000_000, 1_000_000_000))
         os.chmod(path, mode)
@@ -174,7 +167,7 @@ def check_read_only(dorvex, mode):
 def check_open_error_hints(dorvex):
     """The line after "Open Error": what the name is, or that --read-only
     views the file."""
-    with Scratch() as directory:
+    with scratch_folder("cli") as directory:
         read_only = three_records(os.path.join(directory, "LOCKED.DBF"))
         os.chmod(read_only, 0o444)
         folder = os.path.join(directory, "FOLDER.DBF")

@@ -69,9 +69,9 @@ struct LimitCase {
 
 class AppendOnFullDiskTest : public testing::TestWithParam<LimitCase> {};
 
-// A failing record write leaves the header and the count as they were; the
-// bytes the disk did take are blanks behind the counted records.
-TEST_P(AppendOnFullDiskTest, WriteErrorLeavesHeaderAndCount) {
+// A failing record write leaves the file exactly as it was: the bytes the
+// disk did take are cut off again and the end marker is back.
+TEST_P(AppendOnFullDiskTest, WriteErrorLeavesTheFileAsItWas) {
   const LimitCase& param = GetParam();
   DbfBuilder table = NumberedTable(3);
   table.EndMarker = param.EndMarker;
@@ -82,13 +82,10 @@ TEST_P(AppendOnFullDiskTest, WriteErrorLeavesHeaderAndCount) {
 
   const RunResult result = RunWithFileSizeLimit(path, {KeyF9, KeyF10}, limit);
 
-  std::string expected = before.substr(0, start);
-  const size_t written =
-      param.Succeeds ? table.RecordSize() : std::min<size_t>(limit, start + table.RecordSize()) - start;
-  expected.append(written, ' ');
-  if (expected.size() < before.size()) expected += before.substr(expected.size());
+  std::string expected = before;
   if (param.Succeeds) {
     EXPECT_EQ(result.Code, 0) << result.Screen;
+    expected = before.substr(0, start) + std::string(table.RecordSize(), ' ');
     PutLongAt(expected, 4, 4);
   } else {
     EXPECT_EQ(result.Code, 4) << result.Screen;

@@ -64,17 +64,25 @@ struct HostileCase {
 
 std::string BytesOf(const DbfBuilder& table) { return table.Bytes(); }
 
+// A table whose header counts more records than the file holds opens with
+// a message box over the first screen; Esc closes it, then the looking keys.
+std::vector<uint16_t> AfterCountMessage(std::vector<uint16_t> keys = LookingKeys()) {
+  keys.insert(keys.begin(), KeyEsc);
+  return keys;
+}
+
 const HostileCase HostileCases[] = {
     // Header sizes: no fields, more than 255, and counts that wrap.
     {"header_size_ffff", [] { return BytesOf(WithWord(SmallTable(), 8, 0xFFFF)); }, 4, "File is not DBF"},
     {"header_size_8225_is_256_fields", [] { return BytesOf(WithWord(SmallTable(), 8, 8225)); }, 4, "File is not DBF"},
-    {"header_size_8224_records_beyond_file", [] { return BytesOf(WithWord(SmallTable(), 8, 8224)); }, 4, "Read Error"},
+    {"header_size_8224_records_beyond_file", [] { return BytesOf(WithWord(SmallTable(), 8, 8224)); }, 0, "",
+     AfterCountMessage()},
     {"header_size_32_wraps", [] { return BytesOf(WithWord(SmallTable(), 8, 32)); }, 4, "File is not DBF"},
     {"header_size_0_wraps", [] { return BytesOf(WithWord(SmallTable(), 8, 0)); }, 4, "File is not DBF"},
     {"header_size_40_no_fields", [] { return BytesOf(WithWord(SmallTable(), 8, 40)); }, 4, "not Memory"},
     {"header_size_65_records_over_descriptors", [] { return BytesOf(WithWord(SmallTable(), 8, 65)); }, 0, ""},
     // Record sizes.
-    {"record_size_ffff", [] { return BytesOf(WithWord(SmallTable(), 10, 0xFFFF)); }, 4, "Read Error"},
+    {"record_size_ffff", [] { return BytesOf(WithWord(SmallTable(), 10, 0xFFFF)); }, 0, "", AfterCountMessage()},
     {"record_size_0", [] { return BytesOf(WithWord(SmallTable(), 10, 0)); }, 4, "File is not DBF"},
     {"record_size_1_fields_overrun", [] { return BytesOf(WithWord(SmallTable(), 10, 1)); }, 0, ""},
     {"field_lengths_overrun_record",
@@ -85,32 +93,29 @@ const HostileCase HostileCases[] = {
        return table.Bytes();
      },
      0, ""},
-    // Record counts.
-    {"count_far_beyond_file", [] { return BytesOf(WithLong(SmallTable(), 4, 0x7FFFFFFF)); }, 4, "Read Error"},
+    // Record counts. A count beyond the file shows the records it holds
+    // whole and reads nothing past them.
+    {"count_far_beyond_file", [] { return BytesOf(WithLong(SmallTable(), 4, 0x7FFFFFFF)); }, 0, "",
+     AfterCountMessage()},
     {"count_negative", [] { return BytesOf(WithLong(SmallTable(), 4, 0x80000000u)); }, 4, "File is not DBF"},
     {"count_ffffffff", [] { return BytesOf(WithLong(SmallTable(), 4, 0xFFFFFFFFu)); }, 4, "File is not DBF"},
     {"count_zero_with_records", [] { return BytesOf(WithLong(SmallTable(), 4, 0)); }, 0, ""},
-    // Offsets past 4 GiB: record 2^24 + 1 must not be read from offset 65,
-    // and F8 must never write there.
+    // Counts that reach past 4 GiB: record 2^24 + 1 (which would start at
+    // offset 65 in 32 bits) is not in the file, so going to it is refused and
+    // the last record is the file's last whole one. (Records that are really
+    // there past 4 GiB: the sparse-file tests of the table engine.)
     {"offset_past_4gib_go_to",
      [] { return BytesOf(WithLong(WideRecordTable(), 4, (1u << 24) + 1)); },
-     4,
-     "Read Error",
-     {KeyF4, KeyF5, KeyWordForCharacter('1'), KeyWordForCharacter('6'), KeyWordForCharacter('7'),
+     0,
+     "",
+     {KeyEsc, KeyF4, KeyF5, KeyWordForCharacter('1'), KeyWordForCharacter('6'), KeyWordForCharacter('7'),
       KeyWordForCharacter('7'), KeyWordForCharacter('7'), KeyWordForCharacter('2'), KeyWordForCharacter('1'),
-      KeyWordForCharacter('7'), KeyEnter, KeyF8, KeyF10}},
+      KeyWordForCharacter('7'), KeyEnter, KeyF10}},
     {"offset_past_4gib_last_record",
      [] { return BytesOf(WithLong(WideRecordTable(), 4, 0x7FFFFFFF)); },
-     4,
-     "Read Error",
-     {KeyF4, KeyCtrlEnd, KeyF8, KeyF10}},
-    // The new record would start at 2^32 + 65: refused before anything is
-    // read or written.
-    {"append_past_4gib",
-     [] { return BytesOf(WithLong(WideRecordTable(), 4, 1u << 24)); },
-     4,
-     "Write Error",
-     {KeyF4, KeyF9, KeyF10}},
+     0,
+     "",
+     {KeyEsc, KeyF4, KeyCtrlEnd, KeyF10}},
     // Names, field counts, record contents.
     {"names_without_zero_bytes",
      [] {
@@ -129,7 +134,7 @@ const HostileCase HostileCases[] = {
     // Files that end early.
     {"shorter_than_header", [] { return SmallTable().Bytes().substr(0, 20); }, 4, "Read Error"},
     {"ends_inside_descriptors", [] { return SmallTable().Bytes().substr(0, 72); }, 4, "Read Error"},
-    {"ends_inside_first_record", [] { return SmallTable().Bytes().substr(0, 100); }, 4, "Read Error"},
+    {"ends_inside_first_record", [] { return SmallTable().Bytes().substr(0, 100); }, 0, "", AfterCountMessage()},
     {"empty_file", [] { return std::string(); }, 4, "Read Error"},
 };
 

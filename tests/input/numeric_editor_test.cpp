@@ -198,7 +198,7 @@ const std::vector<NumberCase> NumberCases = {
      .ExpectValue = "1235",
      .ClearOnFirstDigit = true},
 
-    // ---- NumberCursorMove ----
+    // ---- CursorMove ----
     {.Name = "TypingAfterTheFirstCharacter",
      .Value = "123",
      .Keys = KeyScript{KeyLeft, KeyLeft}.Then("9").Then({KeyEnter}),
@@ -286,7 +286,7 @@ const std::vector<NumberCase> NumberCases = {
      .ExpectRightOfCursor = 1,
      .CursorMove = true},
 
-    // ---- Home and End with NumberCursorMove ----
+    // ---- Home and End with CursorMove ----
     {.Name = "HomeToTheFirstCharacter",
      .Value = "123",
      .Keys = KeyScript{KeyHome}.Then("9").Then({KeyEnter}),

@@ -79,7 +79,7 @@ TableShape ReadShape(const std::string& path) {
   ScriptedProgram program;
   TableShape shape;
   Base base;
-  StopOnBaseError = 0;
+  TableEngine.StopOnError = false;
   if (OpenBase(base, path) != BaseOk) return shape;
   shape.Opened = true;
   shape.HeaderSize = base.HeaderSize;

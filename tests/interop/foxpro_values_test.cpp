@@ -122,10 +122,10 @@ struct EditCase {
   int Field;  // of record 1 (Alpha)
   std::vector<uint16_t> Clear;
   std::string Typed;
-  std::string Raw;       // the field's bytes afterwards, in hex; empty: unchanged
-  std::string Dbfread;   // dbfread's value afterwards
-  std::string Dbf;       // python3-dbf's
-  std::string Refusal;   // the message of a refused value
+  std::string Raw;      // the field's bytes afterwards, in hex; empty: unchanged
+  std::string Dbfread;  // dbfread's value afterwards
+  std::string Dbf;      // python3-dbf's
+  std::string Refusal;  // the message of a refused value
 };
 
 std::string FromHex(const std::string& hex) {
@@ -182,16 +182,21 @@ INSTANTIATE_TEST_SUITE_P(
     Values, FoxProEdit,
     testing::Values(
         EditCase{"integer", 2, Repeat(KeyDel, 12), "123456-", "c01dfeff", "-123456", "-123456", ""},
-        EditCase{"integer_lowest", 2, Repeat(KeyDel, 12), "2147483648-", "00000080", "-2147483648", "-2147483648",
-                 ""},
+        EditCase{"integer_lowest", 2, Repeat(KeyDel, 12), "2147483648-", "00000080", "-2147483648", "-2147483648", ""},
         EditCase{"integer_out_of_range", 2, Repeat(KeyDel, 12), "2147483648", "", "", "", "Value out of range"},
         EditCase{"currency", 3, Repeat(KeyDel, 25), "98765.4321", "b168de3a00000000", "98765.4321", "98765.4321", ""},
         EditCase{"currency_out_of_range", 3, Repeat(KeyDel, 25), "922337203685477.5808", "", "", "",
                  "Value out of range"},
         EditCase{"double", 4, Repeat(KeyDel, 45), "2.5-", "00000000000004c0", "-2.5", "-2.5", ""},
         EditCase{"double_unchanged", 4, {}, "", "", "0.1", "0.1", ""},
-        EditCase{"date_time", 5, {}, "07/04/2021 13:45:10", "088725007076f302", "2021-07-04T13:45:10",
-                 "2021-07-04T13:45:10", ""},
+        EditCase{"date_time",
+                 5,
+                 {},
+                 "07/04/2021 13:45:10",
+                 "088725007076f302",
+                 "2021-07-04T13:45:10",
+                 "2021-07-04T13:45:10",
+                 ""},
         EditCase{"date_time_cleared", 5, {}, "", "", "2020-03-14T10:20:30", "2020-03-14T10:20:30", ""},
         EditCase{"date_time_no_such_day", 5, {}, "02/30/2021 10:00:00", "", "", "", "Date-time out of range"},
         EditCase{"date_time_hour_29", 5, {}, "02/03/2021 29:00:00", "", "", "", "Date-time out of range"}),

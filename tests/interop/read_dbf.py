@@ -1,19 +1,26 @@
-"""Prints what python3-dbfread sees in a table, as JSON, for the interop
-tests: `read_dbf.py FILE [ENCODING]`.
+"""What python3-dbfread sees in a table, for the interop tests:
+`read_dbf.py FILE [ENCODING]` prints it as lines, one fact a line, that the
+C++ tests read without a JSON parser; the Python tests call describe().
 
-{"count": header record count, "header_length": ..., "record_length": ...,
- "fields": [{"name", "type", "length", "decimals", "offset"}],
- "records": [{"flag": "*", "raw": [hex per field], "values": [...]}],
- "live": records dbfread lists, "deleted": deleted records it lists}
+Lines: a word, then its arguments, separated by one blank. Every text is
+written as the hex digits of its UTF-8 bytes (raw field bytes as their own
+hex digits), "-" for an empty one, so that no argument holds a blank:
+  error TEXT                        dbfread cannot open the table at all
+  count N / header_length N / record_length N
+  field NAME TYPE LENGTH DECIMALS OFFSET   one a field, in table order
+  record FLAG                       one a record, by number, 1 to count
+  raw BYTES                         one a field of the record above
+  value TEXT | null | refused TEXT  one a field of the record above
+  live N / deleted N                dbfread's own lists of records
+  own_error TEXT                    instead of live and deleted, when it refused them
 
 Records are read by number, 1 to the header's count, each field parsed with
-dbfread's own field parser; values become texts: None -> null, booleans
-"T"/"F", dates "YYYYMMDD", numbers as Python prints them, bytes as hex. A
-value the parser refuses becomes {"refused": message}; a table dbfread
-cannot open at all prints {"error": message}.
+dbfread's own field parser; values become texts: booleans "T"/"F", dates
+"YYYYMMDD", numbers as Python prints them, bytes as hex. In describe()'s
+dictionary a value is None for no value and {"refused": message} where the
+parser refuses it; a table dbfread cannot open is {"error": message}.
 """
 import datetime
-import json
 import sys
 
 import dbfread
@@ -72,6 +79,37 @@ def describe(path, encoding):
     return view
 
 
+def text(value):
+    return value.encode("utf-8", "backslashreplace").hex() or "-"
+
+
+def lines(view):
+    if "error" in view:
+        yield "error " + text(view["error"])
+        return
+    for key in ("count", "header_length", "record_length"):
+        yield f"{key} {view[key]}"
+    for field in view["fields"]:
+        yield (f"field {text(field['name'])} {text(field['type'])} {field['length']} {field['decimals']} "
+               f"{field['offset']}")
+    for record in view["records"]:
+        yield "record " + text(record["flag"])
+        for raw in record["raw"]:
+            yield "raw " + (raw or "-")
+        for value in record["values"]:
+            if value is None:
+                yield "value null"
+            elif isinstance(value, dict):
+                yield "refused " + text(value["refused"])
+            else:
+                yield "value " + text(value)
+    if "own_error" in view:
+        yield "own_error " + text(view["own_error"])
+    else:
+        yield f"live {view['live']}"
+        yield f"deleted {view['deleted']}"
+
+
 def main():
     path = sys.argv[1]
     encoding = sys.argv[2] if len(sys.argv) > 2 else None
@@ -79,8 +117,8 @@ def main():
         view = describe(path, encoding)
     except Exception as refusal:
         view = {"error": "%s: %s" % (type(refusal).__name__, refusal)}
-    json.dump(view, sys.stdout)
-    sys.stdout.write("\n")
+    for line in lines(view):
+        print(line)
 
 
 if __name__ == "__main__":

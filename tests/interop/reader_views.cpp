@@ -3,23 +3,71 @@
 
 #include <sstream>
 
-#include "tests/interop/json_value.h"
 #include "tests/interop/tool_run.h"
 #include "tests/support/test_paths.h"
 
 namespace {
 
+// read_dbf.py's texts: hex digits, "-" for the empty text.
 std::string BytesFromHex(const std::string& hex) {
+  if (hex == "-") return {};
   std::string bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return bytes;
 }
 
-std::string ValueText(const JsonValue& value) {
-  if (value.IsNull()) return "(null)";
-  if (value.IsString()) return value.Text;
-  if (value.Has("refused")) return "(refused: " + value["refused"].Text + ")";
-  return value.Text;
+// One line of read_dbf.py's output, a word and its arguments, taken into
+// the view. False for a line it does not know, or one out of place.
+bool TakeLine(const std::string& line, DbfreadView& view) {
+  std::istringstream words(line);
+  std::string key;
+  words >> key;
+  const auto text = [&words] {
+    std::string hex;
+    words >> hex;
+    return BytesFromHex(hex);
+  };
+  const auto number = [&words] {
+    long long value = 0;
+    words >> value;
+    return value;
+  };
+  if (key == "error") {
+    view.Error = text();
+  } else if (key == "count") {
+    view.Count = number();
+  } else if (key == "header_length") {
+    view.HeaderLength = number();
+  } else if (key == "record_length") {
+    view.RecordLength = number();
+  } else if (key == "field") {
+    DbfreadField field;
+    field.Name = text();
+    field.Type = text();
+    field.Length = static_cast<int>(number());
+    field.Decimals = static_cast<int>(number());
+    field.Offset = static_cast<int>(number());
+    view.Fields.push_back(field);
+  } else if (key == "record") {
+    view.Records.push_back({text(), {}, {}});
+  } else if (key == "raw" && !view.Records.empty()) {
+    view.Records.back().Raw.push_back(text());
+  } else if (key == "value" && !view.Records.empty()) {
+    std::string value;
+    words >> value;
+    view.Records.back().Values.push_back(value == "null" ? "(null)" : BytesFromHex(value));
+  } else if (key == "refused" && !view.Records.empty()) {
+    view.Records.back().Values.push_back("(refused: " + text() + ")");
+  } else if (key == "live") {
+    view.Live = number();
+  } else if (key == "deleted") {
+    view.Deleted = number();
+  } else if (key == "own_error") {
+    view.OwnError = text();
+  } else {
+    return false;
+  }
+  return !words.fail();
 }
 
 }  // namespace
@@ -30,36 +78,15 @@ DbfreadView ReadWithDbfread(const std::string& path, const std::string& encoding
       std::string(DebianPython) + " " + ShellQuoted(SourcePath("tests/interop/read_dbf.py")) + " " + ShellQuoted(path);
   if (!encoding.empty()) command += " " + ShellQuoted(encoding);
   const ToolResult run = RunTool(command);
-  const std::optional<JsonValue> json = ParseJson(run.Output);
-  if (!run.Succeeded || !json) {
+  std::istringstream lines(run.Output);
+  bool understood = run.Succeeded && !run.Output.empty();
+  for (std::string line; understood && std::getline(lines, line);) understood = TakeLine(line, view);
+  if (!understood) {
+    view = DbfreadView{};
     view.Error = "read_dbf.py failed: " + run.Errors;
     return view;
   }
-  if (json->Has("error")) {
-    view.Error = (*json)["error"].Text;
-    return view;
-  }
-  view.Opened = true;
-  view.Count = (*json)["count"].AsInteger();
-  view.HeaderLength = (*json)["header_length"].AsInteger();
-  view.RecordLength = (*json)["record_length"].AsInteger();
-  for (const JsonValue& field : (*json)["fields"].Items)
-    view.Fields.push_back({field["name"].Text, field["type"].Text, static_cast<int>(field["length"].AsInteger()),
-                           static_cast<int>(field["decimals"].AsInteger()),
-                           static_cast<int>(field["offset"].AsInteger())});
-  for (const JsonValue& record : (*json)["records"].Items) {
-    DbfreadRecord row;
-    row.Flag = record["flag"].Text;
-    for (const JsonValue& raw : record["raw"].Items) row.Raw.push_back(BytesFromHex(raw.Text));
-    for (const JsonValue& value : record["values"].Items) row.Values.push_back(ValueText(value));
-    view.Records.push_back(std::move(row));
-  }
-  if (json->Has("own_error")) {
-    view.OwnError = (*json)["own_error"].Text;
-  } else {
-    view.Live = (*json)["live"].AsInteger();
-    view.Deleted = (*json)["deleted"].AsInteger();
-  }
+  view.Opened = view.Error.empty();
   return view;
 }
 

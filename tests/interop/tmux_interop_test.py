@@ -8,29 +8,19 @@ then reads with exactly the new values.
 Usage: tmux_interop_test.py --dorvex PATH
 """
 
-import json
 import os
 import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tmux"))
+import read_dbf  # noqa: E402
 import tmux_harness  # noqa: E402
+from dbf_file import header_facts, scratch_folder  # noqa: E402
 
 DEBIAN_PYTHON = "/usr/bin/python3"
-
-
-class Scratch:
-    def __enter__(self):
-        self.directory = tempfile.mkdtemp(prefix="dorvex-interop-")
-        return self.directory
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.directory, ignore_errors=True)
-        return False
 
 
 def python_dbf_missing():
@@ -58,12 +48,6 @@ def make_python_dbf_table(directory):
     return os.path.join(directory, "db3_basic.dbf")
 
 
-def read_with_dbfread(path):
-    output = subprocess.run([DEBIAN_PYTHON, os.path.join(HERE, "read_dbf.py"), path],
-                            check=True, capture_output=True, text=True).stdout
-    return json.loads(output)
-
-
 def counter(lines):
     """The record counter at the end of the title line, "n/count"."""
     return lines[0].rstrip().rsplit(" ", 1)[-1]
@@ -73,13 +57,8 @@ def wait_counter(tmux, expected):
     return tmux.wait_until(lambda lines: counter(lines) == expected, what=f"the counter {expected}")
 
 
-def header_facts(data):
-    count, header_size, record_size = struct.unpack_from("<IHH", data, 4)
-    return count, header_size, record_size
-
-
 def check_views_flag_append(dorvex):
-    with Scratch() as directory, tmux_harness.Tmux() as tmux:
+    with scratch_folder("interop") as directory, tmux_harness.Tmux() as tmux:
         path = make_shapelib_table(directory)
         with open(path, "rb") as file:
             original = file.read()
@@ -129,9 +108,9 @@ def check_views_flag_append(dorvex):
 
 
 def check_each_type_edited(dorvex):
-    with Scratch() as directory, tmux_harness.Tmux() as tmux:
+    with scratch_folder("interop") as directory, tmux_harness.Tmux() as tmux:
         path = make_python_dbf_table(directory)
-        before = read_with_dbfread(path)
+        before = read_dbf.describe(path, None)
         tmux.start([dorvex, path])
         wait_counter(tmux, "1/5")
         tmux.wait_for_text("Anna")
@@ -159,7 +138,7 @@ def check_each_type_edited(dorvex):
         tmux.send("F10")
         assert tmux.wait_exit() == 0
 
-        after = read_with_dbfread(path)
+        after = read_dbf.describe(path, None)
         assert after["count"] == before["count"]
         assert after["fields"] == before["fields"]
         assert after["records"][0]["values"] == ["Zoe Quill", "321", "-4.75", "19760704", "F"], after["records"][0]

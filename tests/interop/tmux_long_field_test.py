@@ -8,16 +8,15 @@ changes only its bytes (python3-dbfread reads both fields back).
 Usage: tmux_long_field_test.py --dorvex PATH
 """
 
-import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tmux"))
+import read_dbf  # noqa: E402
 import tmux_harness  # noqa: E402
+from dbf_file import scratch_folder  # noqa: E402
 
 DEBIAN_PYTHON = "/usr/bin/python3"
 LONG_TEXTS = ["a" * 250 + "-first record tail-", "b" * 260 + "-second-", "c" * 280 + "NEEDLE" + "c" * 14]
@@ -32,12 +31,6 @@ for text, tag in zip(sys.argv[2::2], sys.argv[3::2]):
 table.close()
 """
 
-READ_TABLE = """
-import sys, json, dbfread
-table = dbfread.DBF(sys.argv[1])
-print(json.dumps({"fields": [[f.name, f.length] for f in table.fields], "records": [dict(r) for r in table]}))
-"""
-
 
 def tools_missing():
     found = subprocess.run([DEBIAN_PYTHON, "-c", "import dbf, dbfread"], capture_output=True).returncode == 0
@@ -49,8 +42,7 @@ def counter(lines):
 
 
 def check_long_field(dorvex):
-    directory = tempfile.mkdtemp(prefix="dorvex-long-field-")
-    try:
+    with scratch_folder("long-field") as directory:
         path = os.path.join(directory, "clipper.dbf")
         arguments = [value for pair in zip(LONG_TEXTS, TAGS) for value in pair]
         subprocess.run([DEBIAN_PYTHON, "-c", MAKE_TABLE, path, *arguments], check=True, capture_output=True)
@@ -108,13 +100,11 @@ def check_long_field(dorvex):
         expected = original[:tag_start] + b"NEW".ljust(10) + original[tag_start + 10:]
         assert edited == expected, "bytes other than record 1's TAG changed"
 
-        read = json.loads(subprocess.run([DEBIAN_PYTHON, "-c", READ_TABLE, path], check=True,
-                                         capture_output=True, text=True).stdout)
-        assert read["fields"] == [["TEXT", 300], ["TAG", 10]]
-        assert [r["TEXT"] for r in read["records"]] == LONG_TEXTS
-        assert [r["TAG"] for r in read["records"]] == ["NEW", "T2", "T3"]
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
+        read = read_dbf.describe(path, None)
+        assert [(f["name"], f["length"]) for f in read["fields"]] == [("TEXT", 300), ("TAG", 10)]
+        assert [r["values"][0] for r in read["records"]] == LONG_TEXTS
+        assert [r["values"][1] for r in read["records"]] == ["NEW", "T2", "T3"]
+        assert (read["live"], read["deleted"]) == (3, 0)
 
 
 def main():

@@ -1,10 +1,10 @@
 // FoxPro's binary values: bytes to shown text, edited text to bytes (and the
 // refusals), which fields count as values, and the null flags' bits.
+#include "table/binary_fields.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "table/binary_fields.h"
 
 namespace {
 
@@ -113,9 +113,9 @@ TEST(BinaryValue, EveryShownValueReadsBackToItsBytes) {
   const BinaryKind kinds[] = {BinaryKind::Integer, BinaryKind::Currency, BinaryKind::Double, BinaryKind::DateTime};
   for (size_t i = 0; i < 4; ++i) {
     std::string bytes;
-    ASSERT_EQ(BinaryBytesOf(kinds[i], BinaryEditText(kinds[i], reinterpret_cast<const uint8_t*>(stored[i].data())),
-                            bytes),
-              BinaryParse::Ok);
+    ASSERT_EQ(
+        BinaryBytesOf(kinds[i], BinaryEditText(kinds[i], reinterpret_cast<const uint8_t*>(stored[i].data())), bytes),
+        BinaryParse::Ok);
     EXPECT_TRUE(bytes == stored[i]) << i;
   }
 }

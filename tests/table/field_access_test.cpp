@@ -70,15 +70,15 @@ TEST_F(FieldTextTest, FieldNumbersOutsideTheTableAreNotFound) {
     desc.Length = 77;
     EXPECT_EQ(GetFieldDesc(base, desc, n), BaseNotFound) << n;
     EXPECT_EQ(desc.Length, 77);
-    EXPECT_EQ(LastBaseError, BaseNotFound);
+    EXPECT_EQ(TableEngine.LastError, BaseNotFound);
   }
 }
 
 TEST_F(FieldTextTest, GetFieldDescCopiesTheEntry) {
-  LastBaseError = BaseReadError;
+  TableEngine.LastError = BaseReadError;
   FieldDesc desc;
   ASSERT_EQ(GetFieldDesc(base, desc, 2), BaseOk);
-  EXPECT_EQ(LastBaseError, BaseOk);
+  EXPECT_EQ(TableEngine.LastError, BaseOk);
   EXPECT_EQ(TextFromBytes(desc.Name, FieldNameBytes), "MIDDLE");
   EXPECT_EQ(desc.FieldType, 'C');
   EXPECT_EQ(desc.Length, 5);
@@ -139,14 +139,14 @@ TEST_F(CloseBaseTest, ReleasesEverythingAndClearsTheError) {
   ASSERT_EQ(OpenBase(base, Write(ThreeFieldTable(2))), BaseOk);
   EXPECT_EQ(ReadRecord(base, 9), BaseNotFound);
   EXPECT_EQ(CloseBase(base), BaseOk);
-  EXPECT_EQ(LastBaseError, BaseOk);
+  EXPECT_EQ(TableEngine.LastError, BaseOk);
   EXPECT_FALSE(base.IsOpen);
   EXPECT_TRUE(base.Fields.empty());
   EXPECT_TRUE(base.RecordBuffer.empty());
   // Closing again, with nothing open, still answers 0.
-  LastBaseError = BaseReadError;
+  TableEngine.LastError = BaseReadError;
   EXPECT_EQ(CloseBase(base), BaseOk);
-  EXPECT_EQ(LastBaseError, BaseOk);
+  EXPECT_EQ(TableEngine.LastError, BaseOk);
 }
 
 // A Base that never opened does not close the handle number it happens to

@@ -32,7 +32,7 @@ TEST_P(HeaderValidity, OnlyMonthAndDayAreTested) {
   builder.Month = GetParam().Month;
   builder.Day = GetParam().Day;
   EXPECT_EQ(OpenBase(base, Write(builder)), GetParam().Expected);
-  EXPECT_EQ(LastBaseError, GetParam().Expected);
+  EXPECT_EQ(TableEngine.LastError, GetParam().Expected);
   if (GetParam().Expected == BaseOk) {
     EXPECT_EQ(base.UpdateYear, GetParam().Year);
     EXPECT_EQ(base.UpdateMonth, GetParam().Month);
@@ -60,14 +60,18 @@ struct CountCase {
 class HeaderNumbers : public TableTest, public ::testing::WithParamInterface<CountCase> {};
 
 // A negative record count or records of no bytes describe no table; the
-// largest positive count opens, as nothing of the records is read at open.
+// largest positive count opens, as nothing of the records is read at open,
+// and shows the records the file holds whole (the two of 24 bytes; none of
+// 65,535).
 TEST_P(HeaderNumbers, ImpossibleCountsAreNotTables) {
   DbfBuilder builder = ThreeFieldTable(2);
   builder.OverrideLong(4, GetParam().RecordCount);
   builder.OverrideWord(10, GetParam().RecordSize);
   EXPECT_EQ(OpenBase(base, Write(builder)), GetParam().Expected);
   if (GetParam().Expected == BaseOk) {
-    EXPECT_EQ(base.RecordCount, static_cast<int32_t>(GetParam().RecordCount));
+    EXPECT_EQ(base.CountInHeader, GetParam().RecordCount);
+    EXPECT_EQ(base.RecordCount,
+              std::min<int32_t>(static_cast<int32_t>(GetParam().RecordCount), GetParam().RecordSize == 24 ? 2 : 0));
     EXPECT_EQ(base.RecordBuffer.size(), GetParam().RecordSize);
   }
 }
@@ -317,7 +321,7 @@ TEST_F(OpenBaseTest, FilesThatCannotBeOpenedForWriting) {
   EXPECT_EQ(OpenBase(base, PathOf("missing.dbf")), BaseOpenError);
   EXPECT_EQ(OpenBase(base, dir), BaseOpenError);
   EXPECT_EQ(OpenBase(base, ""), BaseOpenError);
-  EXPECT_EQ(LastBaseError, BaseOpenError);
+  EXPECT_EQ(TableEngine.LastError, BaseOpenError);
 }
 
 // The name is opened exactly as given: one with a zero byte inside, or one
@@ -349,7 +353,7 @@ struct FatalCase {
 
 class FatalOpen : public TableTest, public ::testing::WithParamInterface<FatalCase> {};
 
-// With StopOnBaseError set a failing open ends the program with exit code 4
+// With TableEngine.StopOnError set a failing open ends the program with exit code 4
 // and the reason on the console.
 TEST_P(FatalOpen, EndsTheProgramWithTheReason) {
   ScriptedProgram program;
@@ -364,14 +368,14 @@ TEST_P(FatalOpen, EndsTheProgramWithTheReason) {
   else
     builder.WriteTo(path);
 
-  StopOnBaseError = 1;
+  TableEngine.StopOnError = true;
   int code = -1;
   try {
     OpenBase(base, path);
   } catch (const ProgramExit& exit) {
     code = exit.Code;
   }
-  StopOnBaseError = 0;
+  TableEngine.StopOnError = false;
   EXPECT_EQ(code, 4);
   EXPECT_FALSE(base.IsOpen);
   const std::string expected = std::string("Base Error : ") + GetParam().Message;

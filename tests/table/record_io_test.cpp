@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "platform/dos_file.h"
 #include "tests/table/table_fixture.h"
 
 namespace {
@@ -25,12 +27,13 @@ TEST_P(RecordNumbers, OutsideTheTableIsNotFound) {
   const int32_t n = GetParam() == -9 ? base.RecordCount + 1 : GetParam();
 
   EXPECT_EQ(ReadRecord(base, n), BaseNotFound);
-  EXPECT_EQ(LastBaseError, BaseNotFound);
+  EXPECT_EQ(TableEngine.LastError, BaseNotFound);
   EXPECT_EQ(base.CurrentRecord, 2);
   EXPECT_EQ(BufferText(base), record2);
 
+  const std::vector<uint8_t> seen = base.RecordBuffer;
   base.RecordBuffer.assign(base.RecordSize, 'Q');
-  EXPECT_EQ(WriteRecord(base, n), BaseNotFound);
+  EXPECT_EQ(WriteRecord(base, n, seen), BaseNotFound);
   EXPECT_EQ(base.CurrentRecord, 2);
   EXPECT_EQ(ReadFileBytes(path), before);
 }
@@ -52,14 +55,19 @@ TEST_F(RecordIoTest, ReadsEachRecordFromItsPlace) {
   }
 }
 
-TEST_F(RecordIoTest, FileEndingInsideTheLastRecordIsAReadError) {
+// A header that counts more records than the file holds whole (what a
+// program that crashed in an append leaves): only the whole ones are there.
+TEST_F(RecordIoTest, ACountAboveTheWholeRecordsShowsOnlyTheWholeOnes) {
   DbfBuilder builder = ThreeFieldTable(3);
   builder.EndMarker = false;
   builder.CutTo = builder.RecordOffset(3) + 23;
   ASSERT_EQ(OpenBase(base, Write(builder)), BaseOk);
+  EXPECT_EQ(base.RecordCount, 2);
+  EXPECT_EQ(base.CountInHeader, 3u);
+  EXPECT_EQ(base.RecordsInFile, 2);
   EXPECT_EQ(ReadRecord(base, 2), BaseOk);
-  EXPECT_EQ(ReadRecord(base, 3), BaseReadError);
-  EXPECT_EQ(base.CurrentRecord, 3);
+  EXPECT_EQ(ReadRecord(base, 3), BaseNotFound);
+  EXPECT_EQ(base.CurrentRecord, 2);
 }
 
 TEST_F(RecordIoTest, FileCutWhileOpenIsAReadError) {
@@ -69,7 +77,7 @@ TEST_F(RecordIoTest, FileCutWhileOpenIsAReadError) {
   std::filesystem::resize_file(path, 129 + 24);
   EXPECT_EQ(ReadRecord(base, 1), BaseOk);
   EXPECT_EQ(ReadRecord(base, 2), BaseReadError);
-  EXPECT_EQ(LastBaseError, BaseReadError);
+  EXPECT_EQ(TableEngine.LastError, BaseReadError);
 }
 
 TEST_F(RecordIoTest, WriteRecordPutsTheBufferInPlace) {
@@ -78,9 +86,10 @@ TEST_F(RecordIoTest, WriteRecordPutsTheBufferInPlace) {
   std::string expected = ReadFileBytes(path);
   ASSERT_EQ(OpenBase(base, path), BaseOk);
   ASSERT_EQ(ReadRecord(base, 2), BaseOk);
+  const std::vector<uint8_t> seen = base.RecordBuffer;
   base.RecordBuffer[0] = DeletedFlag;
   ASSERT_EQ(PutFieldText(base, 1, "CHANGED   "), BaseOk);
-  ASSERT_EQ(WriteRecord(base, 2), BaseOk);
+  ASSERT_EQ(WriteRecord(base, 2, seen), BaseOk);
   EXPECT_EQ(base.CurrentRecord, 2);
   expected.replace(builder.RecordOffset(2), 24, BufferText(base));
   EXPECT_EQ(ReadFileBytes(path), expected);
@@ -104,29 +113,36 @@ TEST_F(RecordIoTest, RecordsOf65535Bytes) {
   ASSERT_EQ(ReadRecord(base, 1), BaseOk);
   EXPECT_EQ(BufferText(base), bytes.substr(65, 65535));
   base.RecordBuffer.assign(65535, 'z');
-  EXPECT_EQ(WriteRecord(base, 2), BaseOk);
+  EXPECT_EQ(WriteRecord(base, 2, std::vector<uint8_t>(65535, 'v')), BaseOk);
   EXPECT_EQ(ReadFileBytes(PathOf("wide.dbf")).substr(65 + 65535), std::string(65535, 'z'));
 }
 
-// A header may claim more records than the file holds. A record whose place
-// lies beyond 4 GiB cannot be reached: its position must not wrap around
-// onto the header and the first records.
+// A record whose place lies beyond 4 GiB cannot be reached: its position
+// must not wrap around onto the header and the first records.
 TEST_F(RecordIoTest, PlacesBeyondFourGigabytesAreNeverWrappedOntoTheFile) {
   DbfBuilder builder = ThreeFieldTable(3);
   builder.OverrideLong(4, 0x7FFFFFFF);
   builder.OverrideWord(10, 65535);
   const std::string path = Write(builder);
-  const std::string before = ReadFileBytes(path);
+  // The records are there (a sparse file of 65,540 records), so only the
+  // 4 GiB rule keeps the engine from them.
+  std::error_code error;
+  std::filesystem::resize_file(path, 129 + uint64_t{65540} * 65535, error);
+  if (error) GTEST_SKIP() << "no sparse file over 4 GiB here: " << error.message();
+  const std::string before = ReadFileStart(path, 4096);
   ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(base.RecordCount, 65540);
   // Record 65,538 would start at 129 + 65,537 * 65,535 = 2^32 + 128: wrapped
   // to 32 bits, that is byte 128 of this file, its terminator.
   const int32_t farRecord = 65538;
   EXPECT_EQ(ReadRecord(base, farRecord), BaseReadError);
   EXPECT_EQ(base.CurrentRecord, farRecord);
   base.RecordBuffer.assign(65535, 'X');
-  EXPECT_EQ(WriteRecord(base, farRecord), BaseWriteError);
-  EXPECT_EQ(WriteRecord(base, std::numeric_limits<int32_t>::max()), BaseWriteError);
-  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(WriteRecord(base, farRecord, base.RecordBuffer), BaseWriteError);
+  EXPECT_EQ(WriteRecord(base, 65540, base.RecordBuffer), BaseWriteError);
+  EXPECT_EQ(ReadFileStart(path, 4096), before);
+  EXPECT_EQ(std::filesystem::file_size(path), 129 + uint64_t{65540} * 65535);
+  std::filesystem::remove(path);
 }
 
 TEST_F(RecordIoTest, AppendToAFullCountIsRefused) {
@@ -134,11 +150,18 @@ TEST_F(RecordIoTest, AppendToAFullCountIsRefused) {
   builder.OverrideLong(4, 0x7FFFFFFF);
   builder.OverrideWord(10, 1);
   const std::string path = Write(builder);
-  const std::string before = ReadFileBytes(path);
+  // 2^31 - 1 records of one byte, in a sparse file.
+  const uint64_t size = 129 + uint64_t{0x7FFFFFFF};
+  std::error_code error;
+  std::filesystem::resize_file(path, size, error);
+  if (error) GTEST_SKIP() << "no sparse file of 2 GiB here: " << error.message();
+  const std::string before = ReadFileStart(path, 4096);
   ASSERT_EQ(OpenBase(base, path), BaseOk);
   EXPECT_EQ(AppendRecord(base), BaseWriteError);
   EXPECT_EQ(base.RecordCount, std::numeric_limits<int32_t>::max());
-  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(ReadFileStart(path, 4096), before);
+  EXPECT_EQ(std::filesystem::file_size(path), size);
+  std::filesystem::remove(path);
 }
 
 // A Base whose open failed has neither file nor buffer; using it anyway
@@ -149,7 +172,7 @@ TEST_F(RecordIoTest, ABaseThatFailedToOpenTransfersNothing) {
   ASSERT_EQ(OpenBase(base, Write(builder)), BaseReadError);
   base.RecordCount = 3;
   EXPECT_EQ(ReadRecord(base, 1), BaseReadError);
-  EXPECT_EQ(WriteRecord(base, 1), BaseWriteError);
+  EXPECT_EQ(WriteRecord(base, 1, base.RecordBuffer), BaseWriteError);
   EXPECT_EQ(AppendRecord(base), BaseWriteError);
 }
 
@@ -217,29 +240,179 @@ TEST_F(RecordIoTest, AppendToAnEmptyTableOf97And151) {
   EXPECT_EQ(base.CurrentRecord, 0);
 }
 
-// The file's count is raised from what the file holds, even when it differs
-// from the count the Base was opened with.
-TEST_F(RecordIoTest, AppendRaisesTheCountTheFileHolds) {
+// The append reads the header and the size again: another program's count
+// (here 7, for 3 records in the file) is replaced by the one that matches
+// the records, and the new record goes behind the last whole one.
+TEST_F(RecordIoTest, AppendCountsTheRecordsTheFileHolds) {
   const std::string path = Write(ThreeFieldTable(3));
   ASSERT_EQ(OpenBase(base, path), BaseOk);
   std::string changed = ReadFileBytes(path);
   changed[4] = 7;
   WriteFileBytes(path, changed);
   ASSERT_EQ(AppendRecord(base), BaseOk);
-  EXPECT_EQ(ReadFileBytes(path)[4], 8);
+  const std::string after = ReadFileBytes(path);
+  EXPECT_EQ(after[4], 4);
+  EXPECT_EQ(after.substr(201), std::string(24, ' '));
   EXPECT_EQ(base.RecordCount, 4);
+  EXPECT_EQ(base.Refused, WriteRefusal::None);
 }
 
-TEST_F(RecordIoTest, AppendAfterAFailedReadOfTheLastRecordWritesNothing) {
+// Another program appended two records since the open: the new one goes
+// behind them, whatever count the Base was opened with.
+TEST_F(RecordIoTest, AppendGoesBehindRecordsAnotherProgramAppended) {
+  const std::string path = Write(ThreeFieldTable(3));
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  const std::string five = ThreeFieldTable(5).Bytes();
+  WriteFileBytes(path, five);
+  ASSERT_EQ(AppendRecord(base), BaseOk);
+  std::string expected = five.substr(0, 129 + 5 * 24) + std::string(24, ' ');
+  expected[4] = 6;
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  EXPECT_EQ(base.RecordCount, 6);
+  EXPECT_EQ(base.CurrentRecord, 5);
+}
+
+// A count above the whole records: the new record is written over the
+// fragment of the unfinished one, and the count then matches the file.
+TEST_F(RecordIoTest, AppendWritesOverAnUnfinishedRecord) {
   DbfBuilder builder = ThreeFieldTable(3);
   builder.EndMarker = false;
   builder.CutTo = builder.RecordOffset(3) + 5;
   const std::string path = Write(builder);
   const std::string before = ReadFileBytes(path);
   ASSERT_EQ(OpenBase(base, path), BaseOk);
-  EXPECT_EQ(AppendRecord(base), BaseReadError);
+  ASSERT_EQ(base.RecordCount, 2);
+  ASSERT_EQ(AppendRecord(base), BaseOk);
+  EXPECT_EQ(ReadFileBytes(path), before.substr(0, builder.RecordOffset(3)) + std::string(24, ' '));
   EXPECT_EQ(base.RecordCount, 3);
+  EXPECT_EQ(base.CountInHeader, 3u);
+}
+
+// Whole records past the header's count are records other readers do not
+// list, but records all the same: the append refuses to write over them.
+TEST_F(RecordIoTest, AppendRefusesToWriteOverRecordsPastTheCount) {
+  DbfBuilder builder = ThreeFieldTable(3);
+  builder.OverrideLong(4, 2);
+  const std::string path = Write(builder);
+  const std::string before = ReadFileBytes(path);
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  EXPECT_EQ(base.RecordCount, 2);
+  EXPECT_EQ(base.RecordsInFile, 3);
+  EXPECT_EQ(AppendRecord(base), BaseOk);
+  EXPECT_EQ(base.Refused, WriteRefusal::RecordsPastCount);
+  EXPECT_EQ(base.RecordCount, 2);
   EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+// A record changed in the file since it was read is not written over: the
+// Base gets the file's bytes instead.
+TEST_F(RecordIoTest, ARecordChangedMeanwhileIsNotWrittenOver) {
+  const DbfBuilder builder = ThreeFieldTable(3);
+  const std::string path = Write(builder);
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(ReadRecord(base, 2), BaseOk);
+  const std::vector<uint8_t> seen = base.RecordBuffer;
+  std::string changed = ReadFileBytes(path);
+  changed.replace(builder.RecordOffset(2) + 1, 6, "OTHERS");
+  WriteFileBytes(path, changed);
+
+  ASSERT_EQ(PutFieldText(base, 1, "MINE      "), BaseOk);
+  EXPECT_EQ(WriteRecord(base, 2, seen), BaseOk);
+  EXPECT_EQ(base.Refused, WriteRefusal::ChangedMeanwhile);
+  EXPECT_EQ(ReadFileBytes(path), changed);
+  EXPECT_EQ(BufferText(base), changed.substr(builder.RecordOffset(2), 24));
+  // Made from the bytes now seen, the change goes in.
+  const std::vector<uint8_t> seenNow = base.RecordBuffer;
+  ASSERT_EQ(PutFieldText(base, 1, "MINE      "), BaseOk);
+  EXPECT_EQ(WriteRecord(base, 2, seenNow), BaseOk);
+  EXPECT_EQ(base.Refused, WriteRefusal::None);
+  EXPECT_EQ(ReadFileBytes(path).substr(builder.RecordOffset(2) + 1, 10), "MINE      ");
+}
+
+// The locks other programs take: the header byte blocks an append, record
+// 2's byte blocks a change of record 2 but not of record 1. Each waits its
+// time, then writes nothing.
+TEST_F(RecordIoTest, LocksHeldElsewhereBlockTheWritesTheyGuard) {
+  const std::string path = Write(ThreeFieldTable(3));
+  const std::string before = ReadFileBytes(path);
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  base.LockWaitMilliseconds = 50;
+  uint16_t other = 0;
+  ASSERT_TRUE(DosOpen(path.c_str(), DosAccessReadWrite, other));
+  ASSERT_EQ(DosLock(other, 1000000000, 1, 0), DosLockResult::Locked);
+  ASSERT_EQ(DosLock(other, 1000000002, 1, 0), DosLockResult::Locked);
+
+  EXPECT_EQ(AppendRecord(base), BaseOk);
+  EXPECT_EQ(base.Refused, WriteRefusal::Busy);
+  ASSERT_EQ(ReadRecord(base, 2), BaseOk);
+  std::vector<uint8_t> seen = base.RecordBuffer;
+  base.RecordBuffer[0] = DeletedFlag;
+  EXPECT_EQ(WriteRecord(base, 2, seen), BaseOk);
+  EXPECT_EQ(base.Refused, WriteRefusal::Busy);
+  EXPECT_EQ(ReadFileBytes(path), before);
+
+  ASSERT_EQ(ReadRecord(base, 1), BaseOk);
+  seen = base.RecordBuffer;
+  base.RecordBuffer[0] = DeletedFlag;
+  EXPECT_EQ(WriteRecord(base, 1, seen), BaseOk);
+  EXPECT_EQ(base.Refused, WriteRefusal::None);
+  // Let go, the append goes through, and holds no lock afterwards.
+  ASSERT_TRUE(DosUnlock(other, 1000000000, 1));
+  EXPECT_EQ(AppendRecord(base), BaseOk);
+  EXPECT_EQ(base.Refused, WriteRefusal::None);
+  EXPECT_EQ(DosLock(other, 1000000000, 1, 0), DosLockResult::Locked);
+  DosClose(other);
+}
+
+struct CountChange {
+  const char* Label;
+  int Records;     // whole records in the file afterwards
+  uint32_t Count;  // the header's count afterwards
+  int32_t Shown;   // RecordCount after the refresh
+};
+
+class RecordCountRefresh : public TableTest, public ::testing::WithParamInterface<CountChange> {};
+
+// Another program changed the table after the open: the refresh follows its
+// count, never past the records the file holds whole.
+TEST_P(RecordCountRefresh, FollowsTheHeaderWithinTheFile) {
+  const std::string path = Write(ThreeFieldTable(3));
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  DbfBuilder changed = ThreeFieldTable(GetParam().Records);
+  changed.OverrideLong(4, GetParam().Count);
+  WriteFileBytes(path, changed.Bytes());
+  EXPECT_EQ(RefreshRecordCount(base), BaseOk);
+  EXPECT_EQ(base.RecordCount, GetParam().Shown);
+  EXPECT_EQ(base.CountInHeader, GetParam().Count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, RecordCountRefresh,
+                         ::testing::Values(CountChange{"Appended", 5, 5, 5}, CountChange{"Packed", 1, 1, 1},
+                                           CountChange{"PackedToNothing", 0, 0, 0},
+                                           CountChange{"CountedBeforeWritten", 3, 4, 3},
+                                           CountChange{"Unchanged", 3, 3, 3}),
+                         [](const auto& tested) { return std::string(tested.param.Label); });
+
+// A count written before its record (some programs do): the record shows as
+// soon as it is whole, although the count does not change again.
+TEST_F(RecordIoTest, ARecordCountedBeforeItIsWrittenShowsOnceItIsThere) {
+  const std::string path = Write(ThreeFieldTable(3));
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  DbfBuilder early = ThreeFieldTable(3);
+  early.OverrideLong(4, 4);
+  WriteFileBytes(path, early.Bytes());
+  ASSERT_EQ(RefreshRecordCount(base), BaseOk);
+  EXPECT_EQ(base.RecordCount, 3);
+  WriteFileBytes(path, ThreeFieldTable(4).Bytes());
+  ASSERT_EQ(RefreshRecordCount(base), BaseOk);
+  EXPECT_EQ(base.RecordCount, 4);
+}
+
+TEST_F(RecordIoTest, ACountThatCannotBeReadIsAReadError) {
+  const std::string path = Write(ThreeFieldTable(3));
+  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  std::filesystem::resize_file(path, 6);
+  EXPECT_EQ(RefreshRecordCount(base), BaseReadError);
 }
 
 // After edits and appends the file differs from the original exactly in the
@@ -257,8 +430,9 @@ TEST_F(RecordIoTest, OnlyTheNamedBytesChange) {
   const size_t header = builder.HeaderSize();
 
   ASSERT_EQ(ReadRecord(base, 1), BaseOk);
+  const std::vector<uint8_t> record1 = base.RecordBuffer;
   ASSERT_EQ(PutFieldText(base, 2, "42"), BaseOk);
-  ASSERT_EQ(WriteRecord(base, 1), BaseOk);
+  ASSERT_EQ(WriteRecord(base, 1, record1), BaseOk);
   expected.replace(header + 11, 3, std::string("42\0", 3));
 
   ASSERT_EQ(AppendRecord(base), BaseOk);
@@ -266,9 +440,10 @@ TEST_F(RecordIoTest, OnlyTheNamedBytesChange) {
   expected += std::string(48, ' ');
 
   ASSERT_EQ(ReadRecord(base, 5), BaseOk);
+  const std::vector<uint8_t> record5 = base.RecordBuffer;
   base.RecordBuffer[0] = DeletedFlag;
   ASSERT_EQ(PutFieldText(base, 3, "19930507"), BaseOk);
-  ASSERT_EQ(WriteRecord(base, 5), BaseOk);
+  ASSERT_EQ(WriteRecord(base, 5, record5), BaseOk);
   expected[header + 4 * 24] = DeletedFlag;
   expected.replace(header + 4 * 24 + 16, 8, "19930507");
   expected[4] = 5;

@@ -49,7 +49,7 @@ TEST_F(RecordScanTest, RecordsBeginningPast4GiBAreRefusedAsReadRecordRefusesThem
   EXPECT_FALSE(ScanHolds(scan, LastReachable + 1));
 
   EXPECT_EQ(ScanRecord(base, scan, LastReachable + 1), BaseReadError);
-  EXPECT_EQ(LastBaseError, BaseReadError);
+  EXPECT_EQ(TableEngine.LastError, BaseReadError);
   EXPECT_EQ(base.CurrentRecord, LastReachable + 1);
   EXPECT_EQ(ReadRecord(base, LastReachable + 1), BaseReadError);
   CloseBase(base);

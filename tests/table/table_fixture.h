@@ -14,8 +14,8 @@
 class TableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StopOnBaseError = 0;
-    LastBaseError = BaseOk;
+    TableEngine.StopOnError = false;
+    TableEngine.LastError = BaseOk;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     std::replace(name.begin(), name.end(), '/', '_');

@@ -65,6 +65,30 @@ TEST(CellLook, WithoutColoursLightBackgroundsAreReversed) {
   EXPECT_EQ(LookOfCell(Cell(0x1F), Monochrome, CodePage::Cp866), (CellLook{U'A', 0, true, false}));
 }
 
+// Without colours the editor's cells that only colour told apart stay
+// distinct: the current cell and an edited value (cyan) in standout, the F2
+// highlight (light green on black) underlined, grey backgrounds reversed.
+TEST(CellLook, WithoutColoursEveryRoleOfTheScreenStaysDistinct) {
+  const struct {
+    const char* Role;
+    uint8_t Attribute;
+    bool Bold, Reverse, Standout, Underline;
+  } cases[] = {
+      {"pane value", 0x1F, true, false, false, false},    {"current cell", 0x3A, true, false, true, false},
+      {"edited value", 0x3F, true, false, true, false},   {"title line", 0x70, false, true, false, false},
+      {"field name", 0x1A, true, false, false, false},    {"F2 row", 0x5F, true, false, false, false},
+      {"F2 highlight", 0x0A, true, false, false, true},   {"dialog frame", 0x17, false, false, false, false},
+      {"console text", 0x07, false, false, false, false}, {"bright console", 0x0F, true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    const CellLook look = LookOfCell(Cell(c.Attribute), Monochrome, CodePage::Cp866);
+    EXPECT_EQ(look.Bold, c.Bold) << c.Role;
+    EXPECT_EQ(look.Reverse, c.Reverse) << c.Role;
+    EXPECT_EQ(look.Standout, c.Standout) << c.Role;
+    EXPECT_EQ(look.Underline, c.Underline) << c.Role;
+  }
+}
+
 TEST(CellLook, GlyphComesFromTheCodePage) {
   EXPECT_EQ(LookOfCell(Cell(0x1F, 0x1B), Sixteen, CodePage::Cp866).Glyph, U'←');
   EXPECT_EQ(LookOfCell(Cell(0x1F, 0x80), Sixteen, CodePage::Cp866).Glyph, U'А');

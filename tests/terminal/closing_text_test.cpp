@@ -1,4 +1,5 @@
-// The text left on the console at the end: rows down to the cursor's row.
+// The text left on the console at the end: rows down to the cursor's row,
+// or the whole screen and the closing line.
 #include "platform/terminal/closing_text.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,19 @@ TEST_F(ClosingTextTest, AHiddenCursorPrintsDownToTheLastNonBlankRow) {
   std::string expected = "title\n";
   for (int row = 1; row < 24; ++row) expected += "\n";
   EXPECT_EQ(ClosingText(CodePage::Cp866), expected + "last row\n");
+}
+
+// A closing line follows the whole screen on a row of its own, wherever
+// the cursor is, its bytes shown as the screen's glyphs.
+TEST_F(ClosingTextTest, AClosingLineComesBelowTheWholeScreen) {
+  PutRow(0, "title");
+  PutRow(12, "grid \xB3 row");
+  PutRow(24, "key bar");
+  BiosSetCursorPosition(30, 9);
+  SetClosingLine("Base Error : Write Error \x1b");
+  std::string expected = "title\n";
+  for (int row = 1; row < 24; ++row) expected += row == 12 ? "grid │ row\n" : "\n";
+  EXPECT_EQ(ClosingText(CodePage::Cp866), expected + "key bar\nBase Error : Write Error ←\n");
 }
 
 TEST_F(ClosingTextTest, ControlBytesComeOutAsGlyphsNeverAsControls) {

@@ -184,11 +184,23 @@ TEST(KeyDecoder, HoldsWhatCouldStillBecomeASequence) {
     EXPECT_TRUE(decoder.WaitingForMore()) << held;
     EXPECT_FALSE(decoder.HasKey()) << held;
     decoder.EscapeDelayPassed();
-    decoder.DropKeys();
+    while (decoder.HasKey()) decoder.TakeKey();
   }
   decoder.Feed("a");
   EXPECT_FALSE(decoder.WaitingForMore());
   EXPECT_EQ(decoder.TakeKey(), Char('a'));
+}
+
+// While the size notice is shown only the keys that leave the editor stay.
+TEST(KeyDecoder, DropsAllButF10AndEsc) {
+  KeyDecoder decoder({BuildKeySequences(TerminfoOfType("tmux-256color")), false, CodePage::Cp866});
+  decoder.Feed("a\x1b[20~\x1b[21~\r\x1bOP");
+  decoder.Feed("\x1b");
+  decoder.EscapeDelayPassed();
+  decoder.DropAllButLeavingKeys();
+  EXPECT_EQ(decoder.TakeKey(), KeyF10);
+  EXPECT_EQ(decoder.TakeKey(), KeyEsc);
+  EXPECT_FALSE(decoder.HasKey());
 }
 
 TEST(KeyDecoder, BackspaceIsCtrlHWhereTerminfoSaysSo) {

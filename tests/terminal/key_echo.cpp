@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   const std::unique_ptr<Backend> terminal = MakeTerminalBackend();
   InstallBackend(terminal.get());
   ResetPc();
-  if (!terminal->StartInteractive()) {
+  if (terminal->StartInteractive() != InteractiveStart::Started) {
     std::fprintf(stderr, "key echo: no terminal\n");
     return 4;
   }

@@ -1,23 +1,79 @@
-"""Writes small dBASE III tables for the end-to-end tests (character fields
-only), so that a test needs no fixture file."""
+"""Small dBASE III tables and scratch folders for the end-to-end tests
+(tests/tmux, tests/interop, tests/cli), so that a test needs no fixture file.
+Standard library only."""
 
+import os
+import shutil
 import struct
+import tempfile
 
 
-def dbf_bytes(fields, records):
-    """fields: [(name, length)] of character fields; records: [[bytes, ...]]."""
-    record_length = 1 + sum(length for _, length in fields)
+def _descriptor(field):
+    """field: (name, length) for a character field, or (name, type, length,
+    decimals). A length past 255 puts its high byte where the decimals stand,
+    as Clipper and FoxPro write it."""
+    name, kind, length, decimals = (field[0], "C", field[1], 0) if len(field) == 2 else field
+    last = length >> 8 if length > 255 else decimals
+    return struct.pack("<11sc4xBB14x", name.encode("ascii"), kind.encode("ascii"), length & 0xFF, last), length
+
+
+def dbf_bytes(fields, records, times=1):
+    """The whole file: records ([bytes per field]) each fitted to its fields,
+    the whole list repeated `times` times (a long table without a long
+    list)."""
+    layouts = [_descriptor(field) for field in fields]
+    lengths = [length for _, length in layouts]
     header_length = 32 + 32 * len(fields) + 1
-    header = struct.pack("<BBBBIHH20x", 0x03, 124, 1, 1, len(records), header_length, record_length)
-    descriptors = b""
-    for name, length in fields:
-        descriptors += struct.pack("<11sc4xBB14x", name.encode("ascii"), b"C", length, 0)
-    body = b""
-    for values in records:
-        body += b" " + b"".join(value.ljust(length, b" ")[:length] for value, (_, length) in zip(values, fields))
-    return header + descriptors + b"\r" + body + b"\x1a"
+    header = struct.pack("<BBBBIHH20x", 0x03, 124, 1, 1, len(records) * times, header_length, 1 + sum(lengths))
+    body = b"".join(b" " + b"".join(value.ljust(length, b" ")[:length] for value, length in zip(values, lengths))
+                    for values in records)
+    return header + b"".join(descriptor for descriptor, _ in layouts) + b"\r" + body * times + b"\x1a"
 
 
-def write_dbf(path, fields, records):
+def write_dbf(path, fields, records, **options):
+    """Writes dbf_bytes(fields, records, **options) to path."""
     with open(path, "wb") as file:
-        file.write(dbf_bytes(fields, records))
+        file.write(dbf_bytes(fields, records, **options))
+    return path
+
+
+def header_facts(data):
+    """(record count, header size, record size) from a file's bytes."""
+    return struct.unpack_from("<IHH", data, 4)
+
+
+def scratch_folder(what):
+    """A folder removed afterwards: `with scratch_folder("e2e") as folder:`."""
+    return tempfile.TemporaryDirectory(prefix=f"dorvex-{what}-", ignore_cleanup_errors=True)
+
+
+class ScratchTable:
+    """A table in its own scratch folder, removed afterwards, with the bytes
+    it started with: `with ScratchTable("search", data) as table:` (or
+    source=PATH for a copy of a file); table.directory, table.path,
+    table.original, table.read(), table.unchanged()."""
+
+    def __init__(self, what, data=None, source=None, name="TABLE.DBF"):
+        self._folder = scratch_folder(what)
+        self.directory = self._folder.name
+        self.path = os.path.join(self.directory, name)
+        if source:
+            shutil.copyfile(source, self.path)
+        else:
+            with open(self.path, "wb") as file:
+                file.write(data)
+        self.original = self.read()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._folder.cleanup()
+        return False
+
+    def read(self):
+        with open(self.path, "rb") as file:
+            return file.read()
+
+    def unchanged(self):
+        return self.read() == self.original

@@ -6,11 +6,9 @@ Usage: dorvex_test.py --dorvex PATH
 """
 
 import os
-import shutil
-import tempfile
 
 import tmux_harness
-from dbf_file import write_dbf
+from dbf_file import scratch_folder, write_dbf
 
 BANNER_TOP = "┌──■■■" + "─" * 72 + "╖"
 USAGE = "  Usage :> DORVEX.exe  FileName.DBF"
@@ -38,18 +36,8 @@ def check_fatal_start(dorvex, arguments, message):
         assert message in lines, f"{message!r} missing:\n" + "\n".join(lines)
 
 
-class Scratch:
-    def __enter__(self):
-        self.directory = tempfile.mkdtemp(prefix="dorvex-e2e-")
-        return self.directory
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.directory, ignore_errors=True)
-        return False
-
-
 def check_normal_run(dorvex):
-    with Scratch() as directory, tmux_harness.Tmux() as tmux:
+    with scratch_folder("e2e") as directory, tmux_harness.Tmux() as tmux:
         path = os.path.join(directory, "PLAIN.DBF")
         write_dbf(path, [("NAME", 10)], [[b"Alpha"], [b"Beta"]])
         tmux.start([dorvex, path], after=f"stty -a; echo {STTY_DONE}")
@@ -61,7 +49,7 @@ def check_normal_run(dorvex):
 
 
 def check_redirected_output(dorvex):
-    with Scratch() as directory, tmux_harness.Tmux() as tmux:
+    with scratch_folder("e2e") as directory, tmux_harness.Tmux() as tmux:
         path = os.path.join(directory, "PLAIN.DBF")
         closing = os.path.join(directory, "closing.txt")
         write_dbf(path, [("NAME", 10)], [[b"Alpha"]])
@@ -75,7 +63,7 @@ def check_redirected_output(dorvex):
 
 
 def check_escape_injection(dorvex):
-    with Scratch() as directory, tmux_harness.Tmux() as tmux:
+    with scratch_folder("e2e") as directory, tmux_harness.Tmux() as tmux:
         path = os.path.join(directory, "INJECT.DBF")
         write_dbf(path, [("TEXT", 20)], [[INJECTION + b"XY"]])
         with open(path, "rb") as file:

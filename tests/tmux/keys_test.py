@@ -7,7 +7,7 @@ Usage: keys_test.py --key-echo PATH
 import tmux_harness
 from key_echo_screen import start, words_of
 
-TERMS = ["tmux-256color", "screen", "xterm-256color"]
+TERMS = ["tmux-256color", "screen", "xterm-256color", "st-256color", "rxvt-unicode-256color"]
 
 # tmux key name (or ("literal", text) / ("paste", text)), expected key words.
 KEYS = [(f"F{n}", [0x3B00 + (n - 1) * 0x100]) for n in range(1, 11)] + [
@@ -89,10 +89,10 @@ def print_coverage(results):
     if not results:
         return
     print("\nkey coverage (ok = the expected BIOS word arrived):")
-    print(f"{'key':22}" + "".join(f"{term:>16}" for term in TERMS))
+    print(f"{'key':22}" + "".join(f"{term:>23}" for term in TERMS))
     for key, _ in KEYS:
         label = key_label(key)
-        print(f"{label:22}" + "".join(f"{('ok' if results.get((label, t)) else '-' if (label, t) not in results else 'WRONG'):>16}" for t in TERMS))
+        print(f"{label:22}" + "".join(f"{('ok' if results.get((label, t)) else '-' if (label, t) not in results else 'WRONG'):>23}" for t in TERMS))
 
 
 if __name__ == "__main__":

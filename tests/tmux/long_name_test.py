@@ -8,11 +8,9 @@ Usage: long_name_test.py --dorvex PATH
 """
 
 import os
-import shutil
-import tempfile
 
 import tmux_harness
-from dbf_file import write_dbf
+from dbf_file import scratch_folder, write_dbf
 
 
 def path_of_length(directory, total, name):
@@ -28,8 +26,7 @@ def path_of_length(directory, total, name):
 
 
 def check_name(dorvex, total, name):
-    directory = tempfile.mkdtemp(prefix="dorvex-names-")
-    try:
+    with scratch_folder("names") as directory:
         path = path_of_length(directory, total, name) if total else os.path.join(directory, name)
         write_dbf(path, [("NAME", 10)], [[b"Alpha"], [b"Beta"]])
         with tmux_harness.Tmux() as tmux:
@@ -53,8 +50,6 @@ def check_name(dorvex, total, name):
             tmux.send("Escape")
             tmux.send("F10")
             assert tmux.wait_exit() == 0
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
 
 
 def main():

@@ -8,11 +8,9 @@ Usage: paging_test.py --dorvex PATH
 """
 
 import os
-import shutil
-import tempfile
 
 import tmux_harness
-from dbf_file import write_dbf
+from dbf_file import scratch_folder, write_dbf
 
 RECORDS = 1000
 GRID_ROWS = range(3, 23)  # screen rows of the 20 record rows
@@ -53,8 +51,7 @@ def check_seen_once(pages, direction):
 
 
 def check_paging(dorvex):
-    directory = tempfile.mkdtemp(prefix="dorvex-paging-")
-    try:
+    with scratch_folder("paging") as directory:
         path = os.path.join(directory, "PAGES.DBF")
         write_dbf(path, [("NAME", 8)], [[b"R%04d" % n] for n in range(1, RECORDS + 1)])
         with tmux_harness.Tmux() as tmux:
@@ -69,8 +66,6 @@ def check_paging(dorvex):
             check_seen_once(up, "PgUp")
             tmux.send("F10")
             assert tmux.wait_exit() == 0
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
 
 
 def main():

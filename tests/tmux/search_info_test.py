@@ -6,12 +6,9 @@ afterwards.
 Usage: search_info_test.py --dorvex PATH --sample SAMPLE.DBF
 """
 
-import os
-import shutil
-import struct
-import tempfile
 
 import tmux_harness
+from dbf_file import ScratchTable, dbf_bytes
 
 
 def counter(lines):
@@ -19,48 +16,22 @@ def counter(lines):
     return lines[0].rsplit(" ", 1)[-1]
 
 
-class Table:
-    """A scratch copy of a table, compared with its bytes at the end."""
-
-    def __init__(self, source=None, data=None):
-        self.directory = tempfile.mkdtemp(prefix="dorvex-search-")
-        self.path = os.path.join(self.directory, "TABLE.DBF")
-        if source:
-            shutil.copyfile(source, self.path)
-        else:
-            with open(self.path, "wb") as file:
-                file.write(data)
-        with open(self.path, "rb") as file:
-            self.original = file.read()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.directory, ignore_errors=True)
-        return False
-
-    def unchanged(self):
-        with open(self.path, "rb") as file:
-            return file.read() == self.original
-
-
 def long_table(records):
     """One C(2) field holding "ab" in every record: the scan has to test
     every record for "ba" and finds it in none."""
-    header = struct.pack("<BBBBIHH20x", 0x03, 124, 1, 1, records, 65, 3)
-    descriptor = struct.pack("<11sc4xBB14x", b"AB", b"C", 2, 0)
-    return header + descriptor + b"\r" + b" ab" * records + b"\x1a"
+    return dbf_bytes([("AB", 2)], [[b"ab"]], times=records)
 
 
 def run(dorvex, table, steps):
-    with tmux_harness.Tmux() as tmux:
+    """Runs steps on the table (a ScratchTable, removed afterwards) and checks
+    it is unchanged."""
+    with table, tmux_harness.Tmux() as tmux:
         tmux.start([dorvex, table.path])
         tmux.wait_for_text("F1-Help")
         steps(tmux)
         tmux.send("F10")
         assert tmux.wait_exit() == 0
-    assert table.unchanged(), "the table changed"
+        assert table.unchanged(), "the table changed"
 
 
 def search_finds(tmux):
@@ -167,7 +138,7 @@ EDITOR_COLOURS = [
 
 
 def check_editor_colours(dorvex, sample, term, sixteen):
-    with Table(source=sample) as table, tmux_harness.Tmux() as tmux:
+    with ScratchTable("search", source=sample) as table, tmux_harness.Tmux() as tmux:
         tmux.start([dorvex, table.path], term=term)
         tmux.wait_for_text("F1-Help")
         cells = tmux.cells()
@@ -189,7 +160,7 @@ def main():
     tmux_harness.require_file(dorvex, "the dorvex program")
 
     def on_sample(steps):
-        return lambda: run(dorvex, Table(source=sample), steps)
+        return lambda: run(dorvex, ScratchTable("search", source=sample), steps)
 
     tmux_harness.run_tests([
         ("the editor screen's colours, 256-colour terminal",
@@ -198,7 +169,8 @@ def main():
          lambda: check_editor_colours(dorvex, sample, "screen", False)),
         ("F7 finds a text and makes its record and field current", on_sample(search_finds)),
         ("F7 reports a text it does not find", on_sample(search_not_found)),
-        ("Esc stops a long search", lambda: run(dorvex, Table(data=long_table(20_000_000)), search_interrupted)),
+        ("Esc stops a long search",
+         lambda: run(dorvex, ScratchTable("search", long_table(20_000_000)), search_interrupted)),
         ("F5 goes to a record and rings for one beyond the table", on_sample(go_to)),
         ("F1, F3 and F2 show their windows", on_sample(information_windows)),
     ])

@@ -66,13 +66,14 @@ class Cell:
     """One screen cell as capture-pane -e shows it. Colours are 0-255, or
     None for the terminal's default colour."""
 
-    __slots__ = ("char", "fg", "bg", "bold", "reverse")
+    __slots__ = ("char", "fg", "bg", "bold", "reverse", "underline")
 
-    def __init__(self, char, fg, bg, bold, reverse):
-        self.char, self.fg, self.bg, self.bold, self.reverse = char, fg, bg, bold, reverse
+    def __init__(self, char, fg, bg, bold, reverse, underline=False):
+        self.char, self.fg, self.bg, self.bold, self.reverse, self.underline = char, fg, bg, bold, reverse, underline
 
     def __repr__(self):
-        return f"Cell({self.char!r}, fg={self.fg}, bg={self.bg}, bold={self.bold}, reverse={self.reverse})"
+        return (f"Cell({self.char!r}, fg={self.fg}, bg={self.bg}, bold={self.bold}, reverse={self.reverse}, "
+                f"underline={self.underline})")
 
 
 _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
@@ -85,7 +86,7 @@ class _Pen:
 
     def reset(self):
         self.fg = self.bg = None
-        self.bold = self.reverse = False
+        self.bold = self.reverse = self.underline = False
 
     def apply(self, parameters):
         codes = [int(p) if p else 0 for p in re.split("[;:]", parameters)] if parameters else [0]
@@ -98,6 +99,10 @@ class _Pen:
                 self.bold = True
             elif code == 22:
                 self.bold = False
+            elif code == 4:
+                self.underline = True
+            elif code == 24:
+                self.underline = False
             elif code == 7:
                 self.reverse = True
             elif code == 27:
@@ -149,7 +154,7 @@ def parse_cells(captured):
                 other = _OTHER_ESCAPE.match(line, position)
                 position = other.end() if other else position + 1
                 continue
-            row.append(Cell(line[position], pen.fg, pen.bg, pen.bold, pen.reverse))
+            row.append(Cell(line[position], pen.fg, pen.bg, pen.bold, pen.reverse, pen.underline))
             position += 1
         rows.append(row)
     return rows
@@ -285,6 +290,10 @@ class Tmux:
         self.tmux("send-keys", "-t", "main", key)
         if key == "Escape":
             time.sleep(ESCAPE_PAUSE_SECONDS)
+
+    def send_bytes(self, data):
+        """Bytes as a terminal's keyboard would send them (send-keys -H)."""
+        self.tmux("send-keys", "-t", "main", "-H", *(f"{byte:02x}" for byte in data))
 
     def send_literal(self, text):
         self.tmux("send-keys", "-t", "main", "-l", "--", text)

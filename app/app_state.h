@@ -1,0 +1,45 @@
+// The program's run state, in one record per layer, so that nothing a run
+// changes is scattered over globals and a test resets all of it by
+// assignment (ResetProgramState, app/program.h).
+//
+// A lower layer cannot see app/, so each layer keeps its own record and
+// app/ gathers them:
+//   platform/  the emulated PC (platform/pc.h): video memory, BIOS data area,
+//              cursor and key buffer; ResetPc puts it back to power-on, as
+//              the machine a run starts on rather than the program's state.
+//   screen/    the console window and TextAttribute (screen/console.h);
+//              InitConsole sets them from the screen, as at every start.
+//   table/     TableEngine (table/dbf_layout.h): the last result and what a
+//              failure does.
+//   app/       App, below: the options, the table, the file name and the view.
+// What only one file needs lives in that file, and is set up by that file
+// before each use (the editor screen's windows in OpenEditorScreen, the
+// last key in MainLoop), so it needs no reset.
+#pragma once
+
+#include <cstdint>
+
+#include "app/command_line.h"
+#include "table/dbf_layout.h"
+#include "text/text_utils.h"
+
+struct AppState {
+  ProgramOptions Options;  // the options of the editor run, from the command line
+
+  // ---- The table ----
+  Base Table;            // the one open table of the run
+  Text ProgramArgument;  // the first command-line argument, the table's file name as typed
+  // The file name as the screen shows it: the argument's UTF-8 characters in
+  // the screen's code page, whole (it may be longer than 255 characters). The
+  // file itself is opened by ProgramArgument.
+  Text ShownFileName;
+
+  // ---- The view ----
+  int32_t RecordNo = 1;    // current record, from 1 (0 in an empty table after PgDn or Ctrl-End)
+  uint16_t FieldNo = 1;    // current field, from 1
+  bool BrowseMode = true;  // true: records as rows; false: one record's fields as rows
+  Text SearchText;         // the last search, offered again by the next one
+};
+
+// The one run state of the program.
+extern AppState App;

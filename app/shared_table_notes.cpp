@@ -1,0 +1,50 @@
+// The messages of the shared table.
+#include "app/shared_table_notes.h"
+
+#include "screen/popup.h"
+
+namespace {
+
+const Text WarningTitle = " WARNING ";
+
+constexpr size_t MessageWidth = 38;  // a message box's line
+
+Text Figure(int64_t value) { return Text(std::to_string(value)); }
+
+// The long wording when it fits the box, else the short one.
+Text Fitted(const Text& wording, const Text& shortWording) {
+  return wording.size() <= MessageWidth ? wording : shortWording;
+}
+
+}  // namespace
+
+void TellWhyNotWritten(const Base& base) {
+  switch (base.Refused) {
+    case WriteRefusal::None:
+      return;
+    case WriteRefusal::Busy:
+      MessageBox(WarningTitle, "Table is locked by another program");
+      return;
+    case WriteRefusal::ChangedMeanwhile:
+      MessageBox(WarningTitle, "Record changed by another program");
+      return;
+    case WriteRefusal::RecordsPastCount:
+      MessageBox(WarningTitle, "Records past the count: not appended");
+      return;
+  }
+}
+
+void TellCountMismatch(const Base& base) {
+  const int64_t counted = base.CountInHeader;
+  if (counted > base.RecordsInFile) {
+    const Text header = Figure(counted);
+    const Text file = Figure(base.RecordsInFile);
+    MessageBox(WarningTitle,
+               Fitted("Header counts " + header + ", file holds " + file, "Header " + header + ", file " + file));
+  } else if (counted < base.RecordsInFile) {
+    const Text more = Figure(base.RecordsInFile - counted);
+    const Text header = Figure(counted);
+    MessageBox(WarningTitle, Fitted("File holds " + more + " more than the " + header + " counted",
+                                    "File " + more + " more than " + header));
+  }
+}

@@ -1,0 +1,13 @@
+// What the user is told when the table is shared with other programs: why
+// a change was not written, and a record count that disagrees with the
+// file.
+#pragma once
+
+#include "table/dbf_layout.h"
+
+// A message box for a WriteRecord or AppendRecord that wrote nothing
+// (base.Refused); nothing when it wrote.
+void TellWhyNotWritten(const Base& base);
+// A message box when the header counts more records than the file holds
+// whole, or fewer; nothing when they agree.
+void TellCountMismatch(const Base& base);

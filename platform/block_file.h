@@ -1,0 +1,39 @@
+// Files read for reading only, at 64-bit offsets and in large blocks, for
+// the table check (--check), which must never write a byte and reads a
+// whole table about as fast as the disk gives it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class BlockFile {
+ public:
+  // Opens an existing regular file for reading only; nullptr when it does
+  // not open (WhyOpenFails, dos_file.h, says why).
+  static std::unique_ptr<BlockFile> Open(const std::string& path);
+  ~BlockFile();
+  BlockFile(const BlockFile&) = delete;
+  BlockFile& operator=(const BlockFile&) = delete;
+
+  // The size when it was opened.
+  uint64_t Size() const { return size_; }
+  // Reads up to count bytes from offset; returns how many arrived, fewer
+  // only at the end of the file or on an error (Failed() tells).
+  // Interrupted reads are carried on.
+  size_t ReadAt(uint64_t offset, void* buffer, size_t count);
+  bool Failed() const { return failed_; }
+
+ private:
+  BlockFile(int descriptor, uint64_t size) : descriptor_(descriptor), size_(size) {}
+  int descriptor_;
+  uint64_t size_;
+  bool failed_ = false;
+};
+
+// The file beside the table whose name is the table's without its
+// extension, followed by "." and extension in any case (".dbt", ".DBT",
+// ".Dbt" ...): the name exactly so first, then lower, then upper case, then
+// any other spelling found in the folder. Empty when there is none.
+std::string FindCompanionFile(const std::string& tablePath, const std::string& extension);

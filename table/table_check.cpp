@@ -1,0 +1,532 @@
+// The table check: the header, the field descriptors, the records and what
+// lies after them, the memo file and its pointers, the code page.
+#include "table/table_check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "platform/block_file.h"
+#include "platform/dos_file.h"
+#include "table/base.h"
+#include "table/engine_state.h"
+#include "table/language_drivers.h"
+#include "table/memo_file.h"
+
+namespace {
+
+constexpr uint8_t EndOfFileMarker = 0x1A;
+constexpr size_t ScanBlockBytes = size_t{1} << 20;
+constexpr size_t VisualFoxProLinkBytes = 263;
+constexpr size_t ShownExamples = 3;
+
+uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+uint16_t BigEndianWord(const uint8_t* bytes) { return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]); }
+uint32_t Long(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+std::string Hex(uint8_t byte) {
+  const char* const digits = "0123456789ABCDEF";
+  return std::string{digits[byte >> 4], digits[byte & 0x0F], 'h'};
+}
+
+std::string Plural(uint64_t count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+struct VersionFacts {
+  uint8_t Byte;
+  const char* Meaning;
+  bool FoxPro;  // memo file .fpt, FoxPro's block size
+};
+
+constexpr VersionFacts Versions[] = {
+    {0x03, "dBASE III table without memo", false},
+    {0x83, "dBASE III table with memo", false},
+    {0x8B, "dBASE IV table with memo", false},
+    {0x43, "dBASE IV SQL table", false},
+    {0x63, "dBASE IV SQL system table", false},
+    {0xCB, "dBASE IV SQL table with memo", false},
+    {0xE5, "Clipper SIX table with memo", false},
+    {0xF5, "FoxPro 2 table with memo", true},
+    {0xFB, "FoxBASE table", true},
+    {0x30, "Visual FoxPro table", true},
+    {0x31, "Visual FoxPro table with an autoincrement field", true},
+    {0x32, "Visual FoxPro table with varchar or varbinary fields", true},
+};
+
+bool IsDbase7(uint8_t version) { return version == 0x04 || version == 0x8C; }
+
+bool IsKnownType(uint8_t letter) {
+  static const std::string known = "CNDLMFBGPYTIV@O+0WQX";
+  return letter != 0 && known.find(static_cast<char>(letter)) != std::string::npos;
+}
+
+bool IsMemoField(const FieldDesc& field) {
+  const char type = field.FieldType;
+  return (type == 'M' || type == 'G' || type == 'P' || (type == 'B' && field.Length == 10)) &&
+         (field.Length == 10 || field.Length == 4);
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+// A field's name as stored: the bytes before the first zero byte.
+std::string NameOf(const uint8_t* descriptor) {
+  const uint8_t* end = std::find(descriptor, descriptor + FieldNameBytes, uint8_t{0});
+  return std::string(reinterpret_cast<const char*>(descriptor), static_cast<size_t>(end - descriptor));
+}
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+class TableChecker {
+ public:
+  explicit TableChecker(const std::string& path) : path_(path) {}
+  std::vector<CheckFinding> Run();
+
+ private:
+  void Note(const std::string& text) { findings_.push_back({CheckLevel::Note, text}); }
+  void Warn(const std::string& text) { findings_.push_back({CheckLevel::Warning, text}); }
+  void Fail(const std::string& text) { findings_.push_back({CheckLevel::Error, text}); }
+
+  bool ReadHeader();
+  void CheckVersion();
+  void CheckDate();
+  void CheckDescriptors();
+  void CheckFieldsAgainstRecordSize();
+  void CheckRecordsPresent();
+  void ScanRecords();
+  void CheckMemoPointer(uint64_t record, const FieldDesc& field, const uint8_t* bytes);
+  void ReportScan();
+  void CheckMemoFile();
+  void CheckCodePage();
+
+  const std::string path_;
+  std::vector<CheckFinding> findings_;
+  std::unique_ptr<BlockFile> file_;
+  std::vector<uint8_t> header_;  // up to HeaderSize bytes, as many as the file has
+  uint8_t version_ = 0;
+  bool foxPro_ = false;
+  bool headerKnown_ = true;  // record count and sizes at bytes 4 to 11
+  bool layoutKnown_ = true;  // descriptors of 32 bytes from offset 32
+  uint32_t count_ = 0;
+  uint16_t headerSize_ = 0;
+  uint16_t recordSize_ = 0;
+  Base base_;           // the table as the editor opens it
+  bool opens_ = false;  // the editor opens it
+  BaseError openError_ = BaseOk;
+  std::vector<std::string> rawNames_;
+
+  std::string memoPath_;
+  uint64_t memoSize_ = 0;
+  uint32_t memoBlock_ = 0;
+
+  uint64_t badFlags_ = 0;
+  uint64_t firstBadFlagRecord_ = 0;
+  uint8_t firstBadFlag_ = 0;
+  uint64_t pastEnd_ = 0;
+  uint64_t notNumbers_ = 0;
+  std::vector<std::string> pointerExamples_;
+};
+
+std::string OpenFailureText(OpenFailure why) {
+  switch (why) {
+    case OpenFailure::Missing:
+      return "no such file";
+    case OpenFailure::Directory:
+      return "a directory, not a table file";
+    case OpenFailure::NotRegular:
+      return "not a regular file";
+    case OpenFailure::Unreadable:
+      return "cannot be read (permission denied)";
+    case OpenFailure::ReadOnly:
+    case OpenFailure::Other:
+      break;
+  }
+  return "cannot be opened";
+}
+
+bool TableChecker::ReadHeader() {
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(file_->Size(), HeaderBytes));
+  header_.resize(want);
+  if (file_->ReadAt(0, header_.data(), want) < want) {
+    Fail("cannot be read");
+    return false;
+  }
+  if (want < HeaderBytes) {
+    Fail("the file has " + Plural(want, "byte", "bytes") + ", fewer than the 32 of a table header");
+    return false;
+  }
+  version_ = header_[0];
+  count_ = Long(&header_[4]);
+  headerSize_ = Word(&header_[8]);
+  recordSize_ = Word(&header_[10]);
+  const size_t whole = static_cast<size_t>(std::min<uint64_t>(file_->Size(), headerSize_));
+  if (whole > HeaderBytes) {
+    header_.resize(whole);
+    if (file_->ReadAt(HeaderBytes, header_.data() + HeaderBytes, whole - HeaderBytes) < whole - HeaderBytes) {
+      Fail("cannot be read");
+      return false;
+    }
+  }
+  return true;
+}
+
+void TableChecker::CheckVersion() {
+  const std::string byte = "version byte " + Hex(version_);
+  if (version_ == 0x02) {
+    headerKnown_ = false;
+    layoutKnown_ = false;
+    Fail(byte + ": a FoxBASE / dBASE II table, whose header and field list the editor does not read");
+    return;
+  }
+  if (IsDbase7(version_)) {
+    layoutKnown_ = false;
+    Fail(byte +
+         ": a dBASE 7 table (68-byte header, 48-byte field descriptors); the editor would take its "
+         "fields from the wrong bytes");
+    return;
+  }
+  for (const VersionFacts& facts : Versions) {
+    if (facts.Byte == version_) {
+      foxPro_ = facts.FoxPro;
+      Note(byte + ": " + facts.Meaning);
+      return;
+    }
+  }
+  Warn(byte + " names no dBASE-family table format known here");
+}
+
+// The year byte counts from 1900 (dBASE III and later), but some programs
+// keep only the year's last two digits: below 100 it names either century.
+void TableChecker::CheckDate() {
+  const int yearByte = header_[1];
+  const int month = header_[2];
+  const int day = header_[3];
+  const std::string bytes = "header date bytes " + std::to_string(yearByte) + "/" + std::to_string(month) + "/" +
+                            std::to_string(day) + " (year/month/day)";
+  if (month < 1 || month > 12 || day < 1 || day > 31) {
+    Fail(bytes + " are no date: the month must be 1 to 12 and the day 1 to 31");
+    return;
+  }
+  const std::string monthDay = "-" + TwoDigits(month) + "-" + TwoDigits(day);
+  const int year = 1900 + yearByte;
+  const bool real = day <= DaysInMonth(year, month) || (yearByte < 100 && day <= DaysInMonth(year + 100, month));
+  if (!real) {
+    Warn(bytes + " name no calendar date: month " + std::to_string(month) + " has " +
+         std::to_string(DaysInMonth(year, month)) + " days");
+  } else if (yearByte >= 100) {
+    Note("last update (header date): " + std::to_string(year) + monthDay);
+  } else {
+    Note("last update (header date): " + std::to_string(year) + monthDay + " or " + std::to_string(year + 100) +
+         monthDay + " (a two-digit year)");
+  }
+}
+
+void TableChecker::CheckDescriptors() {
+  const size_t slots = headerSize_ >= 33 ? (headerSize_ - 1u) / DescriptorBytes - 1u : 0;
+  if (slots > MaxFieldCount) {
+    Fail("header size " + std::to_string(headerSize_) + " leaves room for more than 255 fields");
+    return;
+  }
+  size_t fields = 0;
+  bool terminated = false;
+  for (; fields < slots; ++fields) {
+    const size_t at = HeaderBytes + fields * DescriptorBytes;
+    if (at < header_.size() && header_[at] == DescriptorTerminator) {
+      terminated = true;
+      break;
+    }
+    if (at + DescriptorBytes > header_.size()) {
+      Fail("the file ends inside the field descriptors");
+      return;
+    }
+    rawNames_.push_back(NameOf(&header_[at]));
+  }
+  const size_t terminatorAt = HeaderBytes + fields * DescriptorBytes;
+  if (!terminated) {
+    if (terminatorAt < header_.size() && header_[terminatorAt] == DescriptorTerminator) {
+      terminated = true;
+    } else if (terminatorAt < header_.size()) {
+      Warn("no terminator 0Dh after the " + Plural(fields, "field descriptor", "field descriptors") + ": byte " +
+           std::to_string(terminatorAt) + " holds " + Hex(header_[terminatorAt]));
+    } else {
+      Warn("no terminator 0Dh after the " + Plural(fields, "field descriptor", "field descriptors") +
+           ": the header ends at byte " + std::to_string(headerSize_));
+    }
+  }
+  if (fields == 0) {
+    Fail("the header describes no field");
+    return;
+  }
+  const size_t needed = terminatorAt + 1;
+  if (terminated && headerSize_ != needed) {
+    if (headerSize_ == needed + VisualFoxProLinkBytes) {
+      Note("the 263 bytes after the field list hold a Visual FoxPro database container link");
+    } else if (headerSize_ > needed) {
+      Warn("header size " + std::to_string(headerSize_) + " is " + std::to_string(headerSize_ - needed) +
+           " bytes more than its " + Plural(fields, "field", "fields") + " need (" + std::to_string(needed) + ")");
+    }
+  }
+
+  std::map<std::string, size_t> seen;  // upper-case name, field number
+  for (size_t i = 0; i < fields; ++i) {
+    const uint8_t* descriptor = &header_[HeaderBytes + i * DescriptorBytes];
+    const std::string& name = rawNames_[i];
+    const std::string field = "field " + std::to_string(i + 1) + " " + Quoted(name);
+    if (name.size() == FieldNameBytes) Warn(field + ": its name has no zero byte in its 11 bytes");
+    if (name.empty()) Warn("field " + std::to_string(i + 1) + " has no name");
+    if (std::any_of(name.begin(), name.end(), [](char ch) { return static_cast<uint8_t>(ch) < 0x20 || ch & 0x80; }))
+      Warn(field + ": its name has bytes outside ASCII");
+    std::string upper = name;
+    for (char& ch : upper) ch = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+    const auto [earlier, isNew] = seen.emplace(upper, i + 1);
+    if (!name.empty() && !isNew) Warn(field + ": the same name as field " + std::to_string(earlier->second));
+    const uint8_t type = descriptor[11];
+    if (!IsKnownType(type)) {
+      const std::string letter =
+          type >= 0x21 && type < 0x7F ? "'" + std::string(1, static_cast<char>(type)) + "' " : "";
+      Warn(field + ": type " + letter + "(" + Hex(type) + ") is unknown here; the editor edits it as free text");
+    }
+    if (descriptor[16] == 0 && !(type == 'C' && descriptor[17] != 0)) Warn(field + ": its length is 0");
+  }
+}
+
+void TableChecker::CheckFieldsAgainstRecordSize() {
+  uint32_t total = 1;
+  for (uint16_t i = 1; i <= base_.FieldCount; ++i) {
+    const FieldDesc& field = base_.Field(i);
+    total += field.Length;
+    if (field.FieldType == 'C' && field.Length > 255) {
+      Warn("field " + std::to_string(i) + " " + Quoted(NameOf(field.Name)) + ": a character field of " +
+           std::to_string(field.Length) +
+           " bytes, its length's high byte in descriptor byte 17 (Clipper, FoxPro); programs that take that byte "
+           "for decimals misread every field after it");
+    }
+  }
+  if (total == recordSize_) return;
+  std::string text = "record size " + std::to_string(recordSize_) +
+                     ", but the deletion flag and the fields' lengths add up to " + std::to_string(total);
+  text += total > recordSize_
+              ? ": the last fields are cut at the record's end"
+              : ": " + Plural(recordSize_ - total, "byte", "bytes") + " at each record's end belong to no field";
+  Warn(text);
+}
+
+void TableChecker::CheckRecordsPresent() {
+  const uint64_t size = file_->Size();
+  if (headerSize_ > size) {
+    Fail("header size " + std::to_string(headerSize_) + " reaches past the file's end (" + std::to_string(size) +
+         " bytes)");
+    return;
+  }
+  const uint64_t data = size - headerSize_;
+  const uint64_t present = data / recordSize_;
+  const uint64_t rest = data % recordSize_;
+  const std::string fragment = rest == 0 ? "" : " and a fragment of " + Plural(rest, "byte", "bytes");
+  if (count_ > present) {
+    Fail("the header counts " + std::to_string(count_) + " records, but the file holds " +
+         Plural(present, "whole record", "whole records") + fragment + ": the editor stops with Read Error at record " +
+         std::to_string(present + 1));
+  } else if (count_ < present) {
+    Warn("the header counts " + std::to_string(count_) + " records, but the file holds " +
+         Plural(present, "whole record", "whole records") + " after the header: the " +
+         Plural(present - count_, "record", "records") + " after record " + std::to_string(count_) +
+         " are shown by no program that reads the count");
+  } else {
+    Note(Plural(count_, "record", "records") + " of " + Plural(recordSize_, "byte", "bytes") + ", as counted");
+  }
+  if (count_ > 0 && headerSize_ + (uint64_t{count_} - 1) * recordSize_ > UINT32_MAX) {
+    Fail("records start past 4 GiB, where the editor cannot read them (Read Error)");
+  }
+
+  const uint64_t tailStart = headerSize_ + present * recordSize_;
+  if (rest == 0) {
+    if (count_ == present) Note("no end-of-file marker 1Ah after the last record");
+    return;
+  }
+  std::vector<uint8_t> tail(static_cast<size_t>(rest));
+  file_->ReadAt(tailStart, tail.data(), tail.size());
+  const bool markers = std::all_of(tail.begin(), tail.end(), [](uint8_t byte) { return byte == EndOfFileMarker; });
+  if (markers && rest > 1) {
+    Note(Plural(rest, "end-of-file byte", "end-of-file bytes") + " 1Ah after the last record");
+  } else if (!markers && count_ <= present) {
+    Warn("a fragment of " + Plural(rest, "byte", "bytes") +
+         " after the last record, neither a whole record nor the end-of-file marker 1Ah");
+  }
+}
+
+void TableChecker::CheckMemoFile() {
+  const bool memoFields = std::any_of(base_.Fields.begin(), base_.Fields.end(), IsMemoField);
+  const bool versionSaysMemo = version_ == 0x83 || version_ == 0x8B || version_ == 0xCB || version_ == 0xF5 ||
+                               version_ == 0xE5 || ((version_ & 0xF0) == 0x30 && (header_[28] & 0x02));
+  if (!memoFields && !versionSaysMemo) return;
+  // The memo file the editor would read.
+  memoPath_ = ::FindMemoFile(path_);
+  if (memoPath_.empty()) {
+    Warn(std::string(memoFields ? "memo fields" : "the version byte says memo") + ", but there is no memo file (." +
+         (foxPro_ ? "fpt" : "dbt") + ") beside the table");
+    return;
+  }
+  const std::unique_ptr<BlockFile> memo = BlockFile::Open(memoPath_);
+  if (!memo) {
+    Warn("memo file " + memoPath_ + " cannot be read");
+    memoPath_.clear();
+    return;
+  }
+  memoSize_ = memo->Size();
+  uint8_t head[32] = {};
+  const size_t got = memo->ReadAt(0, head, sizeof head);
+  const bool fpt = memoPath_.size() >= 4 && (memoPath_.back() == 't' || memoPath_.back() == 'T') &&
+                   (memoPath_[memoPath_.size() - 2] == 'p' || memoPath_[memoPath_.size() - 2] == 'P');
+  memoBlock_ = 512;
+  if (fpt && got >= 8) memoBlock_ = BigEndianWord(head + 6);
+  if (!fpt && (version_ == 0x8B || version_ == 0xCB) && got >= 22 && Word(head + 20) != 0) memoBlock_ = Word(head + 20);
+  if (memoBlock_ == 0) {
+    Warn("memo file " + memoPath_ + " gives a block size of 0");
+    memoPath_.clear();
+    return;
+  }
+  Note("memo file " + memoPath_ + ": " + std::to_string(memoSize_) + " bytes in blocks of " +
+       std::to_string(memoBlock_));
+}
+
+void TableChecker::CheckMemoPointer(uint64_t record, const FieldDesc& field, const uint8_t* bytes) {
+  uint32_t block = 0;
+  if (!ParseMemoPointer(bytes, field.Length, block)) {
+    ++notNumbers_;
+    return;
+  }
+  if (block == 0 || uint64_t{block} * memoBlock_ < memoSize_) return;
+  ++pastEnd_;
+  if (pointerExamples_.size() < ShownExamples) {
+    pointerExamples_.push_back("record " + std::to_string(record) + ", field " + Quoted(NameOf(field.Name)) +
+                               ": memo block " + std::to_string(block) + " starts past the end of the memo file (" +
+                               std::to_string(memoSize_) + " bytes)");
+  }
+}
+
+void TableChecker::ScanRecords() {
+  const uint64_t size = file_->Size();
+  if (headerSize_ > size) return;
+  const uint64_t records = std::min<uint64_t>(count_, (size - headerSize_) / recordSize_);
+  std::vector<const FieldDesc*> memoFields;
+  if (!memoPath_.empty()) {
+    for (const FieldDesc& field : base_.Fields) {
+      if (IsMemoField(field) && field.Offset + field.Length <= recordSize_) memoFields.push_back(&field);
+    }
+  }
+  const uint64_t perBlock = std::max<uint64_t>(1, ScanBlockBytes / recordSize_);
+  std::vector<uint8_t> block(static_cast<size_t>(perBlock * recordSize_));
+  for (uint64_t first = 0; first < records; first += perBlock) {
+    const uint64_t inBlock = std::min(perBlock, records - first);
+    const size_t bytes = static_cast<size_t>(inBlock * recordSize_);
+    if (file_->ReadAt(headerSize_ + first * recordSize_, block.data(), bytes) < bytes) {
+      Fail("cannot be read after record " + std::to_string(first));
+      return;
+    }
+    for (uint64_t i = 0; i < inBlock; ++i) {
+      const uint8_t* record = block.data() + i * recordSize_;
+      if (record[0] != PresentFlag && record[0] != DeletedFlag) {
+        if (badFlags_++ == 0) {
+          firstBadFlagRecord_ = first + i + 1;
+          firstBadFlag_ = record[0];
+        }
+      }
+      for (const FieldDesc* field : memoFields) CheckMemoPointer(first + i + 1, *field, record + field->Offset);
+    }
+  }
+}
+
+void TableChecker::ReportScan() {
+  if (badFlags_ > 0) {
+    Warn(Plural(badFlags_, "record whose", "records whose") +
+         " deletion flag is neither blank nor '*' (the first: record " + std::to_string(firstBadFlagRecord_) + ", " +
+         Hex(firstBadFlag_) + "); the editor shows them as not deleted, other programs may skip them");
+  }
+  for (const std::string& example : pointerExamples_) Warn(example);
+  if (pastEnd_ > pointerExamples_.size()) {
+    Warn(Plural(pastEnd_ - pointerExamples_.size(), "more memo pointer", "more memo pointers") +
+         " past the end of the memo file");
+  }
+  if (notNumbers_ > 0) Warn(Plural(notNumbers_, "memo pointer is", "memo pointers are") + " no block number");
+}
+
+void TableChecker::CheckCodePage() {
+  const uint8_t byte29 = header_[29];
+  const LanguageDriver driver = LanguageDriverOf(byte29);
+  const std::string byte = "code page byte 29: " + Hex(byte29);
+  if (!driver.Known) {
+    Warn(byte + " names no known code page");
+  } else if (driver.CodePage.empty()) {
+    Note(byte + ", " + driver.Meaning);
+  } else {
+    Note(byte + ", code page " + driver.CodePage + " (" + driver.Meaning + ")");
+  }
+  const std::string cpg = FindCompanionFile(path_, "cpg");
+  if (cpg.empty()) return;
+  const std::unique_ptr<BlockFile> file = BlockFile::Open(cpg);
+  std::string text(64, '\0');
+  text.resize(file ? file->ReadAt(0, text.data(), text.size()) : 0);
+  text = text.substr(0, text.find_first_of("\r\n"));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (text.empty()) {
+    Warn("code page file " + cpg + " is empty");
+  } else {
+    Note("code page file " + cpg + ": " + Quoted(text));
+  }
+}
+
+std::vector<CheckFinding> TableChecker::Run() {
+  file_ = BlockFile::Open(path_);
+  if (!file_) {
+    Fail(OpenFailureText(WhyOpenFails(path_.c_str())));
+    return findings_;
+  }
+  if (!ReadHeader()) return findings_;
+  CheckVersion();
+  CheckDate();
+  if (headerKnown_ && static_cast<int32_t>(count_) < 0)
+    Fail("record count " + std::to_string(count_) + " is past the 2^31 - 1 a table can count");
+  if (headerKnown_ && recordSize_ == 0) Fail("record size 0");
+
+  // The editor's own reading of the header and the fields, never for writing.
+  const bool stop = TableEngine.StopOnError;
+  TableEngine.StopOnError = false;
+  openError_ = path_.find('\0') == std::string::npos ? OpenBase(base_, path_, BaseAccess::ReadOnly) : BaseOpenError;
+  TableEngine.StopOnError = stop;
+  opens_ = openError_ == BaseOk;
+
+  if (layoutKnown_) {
+    CheckDescriptors();
+    if (opens_) CheckFieldsAgainstRecordSize();
+  }
+  if (headerKnown_ && recordSize_ != 0) {
+    CheckRecordsPresent();
+    if (opens_ && layoutKnown_) {
+      CheckMemoFile();
+      ScanRecords();
+      ReportScan();
+    }
+  }
+  CheckCodePage();
+  if (opens_) {
+    CloseBase(base_);
+  } else {
+    Fail(std::string("the editor refuses it: Base Error : ") + BaseErrorTexts[openError_]);
+  }
+  return findings_;
+}
+
+}  // namespace
+
+std::vector<CheckFinding> CheckTable(const std::string& path) { return TableChecker(path).Run(); }

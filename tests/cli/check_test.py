@@ -1,0 +1,304 @@
+"""dorvex --check through the real binary: tables built here with one fault
+each, and the fixture tables of ../shared/fixtures; each finding, the exit
+code, and that the check writes nothing.
+
+Usage: check_test.py --dorvex PATH --fixtures DIR
+"""
+
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tmux"))
+
+import tmux_harness  # noqa: E402
+
+FIELDS = [("NAME", "C", 10, 0), ("QTY", "N", 5, 0)]
+RECORDS = [[b"Alpha", b"1"], [b"Beta", b"2"], [b"Gamma", b"3"]]
+
+
+def table(fields=FIELDS, records=RECORDS, version=0x03, date=(126, 12, 23), count=None, header_size=None,
+          record_size=None, terminator=b"\r", byte29=0x01, tail=b"\x1a", flags=None, raw_names=None):
+    """A table's bytes; every argument left out gives a clean dBASE III table."""
+    length = 1 + sum(field[2] + (256 * field[3] if field[1] == "C" and field[2] + 256 * field[3] > 255 else 0)
+                     for field in fields)
+    record_size = length if record_size is None else record_size
+    descriptors = b""
+    for index, (name, kind, size, decimals) in enumerate(fields):
+        raw = raw_names[index] if raw_names else name.encode("ascii")
+        descriptors += struct.pack("<11sc4xBB14x", raw, kind.encode("latin-1"), size, decimals)
+    header_size = 32 + len(descriptors) + 1 if header_size is None else header_size
+    header = struct.pack("<BBBBIHH17xB2x", version, *date, len(records) if count is None else count,
+                         header_size, record_size, byte29)
+    body = b""
+    for number, values in enumerate(records):
+        flag = flags[number] if flags else b" "
+        record = flag
+        for value, (_, _, size, decimals) in zip(values, fields):
+            width = size + 256 * decimals if size + 256 * decimals == record_size - 1 else size
+            record += value.ljust(width, b" ")[:width]
+        body += record.ljust(record_size, b" ")
+    head = header + descriptors + terminator
+    return head.ljust(header_size, b"\0") + body + tail
+
+
+def memo_table(pointers):
+    fields = [("TITLE", "C", 10, 0), ("BODY", "M", 10, 0)]
+    records = [[b"T%d" % i, pointer.rjust(10)] for i, pointer in enumerate(pointers)]
+    return table(fields=fields, records=records, version=0x83)
+
+
+# name, files {suffix: bytes} (".dbf" is the table), exit code, expected lines
+# after "FILE: " (each a prefix of a line), texts no line may hold.
+CASES = [
+    ("clean", {".dbf": table()}, 0, ["note: version byte 03h: dBASE III table without memo",
+                                     "note: 3 records of 16 bytes, as counted",
+                                     "note: code page byte 29: 01h, code page 437", "clean"], ["warning", "error"]),
+    ("count above the records", {".dbf": table(count=5)}, 2,
+     ["error: the header counts 5 records, but the file holds 3 whole records",
+      "1 error, 0 warnings: the editor would refuse or misread it"], []),
+    ("count below the records", {".dbf": table(count=2)}, 1,
+     ["warning: the header counts 2 records, but the file holds 3 whole records after the header: the 1 record "
+      "after record 2", "1 warning, no error"], []),
+    ("record size off", {".dbf": table(record_size=18)}, 1,
+     ["warning: record size 18, but the deletion flag and the fields' lengths add up to 16: 2 bytes at each"], []),
+    ("record size short", {".dbf": table(record_size=12)}, 1,
+     ["warning: record size 12, but the deletion flag and the fields' lengths add up to 16: the last fields are cut"],
+     []),
+    ("no terminator", {".dbf": table(terminator=b" ")}, 1,
+     ["warning: no terminator 0Dh after the 2 field descriptors: byte 96 holds 20h"], []),
+    ("header larger than its fields", {".dbf": table(header_size=120)}, 1,
+     ["warning: header size 120 is 23 bytes more than its 2 fields need (97)"], []),
+    ("month 13", {".dbf": table(date=(126, 13, 1))}, 2,
+     ["error: header date bytes 126/13/1 (year/month/day) are no date",
+      "error: the editor refuses it: Base Error : File is not DBF"], []),
+    ("day 0", {".dbf": table(date=(126, 5, 0))}, 2, ["error: header date bytes 126/5/0"], []),
+    ("30 February", {".dbf": table(date=(126, 2, 30))}, 1,
+     ["warning: header date bytes 126/2/30 (year/month/day) name no calendar date: month 2 has 28 days"], []),
+    ("unknown byte 29", {".dbf": table(byte29=0xF0)}, 1, ["warning: code page byte 29: F0h names no known code page"],
+     []),
+    ("code page file", {".dbf": table(byte29=0x57), ".cpg": b"UTF-8\r\n"}, 0,
+     ["note: code page byte 29: 57h, ANSI", 'note: code page file ', "clean"], []),
+    ("memo pointer past the memo file", {".dbf": memo_table([b"1", b"99", b"", b"2"]),
+                                         ".dbt": b"\x03" + bytes(511) + b"memo one\x1a\x1a".ljust(512, b"\0")}, 1,
+     ['warning: record 2, field "BODY": memo block 99 starts past the end of the memo file (1024 bytes)',
+      'warning: record 4, field "BODY": memo block 2 starts past the end'], []),
+    ("memo fields without a memo file", {".dbf": memo_table([b"1"])}, 1,
+     ["warning: memo fields, but there is no memo file (.dbt) beside the table"], []),
+    ("memo pointers inside the memo file", {".dbf": memo_table([b"1", b""]),
+                                            ".DBT": b"\x02" + bytes(511) + b"memo\x1a\x1a".ljust(512, b"\0")}, 0,
+     ["note: memo file ", "clean"], ["past the end"]),
+    ("duplicate names", {".dbf": table(fields=[("NAME", "C", 10, 0), ("name", "C", 5, 0)],
+                                       records=[[b"a", b"b"]])}, 1,
+     ['warning: field 2 "name": the same name as field 1'], []),
+    ("name without its zero byte", {".dbf": table(raw_names=[b"ABCDEFGHIJK", b"QTY"])}, 1,
+     ['warning: field 1 "ABCDEFGHIJK": its name has no zero byte in its 11 bytes'], []),
+    ("name outside ASCII", {".dbf": table(raw_names=["ИМЯ".encode("cp866"), b"QTY"])}, 1,
+     ['warning: field 1 "\\x88\\x8C\\x9F": its name has bytes outside ASCII'], []),
+    ("unknown type", {".dbf": table(fields=[("NAME", "C", 10, 0), ("ODD", "Z", 5, 0)])}, 1,
+     ["warning: field 2 \"ODD\": type 'Z' (5Ah) is unknown here"], []),
+    ("long character field", {".dbf": table(fields=[("TEXT", "C", 44, 1), ("TAG", "C", 5, 0)],
+                                            records=[[b"x" * 300, b"tag"]])}, 1,
+     ['warning: field 1 "TEXT": a character field of 300 bytes, its length\'s high byte in descriptor byte 17'], []),
+    ("a fragment after the last record", {".dbf": table(tail=b"12345")}, 1,
+     ["warning: a fragment of 5 bytes after the last record, neither a whole record nor the end-of-file marker"], []),
+    ("no end-of-file marker", {".dbf": table(tail=b"")}, 0, ["note: no end-of-file marker 1Ah", "clean"], []),
+    ("several end-of-file markers", {".dbf": table(tail=b"\x1a" * 7)}, 0,
+     ["note: 7 end-of-file bytes 1Ah after the last record", "clean"], []),
+    ("deletion flags", {".dbf": table(flags=[b" ", b"\0", b"X"])}, 1,
+     ["warning: 2 records whose deletion flag is neither blank nor '*' (the first: record 2, 00h)"], []),
+    ("dBASE 7", {".dbf": table(version=0x8C)}, 2, ["error: version byte 8Ch: a dBASE 7 table"], []),
+    ("dBASE II", {".dbf": table(version=0x02)}, 2, ["error: version byte 02h: a FoxBASE / dBASE II table"], []),
+    ("unknown version", {".dbf": table(version=0x77)}, 1, ["warning: version byte 77h names no dBASE-family"], []),
+    ("no fields", {".dbf": table(fields=[], records=[])}, 2,
+     ["error: the header describes no field", "error: the editor refuses it: Base Error : not Memory"], []),
+    ("too short", {".dbf": b"\x03\x7e\x0c"}, 2, ["error: the file has 3 bytes, fewer than the 32 of a table header"],
+     []),
+    ("escape bytes in a name", {".dbf": table(raw_names=[b"\x1b[2J\x07", b"QTY"])}, 1,
+     ['warning: field 1 "\\x1B[2J\\x07": its name has bytes outside ASCII'], ["\x1b", "\x07"]),
+]
+
+
+class Scratch:
+    def __enter__(self):
+        self.directory = tempfile.mkdtemp(prefix="dorvex-check-")
+        return self.directory
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.directory, ignore_errors=True)
+        return False
+
+
+def check(dorvex, paths):
+    result = subprocess.run([dorvex, "--check", *paths], capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
+    return result.returncode, result.stdout.decode("utf-8", errors="replace"), result.stderr
+
+
+def snapshot(directory):
+    state = {}
+    for name in sorted(os.listdir(directory)):
+        path = os.path.join(directory, name)
+        if os.path.isfile(path):
+            with open(path, "rb") as file:
+                state[name] = (file.read(), os.stat(path).st_mtime_ns)
+    return state
+
+
+def check_cases(dorvex):
+    failures = []
+    with Scratch() as directory:
+        for number, (name, files, code, expected, forbidden) in enumerate(CASES):
+            stem = os.path.join(directory, f"T{number:02d}")
+            for suffix, data in files.items():
+                with open(stem + suffix, "wb") as file:
+                    file.write(data)
+            path = stem + ".dbf"
+            before = snapshot(directory)
+            got, out, err = check(dorvex, [path])
+            lines = out.splitlines()
+            problems = []
+            if got != code:
+                problems.append(f"exit {got}, not {code}")
+            for line in lines:
+                if not line.startswith(path + ": "):
+                    problems.append(f"a line without the file name: {line!r}")
+            findings = [line[len(path) + 2:] for line in lines]
+            for text in expected:
+                if not any(finding.startswith(text) for finding in findings):
+                    problems.append(f"no line {text!r}")
+            for text in forbidden:
+                if text in out:
+                    problems.append(f"{text!r} in the output")
+            if err:
+                problems.append(f"stderr: {err!r}")
+            if snapshot(directory) != before:
+                problems.append("a file changed")
+            if problems:
+                failures.append(f"{name}: " + "; ".join(problems) + "\n  " + "\n  ".join(lines))
+    assert not failures, "\n".join(failures)
+
+
+def check_files_that_are_no_tables(dorvex):
+    with Scratch() as directory:
+        folder = os.path.join(directory, "FOLDER.DBF")
+        os.mkdir(folder)
+        for path, text in [(os.path.join(directory, "NOSUCH.DBF"), "error: no such file"),
+                           (folder, "error: a directory, not a table file"),
+                           ("/dev/null", "error: not a regular file")]:
+            got, out, _ = check(dorvex, [path])
+            assert got == 2 and out.startswith(f"{path}: {text}\n"), f"{path}: exit {got}\n{out}"
+
+
+def check_several_tables(dorvex):
+    """The worst finding sets the exit code, and a total line follows."""
+    with Scratch() as directory:
+        clean, warned, refused = (os.path.join(directory, name) for name in ("A.DBF", "B.DBF", "C.DBF"))
+        for path, data in [(clean, table()), (warned, table(byte29=0xF0)), (refused, table(count=9))]:
+            with open(path, "wb") as file:
+                file.write(data)
+        for paths, code in [([clean], 0), ([clean, warned], 1), ([warned, clean], 1), ([clean, refused, warned], 2)]:
+            got, out, _ = check(dorvex, paths)
+            assert got == code, f"{paths}: exit {got}, not {code}\n{out}"
+        got, out, _ = check(dorvex, [clean, warned, refused])
+        assert out.splitlines()[-1] == "3 tables checked: 1 clean, 1 with warnings, 1 with errors", out
+
+
+def check_writes_nothing(dorvex):
+    """Under strace: no file is opened for writing or created, nothing is
+    written but to standard output, and no lock is taken."""
+    if shutil.which("strace") is None:
+        print("  (strace is not installed: only the bytes and times are compared)")
+        return
+    with Scratch() as directory:
+        path = os.path.join(directory, "MEMO.DBF")
+        with open(path, "wb") as file:
+            file.write(memo_table([b"1", b"7"]))
+        with open(os.path.join(directory, "MEMO.DBT"), "wb") as file:
+            file.write(bytes(1024))
+        log = os.path.join(directory, "trace")
+        subprocess.run(["strace", "-f", "-o", log, "-e",
+                        "trace=open,openat,creat,write,pwrite64,writev,truncate,ftruncate,rename,renameat,unlink,"
+                        "unlinkat,flock,fcntl", dorvex, "--check", path],
+                       capture_output=True, stdin=subprocess.DEVNULL, timeout=60, check=False)
+        with open(log) as file:
+            calls = [line for line in file if re.search(r"\b(open|openat|creat|write|pwrite64|writev|truncate|"
+                                                        r"ftruncate|rename|renameat|unlink|unlinkat|flock|fcntl)\(",
+                                                        line)]
+        for call in calls:
+            assert not re.search(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC", call), "opened for writing: " + call
+            assert not re.search(r"\b(creat|truncate|ftruncate|rename|renameat|unlink|unlinkat|flock)\(", call), call
+            assert not re.search(r"F_SETLK|F_OFD_SETLK", call), "a lock: " + call
+            match = re.search(r"\b(write|pwrite64|writev)\((\d+)", call)
+            assert not match or match.group(2) == "1", "written elsewhere than standard output: " + call
+
+
+# Fixture, exit code, a finding each must show (after "FILE: ").
+FIXTURES = [
+    ("made/db3_basic.dbf", 0, "clean"),
+    ("made/db3_empty.dbf", 0, "note: 0 records of 72 bytes, as counted"),
+    ("made/db3_memo.dbf", 0, "note: memo file "),
+    ("made/db3_cp866.dbf", 0, "note: code page byte 29: 26h, code page 866"),
+    ("made/db3_wide40.dbf", 0, "clean"),
+    ("made/fp_memo.dbf", 0, "note: the 263 bytes after the field list hold a Visual FoxPro database container link"),
+    ("made/vfp_plain.dbf", 0, "note: version byte 30h: Visual FoxPro table"),
+    ("made/shapelib_basic.dbf", 0, "note: code page byte 29: 57h, ANSI"),
+    ("made/ogr_points.dbf", 0, "clean"),
+    ("made/trunc_partial.dbf", 2, "error: the header counts 5 records, but the file holds 3 whole records and a "
+                                  "fragment of 10 bytes: the editor stops with Read Error at record 4"),
+    ("peers/infused-dbf/cp1251.dbf", 0, "note: code page byte 29: C9h, code page 1251"),
+    ("peers/infused-dbf/dbase_02.dbf", 2, "error: version byte 02h: a FoxBASE / dBASE II table"),
+    ("peers/infused-dbf/dbase_03_cyrillic.dbf", 1, "warning: code page byte 29: F0h names no known code page"),
+    ("peers/infused-dbf/dbase_30.dbf", 0, "note: memo file "),
+    ("peers/infused-dbf/dbase_31.dbf", 0, "note: no end-of-file marker 1Ah after the last record"),
+    ("peers/infused-dbf/dbase_32.dbf", 0, "clean"),
+    ("peers/infused-dbf/dbase_83.dbf", 0, "note: memo file "),
+    ("peers/infused-dbf/dbase_8b.dbf", 0, "note: version byte 8Bh: dBASE IV table with memo"),
+    ("peers/infused-dbf/dbase_8c.dbf", 2, "error: version byte 8Ch: a dBASE 7 table"),
+    ("peers/infused-dbf/dbase_f5.dbf", 0, "note: 975 records of 969 bytes, as counted"),
+    ("peers/infused-dbf/mazovia.dbf", 1, "warning: 2 records whose deletion flag is neither blank nor '*'"),
+    ("peers/infused-dbf/polygon.dbf", 2, "error: the header describes no field"),
+    ("peers/olemb-dbfread/invalid_value.dbf", 0, "clean"),
+    ("peers/olemb-dbfread/memotest.dbf", 0, "note: memo file "),
+    ("peers/pyshp/corrupt_too_long.dbf", 1, "warning: a fragment of 5 bytes after the last record"),
+    ("peers/pyshp/latin1.dbf", 0, "clean"),
+    ("peers/yellowfeather-DbfDataReader/client.dbf", 0, "note: 95 end-of-file bytes 1Ah after the last record"),
+    ("peers/yellowfeather-DbfDataReader/dbase_03.dbf", 1, 'warning: field 31 "Point_ID": the same name as field 1'),
+    ("peers/yellowfeather-DbfDataReader/dbase_03_nullchar.dbf", 0, "clean"),
+]
+
+
+def check_fixtures(dorvex, fixtures):
+    failures = []
+    for relative, code, text in FIXTURES:
+        path = os.path.join(fixtures, relative)
+        got, out, _ = check(dorvex, [path])
+        findings = [line[len(path) + 2:] for line in out.splitlines()]
+        if got != code or not any(finding.startswith(text) for finding in findings):
+            failures.append(f"{relative}: exit {got} (expected {code}), expected {text!r}:\n  " +
+                            "\n  ".join(out.splitlines()))
+    assert not failures, "\n".join(failures)
+
+
+def main():
+    dorvex = tmux_harness.argument("dorvex")
+    fixtures = tmux_harness.argument("fixtures")
+    tmux_harness.require_file(dorvex, "the dorvex program")
+    tests = [
+        ("tables with one fault each", lambda: check_cases(dorvex)),
+        ("files that are no tables", lambda: check_files_that_are_no_tables(dorvex)),
+        ("several tables: the worst sets the exit code", lambda: check_several_tables(dorvex)),
+        ("nothing written, created or locked", lambda: check_writes_nothing(dorvex)),
+    ]
+    if fixtures and os.path.isdir(fixtures):
+        tests.append(("the fixture tables", lambda: check_fixtures(dorvex, fixtures)))
+    else:
+        print(f"SKIP the fixture tables: {fixtures} is absent")
+    tmux_harness.run_tests(tests)
+
+
+if __name__ == "__main__":
+    main()
