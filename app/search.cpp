@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/app_state.h"
+#include "app/block_search.h"
 #include "input/masked_editor.h"
 #include "screen/console.h"
 #include "screen/popup.h"
@@ -55,78 +56,99 @@ void ShowProgress(ProgressFigure& figure, int64_t record) {
   figure.NextCheck = std::max<int64_t>(record + 1, static_cast<int64_t>(limit));
 }
 
-// The first field of the record in RecordBuffer whose text contains the
-// search text; memo fields are passed over. FoxPro's binary fields and null
-// fields are searched as shown. 0 when none does.
-uint16_t MatchingField(const Text& searched) {
-  Text fieldText;
-  for (uint16_t j = 1; j <= App.Table.FieldCount; ++j) {
+// Where a scan ended: on a match (Field not 0), past the last record, or
+// stopped by Esc.
+struct ScanEnd {
+  int64_t Record = 0;
+  uint16_t Field = 0;
+};
+
+// One poll of the keyboard between two records: a key that is waiting is
+// taken; true when it is Esc (any other key is dropped).
+bool EscTaken() { return KeyWaiting() && ReadKey() == KeyEsc; }
+
+// Passes the records from `record` up to `until` (exclusive), none of which
+// matches, exactly as the scan passes a record without a match: the
+// progress figure, then, unless it was the last record, one poll. Returns
+// true when the scan ends there (past the last record, or Esc), with
+// `record` one past the last record passed. The figure stays the same over
+// runs of records, and so does the screen each poll could show: a run's
+// polls are made at once.
+bool PassRecords(ProgressFigure& figure, int64_t& record, int64_t until, int32_t count) {
+  while (record < until) {
+    ShowProgress(figure, record);
+    const int64_t runEnd = std::min(until, figure.NextCheck);
+    // Every record of the run but the table's last is followed by a poll.
+    const bool reachesEnd = runEnd > count;
+    const int64_t polled = (reachesEnd ? count : runEnd) - record;
+    for (uint64_t left = static_cast<uint64_t>(polled); left > 0;) {
+      const uint64_t quiet = KeyWaitingCalls(left);
+      record += static_cast<int64_t>(std::min(quiet + 1, left));
+      if (quiet == left) break;
+      left -= quiet + 1;
+      if (ReadKey() == KeyEsc) return true;  // any other key is dropped
+    }
+    if (reachesEnd) {
+      record = int64_t{count} + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The field-by-field rule on the record in RecordBuffer with FoxPro's
+// binary fields and null fields tested as shown: the first field from
+// fromField on, memo fields passed over, whose shown text contains the
+// search text; 0 when none does.
+uint16_t FirstFieldShowing(uint16_t fromField) {
+  if (App.SearchText.empty()) return 0;
+  Text text;
+  for (uint16_t j = fromField; j <= App.Table.FieldCount; ++j) {
     if (App.Table.Field(j).FieldType == 'M') continue;
-    if (!ShownAsValue(App.Table, j, fieldText)) GetFieldText(App.Table, j, fieldText);
-    if (fieldText.find(searched) != Text::npos) return j;
+    if (!ShownAsValue(App.Table, j, text)) GetFieldText(App.Table, j, text);
+    if (text.find(App.SearchText) != Text::npos) return j;
   }
   return 0;
 }
 
-// Finds where the search text occurs in the scan's block, so that only the
-// records holding an occurrence have their fields tested: a field's text is
-// a run of its record's bytes, so a record with no occurrence starting
-// inside it cannot match. The block is searched with memchr for the one
-// byte of the text that is rarest in the table's first block, each hit
-// checked in full.
-struct OccurrenceFinder {
-  Text Searched;
-  size_t RareIndex = 0;  // position in Searched of the byte memchr looks for
-  bool RareChosen = false;
-  int32_t BlockFirst = 0;  // block the cached occurrence belongs to
-  const uint8_t* BlockData = nullptr;
-  const uint8_t* Next = nullptr;  // first occurrence at or after a record start
-};
-
-void ChooseRareByte(OccurrenceFinder& finder, const uint8_t* from, const uint8_t* to) {
-  size_t counts[256] = {};
-  for (const uint8_t* p = from; p < to; ++p) ++counts[*p];
-  for (size_t i = 1; i < finder.Searched.size(); ++i) {
-    const uint8_t candidate = static_cast<uint8_t>(finder.Searched[i]);
-    if (counts[candidate] < counts[static_cast<uint8_t>(finder.Searched[finder.RareIndex])]) finder.RareIndex = i;
+// The scan from record `start`, field startField, to the end of the table
+// for a field that holds the search text. Whole blocks of records are
+// searched at once; a record the block reader cannot give (the file ends or
+// fails inside it), and every record of a table with values shown in place
+// of their bytes, is read by itself and tested field by field, so that
+// ReadRecord reports it. RecordBuffer ends holding the last record scanned.
+ScanEnd ScanForText(int64_t start, uint16_t startField) {
+  const int32_t count = App.Table.RecordCount;
+  RecordScan scan;
+  BlockSearch search(App.Table, App.SearchText);
+  ProgressFigure figure{count};
+  int64_t record = start;
+  uint16_t fromField = startField;
+  // A value shown in place of the stored bytes may match where the record's
+  // bytes hold no occurrence: such tables are tested record by record.
+  const bool shownAsValues = HasShownValues(App.Table);
+  for (;; fromField = 1) {
+    const int32_t n = static_cast<int32_t>(record);
+    if (!shownAsValues && ScanReach(App.Table, scan, n)) {
+      const RecordMatch match = search.FirstMatch(scan, n, fromField);
+      if (PassRecords(figure, record, match.Record, count)) {
+        ScanRecord(App.Table, scan, static_cast<int32_t>(record - 1));
+        return {record, 0};
+      }
+      if (match.Field == 0) continue;  // on to the next block
+      ScanRecord(App.Table, scan, match.Record);
+      ShowProgress(figure, record);
+      return {record, match.Field};
+    }
+    ScanRecord(App.Table, scan, n);
+    const uint16_t field = shownAsValues ? FirstFieldShowing(fromField)
+                                         : FirstFieldHolding(App.Table, App.Table.RecordBuffer.data(),
+                                                             App.Table.RecordBuffer.size(), App.SearchText, fromField);
+    ShowProgress(figure, record);
+    if (field != 0) return {record, field};
+    ++record;
+    if (record > count || EscTaken()) return {record, 0};
   }
-  finder.RareChosen = true;
-}
-
-// The first occurrence starting in [from, to) and ending by `to`; `to`
-// when there is none.
-const uint8_t* FindOccurrence(const OccurrenceFinder& finder, const uint8_t* from, const uint8_t* to) {
-  const size_t length = finder.Searched.size();
-  if (static_cast<size_t>(to - from) < length) return to;
-  const uint8_t* lastStart = to - length;
-  const uint8_t rare = static_cast<uint8_t>(finder.Searched[finder.RareIndex]);
-  const uint8_t* p = from + finder.RareIndex;
-  const uint8_t* pEnd = lastStart + finder.RareIndex + 1;
-  while (p < pEnd) {
-    p = static_cast<const uint8_t*>(std::memchr(p, rare, static_cast<size_t>(pEnd - p)));
-    if (p == nullptr) return to;
-    const uint8_t* start = p - finder.RareIndex;
-    if (std::memcmp(start, finder.Searched.data(), length) == 0) return start;
-    ++p;
-  }
-  return to;
-}
-
-// True when record n may match. Records the scan does not hold (read by
-// ReadRecord after a short block) are always tested.
-bool MayContain(OccurrenceFinder& finder, const RecordScan& scan, int32_t n) {
-  if (finder.Searched.empty()) return false;  // an empty text occurs nowhere
-  if (!ScanHolds(scan, n)) return true;
-  const uint8_t* start = RecordBytesInScan(App.Table, scan, n);
-  const uint8_t* blockEnd = scan.Block.data() + static_cast<size_t>(scan.RecordsHeld) * App.Table.RecordSize;
-  const bool sameBlock = finder.BlockFirst == scan.FirstRecord && finder.BlockData == scan.Block.data();
-  if (!sameBlock || finder.Next < start) {
-    if (!finder.RareChosen) ChooseRareByte(finder, start, blockEnd);
-    finder.Next = FindOccurrence(finder, start, blockEnd);
-    finder.BlockFirst = scan.FirstRecord;
-    finder.BlockData = scan.Block.data();
-  }
-  return finder.Next < start + App.Table.RecordSize;
 }
 
 // Decimal digits, or "$" and hexadecimal digits, after leading blanks and
@@ -186,8 +208,7 @@ void SearchBase() {
     return;
   }
   // 64-bit, so that stepping past the last of 2^31 - 1 records cannot wrap.
-  int64_t record = App.RecordNo;
-  uint16_t field = 0;
+  const int64_t record = App.RecordNo;
   if (!SearchPrompt(App.SearchText, SearchTextWidth)) return;
 
   PopupWindow progress;
@@ -196,28 +217,13 @@ void SearchBase() {
   MoveConsoleCursor(10, 2);
   ConsoleWrite("Scaning ... ");
 
-  RecordScan scan;
-  OccurrenceFinder finder{App.SearchText};
-  // A value shown in place of the stored bytes may match where the
-  // record's bytes hold no occurrence: such tables test every record.
-  const bool shownAsValues = HasShownValues(App.Table);
-  ProgressFigure figure{count};
-  for (;;) {
-    const int32_t n = static_cast<int32_t>(record);
-    ScanRecord(App.Table, scan, n);
-    if (shownAsValues || MayContain(finder, scan, n)) field = MatchingField(App.SearchText);
-    ShowProgress(figure, record);
-    if (field != 0) break;
-    ++record;
-    if (record > count) break;
-    if (KeyWaiting() && ReadKey() == KeyEsc) break;  // other keys are dropped
-  }
+  const ScanEnd end = ScanForText(record, 1);
   ClosePopup(progress);
 
-  if (field != 0) {
-    App.RecordNo = static_cast<int32_t>(record);
-    App.FieldNo = field;
-  } else if (record > count) {
+  if (end.Field != 0) {
+    App.RecordNo = static_cast<int32_t>(end.Record);
+    App.FieldNo = end.Field;
+  } else if (end.Record > count) {
     MessageBox("", "\"" + App.SearchText + "\" Not Found !");
   } else {
     MessageBox("", "Interrupt by User");

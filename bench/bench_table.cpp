@@ -1,4 +1,4 @@
-// The benchmarks' table, streamed through the shared table writer.
+// The benchmarks' tables, streamed through the shared table writer.
 #include "bench/bench_table.h"
 
 #include <cstdio>
@@ -10,9 +10,22 @@
 
 namespace {
 
-// 1 + 30 + 20 + 25 + 5 + 10 + 8 + 1 = 100 bytes a record.
-DbfBuilder BenchLayout() {
+constexpr int WideFieldCount = 40;
+constexpr uint16_t WideFieldLength = 25;
+
+const char* const Names[] = {"Anna Karlsson", "Boris Petrov",  "Chen Wei",    "Dora Lind",
+                             "Emil Novak",    "Fatima Haddad", "Gustav Berg", "Hana Sato"};
+const char* const Cities[] = {"Oslo", "Riga", "Lyon", "Graz", "Porto", "Turku", "Brno"};
+const char* const Notes[] = {"paid in full", "second reminder", "call back", "", "moved away", "new customer"};
+
+// 1 + 30 + 20 + 25 + 5 + 10 + 8 + 1 = 100 bytes a record; or 40 C(25).
+DbfBuilder LayoutOf(BenchLayout layout) {
   DbfBuilder table;
+  if (layout == BenchLayout::Wide) {
+    for (int i = 1; i <= WideFieldCount; ++i)
+      table.Fields.push_back({"TEXT" + std::to_string(i), 'C', WideFieldLength, 0});
+    return table;
+  }
   table.Fields = {
       {"NAME", 'C', 30, 0},   {"CITY", 'C', 20, 0}, {"NOTE", 'C', 25, 0},  {"CODE", 'C', 5, 0},
       {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0},  {"ACTIVE", 'L', 1, 0},
@@ -20,11 +33,7 @@ DbfBuilder BenchLayout() {
   return table;
 }
 
-DbfRecordSpec BenchRecord(uint32_t r) {
-  static const char* const Names[] = {"Anna Karlsson", "Boris Petrov",  "Chen Wei",    "Dora Lind",
-                                      "Emil Novak",    "Fatima Haddad", "Gustav Berg", "Hana Sato"};
-  static const char* const Cities[] = {"Oslo", "Riga", "Lyon", "Graz", "Porto", "Turku", "Brno"};
-  static const char* const Notes[] = {"paid in full", "second reminder", "call back", "", "moved away", "new customer"};
+DbfRecordSpec NarrowRecord(uint32_t r) {
   char amount[32];
   std::snprintf(amount, sizeof amount, "%10.2f", (r % 100000) / 7.0);
   char born[32];
@@ -34,25 +43,52 @@ DbfRecordSpec BenchRecord(uint32_t r) {
            amount, born, (r % 2) ? "T" : "F"}};
 }
 
+// Names, cities, notes and numbers in turn, so that every field holds text
+// of the kind a real table has.
+DbfRecordSpec WideRecord(uint32_t r) {
+  DbfRecordSpec record{' ', {}};
+  for (uint32_t k = 0; k < WideFieldCount; ++k) {
+    switch (k % 4) {
+      case 0:
+        record.Values.push_back(Names[(r + k) % 8]);
+        break;
+      case 1:
+        record.Values.push_back(Cities[(r + k) % 7]);
+        break;
+      case 2:
+        record.Values.push_back(Notes[(r + k) % 6]);
+        break;
+      default:
+        record.Values.push_back(std::to_string(r * 7 + k));
+        break;
+    }
+  }
+  return record;
+}
+
 }  // namespace
 
-void WriteBenchTable(const std::string& path, uint32_t records) {
-  if (!BenchLayout().WriteStreamed(path, records, BenchRecord)) {
+void WriteBenchTable(const std::string& path, uint32_t records, BenchLayout layout) {
+  if (!LayoutOf(layout).WriteStreamed(path, records, layout == BenchLayout::Wide ? WideRecord : NarrowRecord)) {
     std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
     std::exit(1);
   }
 }
 
-uint64_t BenchTableSize(uint32_t records) {
-  const DbfBuilder layout = BenchLayout();
-  return layout.HeaderSize() + uint64_t{layout.RecordSize()} * records + 1u;
+uint64_t BenchTableSize(uint32_t records, BenchLayout layout) {
+  const DbfBuilder table = LayoutOf(layout);
+  return table.HeaderSize() + uint64_t{table.RecordSize()} * records + 1u;
 }
 
-std::string EnsureBenchTable(const std::string& folder, const std::string& stem, uint32_t records) {
+uint16_t BenchHeaderSize(BenchLayout layout) { return LayoutOf(layout).HeaderSize(); }
+uint16_t BenchRecordSize(BenchLayout layout) { return LayoutOf(layout).RecordSize(); }
+
+std::string EnsureBenchTable(const std::string& folder, const std::string& stem, uint32_t records, BenchLayout layout) {
   std::filesystem::create_directories(folder);
   const std::string path = (std::filesystem::path(folder) / (stem + std::to_string(records) + ".DBF")).string();
   std::error_code error;
-  if (std::filesystem::file_size(path, error) != BenchTableSize(records) || error) WriteBenchTable(path, records);
+  if (std::filesystem::file_size(path, error) != BenchTableSize(records, layout) || error)
+    WriteBenchTable(path, records, layout);
   return path;
 }
 

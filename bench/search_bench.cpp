@@ -1,12 +1,17 @@
-// Times the search through a large table against reading the same file
-// with cat and grep: a full scan that finds nothing, run through the whole
-// program on the scripted back end, from the F7 key to the not-found box.
+// Times the search through large tables against reading the same file with
+// cat: each case runs through the whole program on the scripted back end,
+// from the F7 key to the box or the redraw that ends the search. The cases
+// are texts of rare bytes, texts made only of a table's commonest bytes
+// (blanks, digits, one letter), texts as long as the prompt takes, a text
+// found only in the last record, on a table of 100-byte records and on one
+// of 40 fields of 25 bytes.
 //
 //   search_bench [records] [folder] [search-only]
 //
-// Defaults: 1000000 records, in the temp folder. Prints the times, the
-// ratios and the program's peak memory; "search-only" leaves out cat and
-// grep, so that /usr/bin/time -v measures the program alone.
+// Defaults: 1000000 records (the wide table gets a tenth as many), in the
+// temp folder. Prints each case's time and its ratio to cat, and the
+// program's peak memory; "search-only" leaves out cat and grep, so that
+// /usr/bin/time -v measures the program alone.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -15,11 +20,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/program.h"
 #include "bench/bench_table.h"
 #include "platform/bios_keys.h"
@@ -29,8 +34,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const std::string AbsentText = "QZXWV-none";
 
 double SecondsOf(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
@@ -55,35 +58,64 @@ class TimingBackend : public ScriptedBackend {
 
   uint16_t WaitForKey() override {
     WaitStarts.push_back(Clock::now());
-    if (ScreenText(21, 9, 38).find("Not Found !") != std::string::npos) SawNotFound = true;
+    // The box cuts a long text, so only the start of the words is looked for.
+    if (ScreenDump().find("\" Not Fou") != std::string::npos) SawNotFound = true;
     const uint16_t key = ScriptedBackend::WaitForKey();
     WaitEnds.push_back(Clock::now());
     return key;
   }
 };
 
-// The program's search over the table: F7, the text, Enter; the not-found
-// box is closed by a key the scan cannot see; F10 ends. Returns the seconds
-// from taking F7 to the box waiting for its key.
-double TimeProgramSearch(const std::string& path, bool& sawNotFound) {
+struct SearchCase {
+  const char* Name;
+  std::string Text;
+  bool InLastRecord;  // found in the last record; otherwise found nowhere
+};
+
+// The program's search over the table: F7, the text, Enter; then, past
+// every poll of the scan, Enter for the not-found box and F10. Returns the
+// seconds from taking F7 to the next key wait, or -1 when the search did
+// not end as the case says.
+double TimeProgramSearch(const std::string& path, const SearchCase& c, int32_t records) {
   TimingBackend backend;
   backend.RecordSnapshots = false;
-  backend.Key(KeyF7).Type(AbsentText).Key(KeyEnter);
-  backend.AfterPolls(std::numeric_limits<uint64_t>::max()).Key(KeyEnter).Key(KeyF10);
+  backend.Key(KeyF7).Type(c.Text).Key(KeyEnter);
+  backend.AfterPolls(std::numeric_limits<uint64_t>::max());
+  if (!c.InLastRecord) backend.Key(KeyEnter);
+  backend.Key(KeyF10);
   InstallBackend(&backend);
   ResetPc();
   ResetProgramState();
   const int code = RunProgram({path});
+  const bool ended = code == 0 && (c.InLastRecord ? App.RecordNo == records : backend.SawNotFound);
   ResetProgramState();
   InstallBackend(nullptr);
-  sawNotFound = backend.SawNotFound && code == 0;
   // Waits: 0 the main loop (F7), then the typed text and Enter in the
-  // prompt, then the not-found box.
+  // prompt, then the box or the main loop.
   const size_t firstKey = 0;
-  const size_t boxWait = 2 + AbsentText.size();
-  if (backend.WaitStarts.size() <= boxWait) return -1;
-  return SecondsOf(backend.WaitStarts[boxWait] - backend.WaitEnds[firstKey]);
+  const size_t endWait = 2 + c.Text.size();
+  if (!ended || backend.WaitStarts.size() <= endWait) return -1;
+  return SecondsOf(backend.WaitStarts[endWait] - backend.WaitEnds[firstKey]);
 }
+
+// The last record's first field after the deletion flag gets the text
+// (the rest of the field blank), so that only that record holds it.
+void MarkLastRecord(const std::string& path, uint32_t records, BenchLayout layout, const std::string& text,
+                    size_t fieldOffset, size_t fieldLength) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  const uint64_t recordSize = BenchRecordSize(layout);
+  file.seekp(static_cast<std::streamoff>(BenchHeaderSize(layout) + recordSize * (records - 1) + fieldOffset));
+  std::string value = text;
+  value.resize(fieldLength, ' ');
+  file.write(value.data(), static_cast<std::streamsize>(value.size()));
+}
+
+struct TableRun {
+  const char* Name;
+  std::string Path;
+  uint32_t Records;
+  std::vector<SearchCase> Cases;
+};
 
 }  // namespace
 
@@ -91,35 +123,62 @@ int main(int argc, char** argv) {
   const uint32_t records = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 1000000u;
   const std::filesystem::path folder =
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "dorvex-bench";
-  const std::string path = EnsureBenchTable(folder.string(), "SEARCH", records);
-
-  std::cout << "table: " << path << ", " << records << " records of 100 bytes\n";
-  const long memoryBefore = PeakMemoryKiB();
-
   const bool searchOnly = argc > 3 && std::string(argv[3]) == "search-only";
-  const std::string quoted = "'" + path + "'";
-  TimeCommand("cat " + quoted + " > /dev/null");  // warms the cache
-  const double cat = searchOnly ? 0 : TimeCommand("cat " + quoted + " > /dev/null");
-  const double grep = searchOnly ? 0 : TimeCommand("grep -c -F '" + AbsentText + "' " + quoted + " > /dev/null");
+  const uint32_t wideRecords = std::max<uint32_t>(1, records / 10);
 
-  double search = std::numeric_limits<double>::max();
-  bool allNotFound = true;
-  for (int run = 0; run < 3; ++run) {
-    bool sawNotFound = false;
-    search = std::min(search, TimeProgramSearch(path, sawNotFound));
-    allNotFound = allNotFound && sawNotFound;
+  const std::string lastText = "the very last one";
+  TableRun narrow{"100-byte records", EnsureBenchTable(folder.string(), "SEARCH", records), records, {}};
+  MarkLastRecord(narrow.Path, records, BenchLayout::Narrow, lastText, 51, 25);  // NOTE
+  narrow.Cases = {
+      {"rare bytes", "QZXWV-none", false},
+      {"one letter and blanks", "A A A A", false},
+      {"one letter and blanks, short", "V V V", false},
+      {"digits and blanks", "1 1 1 1 1", false},
+      {"27 blanks and a digit (across fields)", std::string(27, ' ') + "7", false},
+      {"28 characters, name-like", "Anna Karlsson 12345678901234", false},
+      {"found in the last record", lastText, true},
+  };
+  TableRun wide{"1001-byte records (40 C(25))",
+                EnsureBenchTable(folder.string(), "SEARCHWIDE", wideRecords, BenchLayout::Wide),
+                wideRecords,
+                {}};
+  MarkLastRecord(wide.Path, wideRecords, BenchLayout::Wide, lastText, 1, 25);
+  wide.Cases = {
+      {"rare bytes", "QZXWV-none", false},
+      {"one letter and blanks", "A A A A", false},
+      {"28 characters, name-like", "Fatima Haddad 1234567890123", false},
+      {"found in the last record", lastText, true},
+  };
+
+  const long memoryBefore = PeakMemoryKiB();
+  bool allEnded = true;
+  bool allWithin = true;
+  for (const TableRun& table : {narrow, wide}) {
+    const std::string quoted = "'" + table.Path + "'";
+    TimeCommand("cat " + quoted + " > /dev/null");  // warms the cache
+    const double cat = searchOnly ? 0 : TimeCommand("cat " + quoted + " > /dev/null");
+    std::printf("%s: %s, %u records\n", table.Name, table.Path.c_str(), table.Records);
+    if (!searchOnly) std::printf("  cat FILE > /dev/null %36.3f s\n", cat);
+    for (const SearchCase& c : table.Cases) {
+      double search = std::numeric_limits<double>::max();
+      for (int run = 0; run < 3; ++run) {
+        const double seconds = TimeProgramSearch(table.Path, c, static_cast<int32_t>(table.Records));
+        if (seconds < 0) allEnded = false;
+        search = std::min(search, seconds);
+      }
+      std::printf("  %-40s %14.3f s", c.Name, search);
+      if (!searchOnly) {
+        std::printf("   %5.2f x cat", search / cat);
+        allWithin = allWithin && search <= 2 * cat;
+      }
+      std::printf("\n");
+    }
   }
   const long memoryAfter = PeakMemoryKiB();
-
-  std::printf("program search (F7)      %8.3f s\n", search);
-  std::printf("peak memory              %8ld KiB (%ld KiB before the searches)\n", memoryAfter, memoryBefore);
-  if (!searchOnly) {
-    std::printf("cat FILE > /dev/null     %8.3f s   search = %5.2f x cat\n", cat, search / cat);
-    std::printf("grep -c -F TEXT FILE     %8.3f s   search = %5.2f x grep\n", grep, search / grep);
-    std::printf("target: search <= 4 x cat: %s\n", search <= 4 * cat ? "met" : "MISSED");
-  }
-  if (!allNotFound) {
-    std::printf("the search did not end with the not-found box\n");
+  std::printf("peak memory %8ld KiB (%ld KiB before the searches)\n", memoryAfter, memoryBefore);
+  if (!searchOnly) std::printf("target: every search <= 2 x cat: %s\n", allWithin ? "met" : "MISSED");
+  if (!allEnded) {
+    std::printf("a search did not end as its case says (not-found box, or the last record found)\n");
     return 1;
   }
   return 0;

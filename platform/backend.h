@@ -26,6 +26,18 @@ class Backend {
   // May bring the display up to date, at most every few dozen milliseconds.
   virtual bool PollKey(uint16_t& keyWord) = 0;
 
+  // `polls` calls of PollKey at once, ending at the first that brings a
+  // key (stored in keyWord): returns how many found none, so a result below
+  // `polls` means that call number result + 1 brought one. A busy program
+  // whose screen stays the same between its polls makes them this way. A
+  // back end that does more per poll than count it overrides this too.
+  virtual uint64_t PollKeys(uint64_t polls, uint16_t& keyWord) {
+    for (uint64_t done = 0; done < polls; ++done) {
+      if (PollKey(keyWord)) return done;
+    }
+    return polls;
+  }
+
   virtual void Bell() = 0;
 
   // The program is ending with this exit code: give the terminal back and

@@ -78,6 +78,14 @@ bool BiosKeyPending() {
   return !keyBuffer.empty();
 }
 
+uint64_t BiosKeyPendingCalls(uint64_t calls) {
+  if (calls == 0 || !keyBuffer.empty()) return 0;
+  uint16_t keyWord = 0;
+  const uint64_t quiet = backend->PollKeys(calls, keyWord);
+  if (quiet < calls) BiosTakeKeystroke(keyWord);
+  return quiet;
+}
+
 void BiosBell() { backend->Bell(); }
 
 void EndProgram(int code) { throw ProgramExit{code}; }

@@ -29,6 +29,12 @@ extern uint16_t KeyboardFlags;  // 0017h: shift states; bit 7 is Insert
 
 constexpr uint16_t InsertBit = 0x80;
 
+// The video cell index of screen cell (column, row), 0-based, on the active
+// page: the page's first cell (PageOffset / 2), then row x ScreenColumns +
+// column. Columns past the row's end run on into the next row and rows past
+// the screen's last into those below it, as the addresses do on the PC.
+inline uint32_t CellIndex(uint32_t column, uint32_t row) { return PageOffset / 2u + row * ScreenColumns + column; }
+
 // INT 10h, AH=00h. Modes 0 and 1 are 40 x 25, 2, 3 and 7 are 80 x 25; any
 // other mode is taken as 80 x 25. The visible page is cleared to BlankCell,
 // the cursor goes to the top-left corner.
@@ -49,6 +55,9 @@ uint8_t BiosCursorLastLine();
 uint16_t BiosWaitKey();
 // True when a key word is waiting; it stays in the buffer. Never blocks.
 bool BiosKeyPending();
+// `calls` calls of BiosKeyPending at once, ending at the first that finds a
+// key waiting: returns how many found none (`calls` when none did).
+uint64_t BiosKeyPendingCalls(uint64_t calls);
 // Puts a key word into the buffer as the keyboard interrupt does: an Ins key
 // (scan code 52h) flips the Insert bit of KeyboardFlags as it arrives.
 void BiosTakeKeystroke(uint16_t keyWord);

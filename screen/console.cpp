@@ -19,8 +19,6 @@ uint8_t windowBottom = 24;
 
 uint8_t ScreenRows() { return static_cast<uint8_t>(LastRowIndex + 1); }
 
-uint32_t CellIndex(uint8_t column, uint8_t row) { return PageOffset / 2u + uint32_t{row} * ScreenColumns + column; }
-
 bool CursorInWindow() {
   const uint8_t column = BiosCursorColumn();
   const uint8_t row = BiosCursorRow();

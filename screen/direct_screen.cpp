@@ -21,13 +21,11 @@ namespace {
 // Positions of the characters in a frame style.
 enum FramePart : size_t { TopLeft, TopEdge, TopRight, RightEdge, BottomRight, BottomEdge, BottomLeft, LeftEdge };
 
-// Cell index in video memory of a screen cell. Columns past the row's end
-// run on into the next row, as the addresses do on the PC; VideoRead and
-// VideoWrite drop whatever lies beyond video memory.
-uint32_t CellAt(uint32_t column, uint32_t row) { return PageOffset / 2u + row * ScreenColumns + column; }
+// Cells are found by CellIndex (platform/pc.h); VideoRead and VideoWrite
+// drop whatever lies beyond video memory.
 
 void PutCharAt(uint32_t column, uint32_t row, char ch, uint8_t attribute) {
-  VideoWrite(CellAt(column, row), MakeCell(ch, attribute));
+  VideoWrite(CellIndex(column, row), MakeCell(ch, attribute));
 }
 
 void PutTextFrom(uint32_t column, uint32_t row, const Text& text, uint8_t attribute) {
@@ -49,20 +47,20 @@ uint16_t VideoSegment() {
 
 void SaveRect(uint8_t column, uint8_t row, uint8_t width, uint8_t height, Cell* cells) {
   for (uint32_t i = 0; i < height; ++i) {
-    for (uint32_t j = 0; j < width; ++j) cells[i * width + j] = VideoRead(CellAt(column + j, row + i));
+    for (uint32_t j = 0; j < width; ++j) cells[i * width + j] = VideoRead(CellIndex(column + j, row + i));
   }
 }
 
 void RestoreRect(uint8_t column, uint8_t row, uint8_t width, uint8_t height, const Cell* cells) {
   for (uint32_t i = 0; i < height; ++i) {
-    for (uint32_t j = 0; j < width; ++j) VideoWrite(CellAt(column + j, row + i), cells[i * width + j]);
+    for (uint32_t j = 0; j < width; ++j) VideoWrite(CellIndex(column + j, row + i), cells[i * width + j]);
   }
 }
 
 void SwapRect(uint8_t column, uint8_t row, uint8_t width, uint8_t height, Cell* cells) {
   for (uint32_t i = 0; i < height; ++i) {
     for (uint32_t j = 0; j < width; ++j) {
-      const uint32_t index = CellAt(column + j, row + i);
+      const uint32_t index = CellIndex(column + j, row + i);
       const Cell onScreen = VideoRead(index);
       VideoWrite(index, cells[i * width + j]);
       cells[i * width + j] = onScreen;
@@ -111,7 +109,7 @@ void PutText(uint8_t column, uint8_t row, const Text& text, uint8_t attribute) {
 void PutChars(uint8_t column, uint8_t row, const Text& text) {
   uint32_t c = column;
   for (char ch : text) {
-    const uint32_t index = CellAt(c++, row);
+    const uint32_t index = CellIndex(c++, row);
     VideoWrite(index, static_cast<Cell>((VideoRead(index) & 0xFF00) | static_cast<uint8_t>(ch)));
   }
 }

@@ -60,8 +60,8 @@ struct FieldDesc {
   char FieldType = 0;
   uint16_t Length = 0;  // bytes 16 (and 17, for a long character field)
   uint8_t Decimals = 0;
-  uint8_t Flags = 0;    // Visual FoxPro's field flags (NullableFlag, AutoIncrementFlag)
   uint16_t Offset = 0;  // first byte in the record; the deletion flag is 0
+  uint8_t Flags = 0;    // Visual FoxPro's field flags (NullableFlag, AutoIncrementFlag)
 };
 
 // FoxPro and Visual FoxPro keep some fields as binary numbers, not text:

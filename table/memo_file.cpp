@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/dos_file.h"
+#include "table/byte_order.h"
 
 namespace {
 
@@ -14,15 +15,6 @@ constexpr char DbaseIIIEnd = 0x1A;
 constexpr uint8_t DbaseIVSignature[4] = {0xFF, 0xFF, 0x08, 0x00};
 constexpr uint32_t DbaseIVBlockHeader = 8;
 constexpr uint32_t FoxProBlockHeader = 8;
-
-uint32_t LittleLong(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-uint32_t BigLong(const uint8_t* bytes) {
-  return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
-         (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
-}
 
 // The memo file, open read-only for one read; closed on every way out.
 class ReadOnlyFile {
@@ -85,7 +77,7 @@ MemoRead ReadFoxProBlock(ReadOnlyFile& file, uint32_t block) {
   const std::string start = file.Read(position, FoxProBlockHeader);
   if (start.empty()) return Fault(MemoFault::PastEnd);
   if (start.size() < FoxProBlockHeader) return Fault(MemoFault::BadBlock);
-  const uint32_t length = BigLong(reinterpret_cast<const uint8_t*>(start.data()) + 4);
+  const uint32_t length = BigEndianLong(reinterpret_cast<const uint8_t*>(start.data()) + 4);
   return TextAt(file, position + FoxProBlockHeader, length);
 }
 
@@ -106,7 +98,7 @@ MemoRead ReadDbaseBlock(ReadOnlyFile& file, uint32_t block) {
   } else if (start.size() == DbaseIVBlockHeader && std::equal(start.begin(), start.begin() + 4, DbaseIVSignature,
                                                               [](char a, uint8_t b) { return uint8_t(a) == b; })) {
     // The length counts the block's own 8 header bytes.
-    const uint32_t length = LittleLong(reinterpret_cast<const uint8_t*>(start.data()) + 4);
+    const uint32_t length = Long(reinterpret_cast<const uint8_t*>(start.data()) + 4);
     if (length < DbaseIVBlockHeader) return Fault(MemoFault::BadBlock);
     return TextAt(file, position + DbaseIVBlockHeader, length - DbaseIVBlockHeader);
   } else if (blockBytes != DbaseIIIBlockBytes) {
@@ -144,7 +136,7 @@ Text MemoFaultText(MemoFault fault) {
 
 bool ParseMemoPointer(const uint8_t* bytes, size_t length, uint32_t& block) {
   if (length == 4) {
-    block = LittleLong(bytes);
+    block = Long(bytes);
     return true;
   }
   size_t at = 0;

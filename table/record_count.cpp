@@ -7,15 +7,11 @@
 #include "platform/dos_file.h"
 #include "table/base.h"
 #include "table/base_result.h"
+#include "table/byte_order.h"
 
 namespace {
 
 constexpr uint64_t CountOffset = 4;
-
-uint32_t Long(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
 
 bool ReadCountInHeader(const Base& base, uint32_t& count) {
   uint8_t bytes[4] = {};

@@ -9,7 +9,9 @@
 #include "platform/dos_file.h"
 #include "table/base.h"
 #include "table/base_result.h"
+#include "table/byte_order.h"
 #include "table/record_count.h"
+#include "table/record_position.h"
 #include "table/table_locks.h"
 
 namespace {
@@ -26,9 +28,8 @@ bool CanTransfer(const Base& base) { return base.IsOpen && base.RecordBuffer.siz
 // file position can name - it would wrap onto the header and earlier
 // records - or the positioning fails.
 bool SeekRecord(const Base& base, int32_t n) {
-  const uint64_t position = base.HeaderSize + static_cast<uint64_t>(static_cast<uint32_t>(n - 1)) * base.RecordSize;
-  if (position > std::numeric_limits<uint32_t>::max()) return false;
-  return DosSeek(base.Handle, static_cast<uint32_t>(position));
+  if (!RecordInReach(base, n)) return false;
+  return DosSeek(base.Handle, static_cast<uint32_t>(RecordPosition(base, n)));
 }
 
 BaseError ReadRecordSteps(Base& base, int32_t n) {
@@ -37,13 +38,6 @@ BaseError ReadRecordSteps(Base& base, int32_t n) {
   if (!CanTransfer(base) || !SeekRecord(base, n)) return BaseReadError;
   const uint16_t got = DosRead(base.Handle, base.RecordBuffer.data(), base.RecordSize);
   return got < base.RecordSize ? BaseReadError : BaseOk;
-}
-
-// The file's place of record n, when it lies within the 4 GiB a record
-// position can name.
-bool RecordPlace(const Base& base, int32_t n, uint64_t& position) {
-  position = base.HeaderSize + static_cast<uint64_t>(static_cast<uint32_t>(n - 1)) * base.RecordSize;
-  return position <= std::numeric_limits<uint32_t>::max();
 }
 
 // Writes the bytes and commits them to the disk; false when either fails
@@ -72,8 +66,8 @@ BaseError WriteRecordSteps(Base& base, int32_t n, const std::vector<uint8_t>& se
   base.Refused = WriteRefusal::None;
   if (!IsRecordNumber(base, n)) return BaseNotFound;
   base.CurrentRecord = n;
-  uint64_t position = 0;
-  if (base.ReadOnly || !CanTransfer(base) || !RecordPlace(base, n, position)) return BaseWriteError;
+  if (base.ReadOnly || !CanTransfer(base) || !RecordInReach(base, n)) return BaseWriteError;
+  const uint64_t position = RecordPosition(base, n);
   const DosLockResult lock = LockRecord(base, n);
   if (lock == DosLockResult::Busy) {
     base.Refused = WriteRefusal::Busy;
@@ -82,15 +76,6 @@ BaseError WriteRecordSteps(Base& base, int32_t n, const std::vector<uint8_t>& se
   const BaseError code = WriteLockedRecord(base, position, seen);
   UnlockRecord(base, n, lock);
   return code;
-}
-
-uint32_t Long(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-void PutLong(uint8_t* bytes, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 // A blank record holds zero bytes in FoxPro's binary fields: blanks there
@@ -143,8 +128,9 @@ BaseError AppendLocked(Base& base) {
   // One more record must fit the 32-bit signed count, and must end within
   // the 4 GiB a record position can name: else it could never be read back.
   if (records >= std::numeric_limits<int32_t>::max()) return BaseWriteError;
-  const uint64_t place = base.HeaderSize + static_cast<uint64_t>(records) * base.RecordSize;
-  if (place + base.RecordSize > std::numeric_limits<uint32_t>::max()) return BaseWriteError;
+  const int64_t appended = records + 1;
+  if (RecordPosition(base, appended + 1) > MaxFilePosition) return BaseWriteError;
+  const uint64_t place = RecordPosition(base, appended);
   if (end.Size > place) {
     end.Tail.resize(static_cast<size_t>(end.Size - place));
     const uint16_t tailBytes = static_cast<uint16_t>(end.Tail.size());

@@ -6,6 +6,7 @@
 
 #include "platform/dos_file.h"
 #include "table/base.h"
+#include "table/record_position.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ void FillBlock(const Base& base, RecordScan& scan, int32_t n) {
   // A record beginning beyond the 4 GiB a file position can name is left to
   // ReadRecord, which refuses it rather than wrap onto the start of the
   // file; so the block ends with the last record that begins within them.
-  const uint64_t position = base.HeaderSize + static_cast<uint64_t>(static_cast<uint32_t>(n - 1)) * base.RecordSize;
-  if (position > UINT32_MAX) return;
-  const uint64_t reachable = (UINT32_MAX - position) / base.RecordSize + 1;
+  if (!RecordInReach(base, n)) return;
+  const uint64_t position = RecordPosition(base, n);
+  const uint64_t reachable = (MaxFilePosition - position) / base.RecordSize + 1;
   const uint32_t perBlock = std::max<uint32_t>(1, MaxTransferBytes / base.RecordSize);
   const uint32_t left = static_cast<uint32_t>(base.RecordCount - n) + 1;
   const uint32_t records = static_cast<uint32_t>(std::min<uint64_t>(std::min(perBlock, left), reachable));
@@ -35,8 +36,13 @@ void FillBlock(const Base& base, RecordScan& scan, int32_t n) {
 
 }  // namespace
 
-BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n) {
+bool ScanReach(const Base& base, RecordScan& scan, int32_t n) {
   if (!ScanHolds(scan, n)) FillBlock(base, scan, n);
+  return ScanHolds(scan, n);
+}
+
+BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n) {
+  ScanReach(base, scan, n);
   // Outside the table, or the file ends or fails inside record n: ReadRecord
   // reads it once more and reports exactly what it finds.
   if (!ScanHolds(scan, n)) return ReadRecord(base, n);

@@ -22,6 +22,11 @@ struct RecordScan {
 // not hold n; whenever the block cannot give n (n outside the table, a short
 // or failing read) the work is left to ReadRecord itself.
 BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n);
+// Reads the block starting at n unless the scan holds n already; true when
+// it then holds n. RecordBuffer, CurrentRecord and LastBaseError stay as
+// they were: a caller that passes over records in the block without taking
+// them into RecordBuffer takes the one it stops at with ScanRecord.
+bool ScanReach(const Base& base, RecordScan& scan, int32_t n);
 
 // True when the scan holds record n, whose bytes then begin at
 // RecordBytesInScan. Inline: the search asks for every record.

@@ -6,3 +6,5 @@
 KeyCode ReadKey() { return BiosWaitKey(); }
 
 bool KeyWaiting() { return BiosKeyPending(); }
+
+uint64_t KeyWaitingCalls(uint64_t calls) { return BiosKeyPendingCalls(calls); }

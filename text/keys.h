@@ -16,3 +16,6 @@ constexpr char CharacterOf(KeyCode key) { return static_cast<char>(key & 0xFF); 
 KeyCode ReadKey();
 // True while a key is waiting; the key stays for the next ReadKey.
 bool KeyWaiting();
+// `calls` calls of KeyWaiting at once, ending at the first that finds a key:
+// returns how many found none (`calls` when no key came).
+uint64_t KeyWaitingCalls(uint64_t calls);

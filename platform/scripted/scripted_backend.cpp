@@ -32,7 +32,7 @@ InteractiveStart ScriptedBackend::StartInteractive() {
 uint16_t ScriptedBackend::WaitForKey() {
   if (RecordSnapshots) {
     std::vector<uint16_t> cells(uint32_t{ScreenColumns} * (LastRowIndex + 1u));
-    for (uint32_t i = 0; i < cells.size(); ++i) cells[i] = VideoRead(PageOffset / 2u + i);
+    for (uint32_t i = 0; i < cells.size(); ++i) cells[i] = VideoRead(CellIndex(0, 0) + i);
     Snapshots.push_back(std::move(cells));
   }
   if (OnKeyWait) OnKeyWait();
@@ -55,6 +55,20 @@ bool ScriptedBackend::PollKey(uint16_t& keyWord) {
   return true;
 }
 
+uint64_t ScriptedBackend::PollKeys(uint64_t polls, uint16_t& keyWord) {
+  if (polls == 0) return 0;
+  const uint64_t held = script_.empty() ? polls : script_.front().PollsFirst;
+  if (held >= polls) {
+    PollCount += polls;
+    if (!script_.empty()) script_.front().PollsFirst -= polls;
+    return polls;
+  }
+  PollCount += held;
+  script_.front().PollsFirst = 0;
+  PollKey(keyWord);
+  return held;
+}
+
 void ScriptedBackend::Bell() { ++BellCount; }
 
 void ScriptedBackend::Finish(int exitCode) {
@@ -64,7 +78,7 @@ void ScriptedBackend::Finish(int exitCode) {
 
 uint16_t ScreenCell(int column, int row) {
   if (column < 0 || row < 0 || column >= ScreenColumns || row > LastRowIndex) return BlankCell;
-  return VideoRead(PageOffset / 2u + static_cast<uint32_t>(row) * ScreenColumns + static_cast<uint32_t>(column));
+  return VideoRead(CellIndex(static_cast<uint32_t>(column), static_cast<uint32_t>(row)));
 }
 
 char ScreenChar(int column, int row) { return static_cast<char>(ScreenCell(column, row) & 0xFF); }

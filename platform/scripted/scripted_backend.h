@@ -48,6 +48,9 @@ class ScriptedBackend : public Backend {
   InteractiveStart StartInteractive() override;
   uint16_t WaitForKey() override;
   bool PollKey(uint16_t& keyWord) override;
+  // Counted as that many PollKey calls. A test's back end that looks at the
+  // screen at every poll overrides it with Backend::PollKeys.
+  uint64_t PollKeys(uint64_t polls, uint16_t& keyWord) override;
   void Bell() override;
   void Finish(int exitCode) override;
 

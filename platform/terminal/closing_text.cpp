@@ -8,10 +8,9 @@
 namespace {
 
 std::string RowText(int row, CodePage codePage) {
-  const uint32_t first = PageOffset / 2u + uint32_t(row) * ScreenColumns;
   std::vector<char32_t> glyphs;
   for (uint32_t column = 0; column < ScreenColumns; ++column) {
-    glyphs.push_back(GlyphFor(static_cast<uint8_t>(VideoRead(first + column) & 0xFF), codePage));
+    glyphs.push_back(GlyphFor(static_cast<uint8_t>(VideoRead(CellIndex(column, uint32_t(row))) & 0xFF), codePage));
   }
   while (!glyphs.empty() && glyphs.back() == U' ') glyphs.pop_back();
   std::string text;

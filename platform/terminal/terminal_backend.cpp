@@ -2,6 +2,7 @@
 // to the emulated PC's keyboard, bell and end.
 #include "platform/terminal/terminal_backend.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -24,6 +25,7 @@ class TerminalBackend : public Backend {
   InteractiveStart StartInteractive() override;
   uint16_t WaitForKey() override;
   bool PollKey(uint16_t& keyWord) override;
+  uint64_t PollKeys(uint64_t polls, uint16_t& keyWord) override;
   void Bell() override;
   void Finish(int exitCode) override;
 
@@ -90,6 +92,22 @@ bool TerminalBackend::PollKey(uint16_t& keyWord) {
   }
   keyWord = decoder.TakeKey();
   return true;
+}
+
+uint64_t TerminalBackend::PollKeys(uint64_t polls, uint16_t& keyWord) {
+  uint64_t done = 0;
+  while (done < polls) {
+    // The polls that only count towards the next look at the clock.
+    if (session_ && !reader_->Decoder().HasKey()) {
+      const uint64_t counted = std::min<uint64_t>(polls - done, PollsPerClockRead - 1 - pollsSinceClock_);
+      pollsSinceClock_ += static_cast<unsigned>(counted);
+      done += counted;
+      if (done == polls) break;
+    }
+    if (PollKey(keyWord)) return done;
+    ++done;
+  }
+  return polls;
 }
 
 void TerminalBackend::Bell() {

@@ -43,6 +43,8 @@ class PollWatchingBackend : public ScriptedBackend {
     FiguresAtPolls.push_back(ScreenText(FigureColumn, FigureRow, 7));
     return ScriptedBackend::PollKey(keyWord);
   }
+  // Polls made at once are still looked at one by one.
+  uint64_t PollKeys(uint64_t polls, uint16_t& keyWord) override { return Backend::PollKeys(polls, keyWord); }
 };
 
 std::string Row(const std::vector<uint16_t>& snapshot, int row) { return SnapshotText(snapshot, 0, row, 80); }

@@ -26,7 +26,7 @@ class ScreenTest : public ::testing::Test {
 
 // Any cell of the active page, rows below the visible screen included.
 inline uint16_t VideoCell(int column, int row) {
-  return VideoRead(PageOffset / 2u + static_cast<uint32_t>(row) * ScreenColumns + static_cast<uint32_t>(column));
+  return VideoRead(CellIndex(static_cast<uint32_t>(column), static_cast<uint32_t>(row)));
 }
 inline char VideoChar(int column, int row) { return static_cast<char>(VideoCell(column, row) & 0xFF); }
 inline uint8_t VideoAttribute(int column, int row) { return static_cast<uint8_t>(VideoCell(column, row) >> 8); }

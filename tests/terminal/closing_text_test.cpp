@@ -12,7 +12,7 @@ namespace {
 
 void PutRow(int row, const std::string& bytes, uint8_t attribute = 0x07) {
   for (size_t column = 0; column < bytes.size(); ++column) {
-    VideoWrite(uint32_t(row) * ScreenColumns + uint32_t(column),
+    VideoWrite(CellIndex(uint32_t(column), uint32_t(row)),
                static_cast<uint16_t>((attribute << 8) | static_cast<uint8_t>(bytes[column])));
   }
 }

@@ -17,7 +17,7 @@ constexpr uint8_t Grey = 0x07;
 
 void Put(int column, int row, const std::string& bytes, uint8_t attribute = Grey) {
   for (size_t i = 0; i < bytes.size(); ++i) {
-    VideoWrite(uint32_t(row) * ScreenColumns + uint32_t(column) + uint32_t(i),
+    VideoWrite(CellIndex(uint32_t(column) + uint32_t(i), uint32_t(row)),
                static_cast<uint16_t>((attribute << 8) | static_cast<uint8_t>(bytes[i])));
   }
 }

@@ -17,9 +17,10 @@ def counter(lines):
 
 
 def long_table(records):
-    """One C(2) field holding "ab" in every record: the scan has to test
-    every record for "ba" and finds it in none."""
-    return dbf_bytes([("AB", 2)], [[b"ab"]], times=records)
+    """255 C(1) fields holding "a" in every record: "aa" stands across every
+    two neighbouring fields, so the scan confirms and refuses 254 places in
+    every record and finds the text in none."""
+    return dbf_bytes([("A%d" % i, 1) for i in range(255)], [[b"a"] * 255], times=records)
 
 
 def run(dorvex, table, steps):
@@ -62,7 +63,7 @@ def search_not_found(tmux):
 def search_interrupted(tmux):
     tmux.send("F7")
     tmux.wait_for_text("What Search :")
-    tmux.send_literal("ba")
+    tmux.send_literal("aa")
     tmux.send("Enter")
     tmux.wait_for_text("Scaning ...", timeout=5, settle=False)
     tmux.send("Escape")
@@ -170,7 +171,7 @@ def main():
         ("F7 finds a text and makes its record and field current", on_sample(search_finds)),
         ("F7 reports a text it does not find", on_sample(search_not_found)),
         ("Esc stops a long search",
-         lambda: run(dorvex, ScratchTable("search", long_table(20_000_000)), search_interrupted)),
+         lambda: run(dorvex, ScratchTable("search", long_table(300_000)), search_interrupted)),
         ("F5 goes to a record and rings for one beyond the table", on_sample(go_to)),
         ("F1, F3 and F2 show their windows", on_sample(information_windows)),
     ])
