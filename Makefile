@@ -1,6 +1,11 @@
 # Short commands over the CMake build in build/:
 #   make run    build the editor and open a fresh copy of the sample table
-#   make test   configure, build everything and run every test
+#   make test   install the missing Debian packages (as root; otherwise stop
+#               with the command that installs them), configure, build
+#               everything and run every test
+#   make install  the program and its manual page under PREFIX (/usr/local),
+#               inside DESTDIR when given
+#   make deb    a Debian package of the program, in DEB_DIR (build/)
 #   make bench  build and run the benchmarks
 #   make fuzz   clang build of the fuzz targets, in build-fuzz/
 #   make fuzz-long  run each fuzz target for 10 minutes
@@ -13,12 +18,15 @@ FUZZ_BUILD_DIR := build-fuzz
 # Extra CMake cache settings, e.g. CMAKE_FLAGS=-DDORVEX_WERROR=ON (CI).
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
+PREFIX ?= /usr/local
+DESTDIR ?=
+DEB_DIR ?= $(BUILD_DIR)
 # Each recipe hands its parallelism to CMake; the make that CMake starts must
 # not inherit this make's flags (and, with -j, its job server).
 CMAKE := env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake
 
 .NOTPARALLEL:
-.PHONY: all configure build run test bench fuzz fuzz-long format format-check clean
+.PHONY: all packages configure build run test install deb bench fuzz fuzz-long format format-check clean
 
 all: build
 
@@ -35,8 +43,22 @@ run: configure
 	chmod u+w $(BUILD_DIR)/SAMPLE.DBF
 	./$(BUILD_DIR)/dorvex $(BUILD_DIR)/SAMPLE.DBF
 
-test: build
+# The packages of .ci/packages.txt, the list CI installs too.
+packages:
+	.ci/install-packages
+
+test: packages build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+install: configure
+	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target dorvex
+	env DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# CPack's Debian generator: the dependencies from the binary
+# (dpkg-shlibdeps), the version from the build.
+deb: configure
+	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target dorvex
+	cd $(BUILD_DIR) && cpack -G DEB -B "$(abspath $(DEB_DIR))"
 
 bench: configure
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target bench

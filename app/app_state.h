@@ -21,6 +21,7 @@
 
 #include "app/command_line.h"
 #include "table/dbf_layout.h"
+#include "table/table_code_page.h"
 #include "text/text_utils.h"
 
 struct AppState {
@@ -33,6 +34,9 @@ struct AppState {
   // the screen's code page, whole (it may be longer than 255 characters). The
   // file itself is opened by ProgramArgument.
   Text ShownFileName;
+  // The code page of the table's text and where it came from (the default
+  // until the table is open).
+  TableCodePage CodePage;
 
   // ---- The view ----
   int32_t RecordNo = 1;    // current record, from 1 (0 in an empty table after PgDn or Ctrl-End)

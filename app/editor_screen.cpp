@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/app_state.h"
+#include "app/table_characters.h"
 #include "platform/pc.h"
 #include "screen/cell_buffer.h"
 #include "screen/direct_screen.h"
@@ -123,8 +124,10 @@ uint16_t LayoutLength(uint16_t fieldNo) {
 Text GridValue(uint16_t fieldNo) {
   Text value = ShownValue(fieldNo);
   const uint16_t width = ValueWidth(LayoutLength(fieldNo));
-  if (value.size() < width) value.append(width - value.size(), ' ');
-  if (value.size() > MaxCellValue) value = value.substr(0, 72) + " >> ";
+  // Counted in cells: a UTF-8 character of several bytes takes one.
+  const CharacterSet characters = TableCharacters();
+  value = PadToWidth(value, width, characters);
+  if (ShownWidth(value, characters) > MaxCellValue) value = CutToWidth(value, 72, characters) + " >> ";
   return value;
 }
 
@@ -136,7 +139,7 @@ uint16_t DrawGridHeader() {
     const uint16_t length = LayoutLength(f);
     if (columns >= 1 && uint16_t(total + std::max<uint16_t>(length, 11)) >= uint16_t(ScreenColumns - 6)) break;
     ViewPane.Attribute = NameAttr;
-    ViewPane.CellWrite(" " + PadRight(FieldName(f), static_cast<uint8_t>(std::min(ValueWidth(length), MaxCellValue))));
+    ViewPane.CellWrite(" " + PadToWidth(FieldName(f), std::min(ValueWidth(length), MaxCellValue), TableCharacters()));
     total = static_cast<uint16_t>(total + std::max<uint16_t>(static_cast<uint16_t>(length + 5), 12));
   }
   ViewPane.CellWriteLine("");
@@ -170,7 +173,7 @@ void DrawRecordList(bool deleted) {
     ViewPane.Attribute = MarkerAttr;
     ViewPane.CellWrite(deleted ? "*" : " ");
     ViewPane.Attribute = NameAttr;
-    ViewPane.CellWrite(PadRight(FieldName(f), 12));
+    ViewPane.CellWrite(PadToWidth(FieldName(f), 12, TableCharacters()));
     ViewPane.Attribute = SeparatorAttr;
     ViewPane.CellWrite(": ");
     ViewPane.Attribute = f == App.FieldNo ? CurrentValueAttr : PaneAttr;
@@ -218,11 +221,15 @@ void DrawView() {
   if (hasRecords && App.Table.CurrentRecord != App.RecordNo) ReadRecord(App.Table, App.RecordNo);
   const bool deleted = hasRecords && RecordBufferDeleted();
   PutChars(45, 0, deleted ? DeletedText : NotDeletedText);
+  // Names and values are the table's text; everything else the views write
+  // there is ASCII, the same in every character set.
+  ViewPane.Characters = TableCharacters();
   if (App.BrowseMode) {
     DrawBrowseGrid();
   } else {
     DrawRecordList(deleted);
   }
+  ViewPane.Characters = PcCharacters;
   ViewPane.ShowCellBuffer(1, 2);
   if (hasRecords) ReadRecord(App.Table, App.RecordNo);
 }

@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/build_version.h"
+#include "app/table_characters.h"
 #include "screen/console.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
@@ -66,7 +67,9 @@ void WriteLine(const Text& text) {
 void WriteRule() { ConsoleWrite(RepeatChar('-', InfoInsideWidth)); }
 
 void WriteListRow(const FieldDesc& desc) {
+  TextCharacters = TableCharacters();  // the name is the table's text
   ConsoleWrite(TextFromBytes(desc.Name, FieldNameBytes), 11);
+  TextCharacters = PcCharacters;
   ConsoleWrite(FieldTypeName(desc.FieldType), 16);
   ConsoleWriteInt(desc.Length, 11);
   ConsoleWriteInt(desc.Decimals, 15);
@@ -98,7 +101,7 @@ void ShowBaseInfo() {
   // Unsigned: a file of 2 GiB or more must not show a negative size.
   WriteLine("       File Size    :  " + std::to_string(FileSizeOf(App.ProgramArgument)) + " bytes");
   WriteLine("       Last UpDate  :  " + FileDateText(App.ProgramArgument));
-  ConsoleNewLine();
+  WriteLine("       Code Page    :  " + CodePageReport(App.CodePage));
   ConsoleWrite("       Fields       :  ");
   ConsoleWriteInt(App.Table.FieldCount, 3);
   ConsoleNewLine();

@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/editor_screen.h"
 #include "app/main_loop.h"
+#include "app/table_characters.h"
 #include "app/text_commands.h"
 #include "platform/backend.h"
 #include "platform/display_text.h"
@@ -66,7 +67,7 @@ Text OpenFailureHint(const Text& name) {
 [[noreturn]] void StopOnOpenFailure(const Text& message) {
   ConsoleWrite(message);
   ConsoleNewLine();
-  if (TableEngine.LastError == BaseOpenError && App.ProgramArgument.find('\0') == Text::npos) {
+  if (TableEngine.LastError == BaseError::OpenError && App.ProgramArgument.find('\0') == Text::npos) {
     const Text hint = OpenFailureHint(App.ProgramArgument);
     if (!hint.empty()) {
       ConsoleWrite("  " + hint);
@@ -104,6 +105,7 @@ void WriteBanner(const Text& creditText) {
   TableEngine.StopHandler = StopOnOpenFailure;
   OpenBase(App.Table, App.ProgramArgument, App.Options.ReadOnly ? BaseAccess::ReadOnly : BaseAccess::ReadWrite);
   TableEngine.StopHandler = FatalError;
+  FindCodePageOfTable(App.Options.CodePageName);
   switch (InstalledBackend()->StartInteractive()) {
     case InteractiveStart::Started:
       break;
@@ -126,7 +128,13 @@ void WriteBanner(const Text& creditText) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args) {
-  const CommandLine line = ParseCommandLine(args);
+  CommandLine line = ParseCommandLine(args);
+  // The code page's name is checked before anything is opened.
+  if (line.Action == ProgramAction::Edit && !line.Options.CodePageName.empty() &&
+      EncodingNamed(line.Options.CodePageName) == nullptr) {
+    line.Action = ProgramAction::UsageError;
+    line.Error = "unknown code page '" + line.Options.CodePageName + "'";
+  }
   if (line.Action != ProgramAction::Edit) return RunTextCommand(line, std::cout, std::cerr);
   App.Options = line.Options;
   int code = 0;

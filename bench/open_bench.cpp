@@ -45,8 +45,8 @@ void WriteLargeTable(const std::string& path, uint32_t count) {
 
 void Measure(const char* label, const std::string& path, int opens) {
   Base base;
-  if (OpenBase(base, path) != BaseOk) {
-    std::printf("%-24s cannot be opened: %s\n", label, BaseErrorTexts[TableEngine.LastError]);
+  if (OpenBase(base, path) != BaseError::Ok) {
+    std::printf("%-24s cannot be opened: %s\n", label, BaseErrorText(TableEngine.LastError));
     return;
   }
   const size_t held = base.Fields.capacity() * sizeof(FieldDesc) + base.RecordBuffer.capacity();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/table_encoding.h"
+
 namespace {
 
 // 0x00-0x7F: a blank, the PC glyphs of the control codes, ASCII, the house.
@@ -65,6 +67,13 @@ CodePage ActiveCodePage() {
 char32_t GlyphFor(uint8_t byte, CodePage codePage) {
   if (byte < 0x80) return LowerHalf[byte];
   return codePage == CodePage::Cp437 ? Cp437UpperHalf[byte - 0x80] : Cp866UpperHalf[byte - 0x80];
+}
+
+char32_t GlyphOfCell(uint32_t cell, CodePage codePage) {
+  const char32_t tableGlyph = cell >> 16;
+  if (tableGlyph == 0) return GlyphFor(static_cast<uint8_t>(cell & 0xFF), codePage);
+  // Only characters drawn in one column ever stand in a cell.
+  return ShowsInOneColumn(tableGlyph) ? tableGlyph : ReplacementCharacter;
 }
 
 std::optional<uint8_t> CodePageByteFor(char32_t codePoint, CodePage codePage) {

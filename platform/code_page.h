@@ -19,6 +19,10 @@ CodePage ActiveCodePage();
 // code page's letters and line drawing. Never a control character.
 char32_t GlyphFor(uint8_t byte, CodePage codePage);
 
+// The glyph of a video cell: its table character (bits 16-31) when it has
+// one, otherwise GlyphFor its character byte.
+char32_t GlyphOfCell(uint32_t cell, CodePage codePage);
+
 // The screen byte whose glyph is this code point, for bytes 0x01-0xFF;
 // nothing when the code page has no such character.
 std::optional<uint8_t> CodePageByteFor(char32_t codePoint, CodePage codePage);

@@ -14,7 +14,7 @@ uint16_t KeyboardFlags = 0;
 
 namespace {
 
-std::array<uint16_t, VideoCellCount> videoMemory;
+std::array<CellWord, VideoCellCount> videoMemory;
 uint8_t cursorColumn = 0;
 uint8_t cursorRow = 0;
 uint8_t cursorFirstLine = 6;
@@ -27,9 +27,9 @@ constexpr uint8_t InsScanCode = 0x52;
 
 }  // namespace
 
-uint16_t VideoRead(uint32_t cellIndex) { return cellIndex < VideoCellCount ? videoMemory[cellIndex] : BlankCell; }
+CellWord VideoRead(uint32_t cellIndex) { return cellIndex < VideoCellCount ? videoMemory[cellIndex] : BlankCell; }
 
-void VideoWrite(uint32_t cellIndex, uint16_t cell) {
+void VideoWrite(uint32_t cellIndex, CellWord cell) {
   if (cellIndex < VideoCellCount) videoMemory[cellIndex] = cell;
 }
 

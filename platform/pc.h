@@ -11,14 +11,28 @@
 #include <string>
 
 // ---- Video memory ---------------------------------------------------------
-// A colour adapter's 32 KiB: 16,384 cells of 16 bits, character in the low
-// byte, attribute in the high byte. Rows below the visible screen follow on
+// A colour adapter's 16,384 cells. Each cell is the PC's 16 bits, character
+// in the low byte, attribute in the high byte, and above them the cell's
+// character set, as a VGA selects a second font per cell: 0 is the PC's own
+// (the character byte's glyph); any other value is the code point of a
+// table character the PC's set lacks, which the cell shows instead, its
+// character byte then being '?'. Rows below the visible screen follow on
 // and are never displayed; pop-up windows are composed there.
+using CellWord = uint32_t;
 constexpr uint32_t VideoCellCount = 16384;
 constexpr uint16_t BlankCell = 0x0720;
 
-uint16_t VideoRead(uint32_t cellIndex);              // BlankCell when out of range
-void VideoWrite(uint32_t cellIndex, uint16_t cell);  // dropped when out of range
+// The code point a cell shows in place of its character byte; 0 for a cell
+// of the PC's own character set.
+constexpr char32_t TableGlyphOf(CellWord cell) { return cell >> 16; }
+// A cell of the second character set: code point (at most U+FFFF), '?' as
+// its character byte, the attribute.
+constexpr CellWord TableGlyphCell(char32_t codePoint, uint8_t attribute) {
+  return (static_cast<CellWord>(codePoint) << 16) | (static_cast<CellWord>(attribute) << 8) | '?';
+}
+
+CellWord VideoRead(uint32_t cellIndex);              // BlankCell when out of range
+void VideoWrite(uint32_t cellIndex, CellWord cell);  // dropped when out of range
 
 // ---- BIOS data area (segment 0040h) ---------------------------------------
 extern uint8_t VideoModeByte;   // 0049h: current video mode

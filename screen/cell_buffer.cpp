@@ -50,23 +50,33 @@ void CellBuffer::ShowCellBuffer(uint8_t screenColumn, uint8_t screenRow) const {
 }
 
 void CellBuffer::CellWrite(const Text& text) {
-  for (char ch : text) {
-    PutCell(CursorColumn, CursorRow, MakeCell(ch, Attribute));
-    ++CursorColumn;
-    if (CursorColumn >= Width) {
-      CursorColumn = 0;
-      ++CursorRow;
-    }
-    if (CursorRow >= Height) {
-      // Full: the cursor stays on the bottom-right cell, and the marker stands
-      // before it in light red on the buffer's background.
-      CursorRow = static_cast<uint8_t>(Height - 1);
-      CursorColumn = static_cast<uint8_t>(Width - 1);
-      // Buffers are at least 4 wide; a narrower one has no room for it.
-      if (Width >= MarkerColumnsFromRight) {
-        CellPutAt(static_cast<uint8_t>(Width - MarkerColumnsFromRight), CursorRow, OverflowMarker,
-                  static_cast<uint8_t>((Attribute & 0xF0) | LightRed));
-      }
+  if (Characters == PcCharacters) {
+    for (char ch : text) WriteAtCursor(MakeCell(ch, Attribute));
+    return;
+  }
+  for (size_t at = 0; at < text.size();) {
+    const ShownCharacter shown = ShowCharacterAt(text, at, Characters, Attribute);
+    WriteAtCursor(shown.Shown);
+    at += shown.Length;
+  }
+}
+
+void CellBuffer::WriteAtCursor(Cell cell) {
+  PutCell(CursorColumn, CursorRow, cell);
+  ++CursorColumn;
+  if (CursorColumn >= Width) {
+    CursorColumn = 0;
+    ++CursorRow;
+  }
+  if (CursorRow >= Height) {
+    // Full: the cursor stays on the bottom-right cell, and the marker stands
+    // before it in light red on the buffer's background.
+    CursorRow = static_cast<uint8_t>(Height - 1);
+    CursorColumn = static_cast<uint8_t>(Width - 1);
+    // Buffers are at least 4 wide; a narrower one has no room for it.
+    if (Width >= MarkerColumnsFromRight) {
+      CellPutAt(static_cast<uint8_t>(Width - MarkerColumnsFromRight), CursorRow, OverflowMarker,
+                static_cast<uint8_t>((Attribute & 0xF0) | LightRed));
     }
   }
 }

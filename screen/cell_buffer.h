@@ -8,13 +8,17 @@
 #include <memory>
 
 #include "screen/direct_screen.h"
+#include "screen/table_text.h"
 #include "text/text_utils.h"
 
 class CellBuffer {
  public:
   uint8_t Attribute = 0x07;  // given to characters written from now on
-  uint8_t Width = 0;         // columns, 4 to 255
-  uint8_t Height = 0;        // rows, 1 to 255
+  // What the bytes CellWrite takes from now on are: the PC's characters, or
+  // a table's stored text, each character one cell (screen/table_text.h).
+  CharacterSet Characters = PcCharacters;
+  uint8_t Width = 0;   // columns, 4 to 255
+  uint8_t Height = 0;  // rows, 1 to 255
   uint8_t CursorColumn = 0;
   uint8_t CursorRow = 0;
   std::unique_ptr<Cell[]> Cells;  // Width x Height cells, row by row
@@ -41,4 +45,5 @@ class CellBuffer {
 
  private:
   void PutCell(uint8_t column, uint8_t row, Cell cell);  // dropped outside the buffer
+  void WriteAtCursor(Cell cell);                         // CellWrite of one cell
 };

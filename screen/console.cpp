@@ -8,6 +8,7 @@
 #include "text/keys.h"
 
 uint8_t TextAttribute = 0x07;
+CharacterSet TextCharacters = PcCharacters;
 
 namespace {
 
@@ -45,6 +46,19 @@ void LineFeed() {
   }
 }
 
+// A cell at the cursor, which moves on as after a character.
+void PutCellAtCursor(Cell cell) {
+  if (!CursorInWindow()) BiosSetCursorPosition(windowLeft, windowTop);
+  const uint8_t column = BiosCursorColumn();
+  VideoWrite(CellIndex(column, BiosCursorRow()), cell);
+  if (column >= windowRight) {
+    BiosSetCursorPosition(windowLeft, BiosCursorRow());
+    LineFeed();
+  } else {
+    BiosSetCursorPosition(static_cast<uint8_t>(column + 1), BiosCursorRow());
+  }
+}
+
 void PutOne(char ch) {
   // A cursor left outside the window (hidden, for example) starts again at
   // the window's top-left, so that output is never lost below the screen.
@@ -66,14 +80,7 @@ void PutOne(char ch) {
     default:
       break;
   }
-  VideoWrite(CellIndex(column, BiosCursorRow()),
-             static_cast<uint16_t>((TextAttribute << 8) | static_cast<uint8_t>(ch)));
-  if (column >= windowRight) {
-    BiosSetCursorPosition(windowLeft, BiosCursorRow());
-    LineFeed();
-  } else {
-    BiosSetCursorPosition(static_cast<uint8_t>(column + 1), BiosCursorRow());
-  }
+  PutCellAtCursor(MakeCell(ch, TextAttribute));
 }
 
 // Takes the last echoed character of a line input off the screen. An echo
@@ -94,13 +101,28 @@ void EraseLastEcho() {
 }
 
 void WritePadded(const std::string& text, uint8_t width) {
-  for (size_t i = text.size(); i < width; ++i) PutOne(' ');
-  for (char ch : text) PutOne(ch);
+  if (TextCharacters == PcCharacters) {
+    for (size_t i = text.size(); i < width; ++i) PutOne(' ');
+    for (char ch : text) PutOne(ch);
+    return;
+  }
+  for (size_t i = ShownWidth(text, TextCharacters); i < width; ++i) PutOne(' ');
+  for (size_t at = 0; at < text.size();) {
+    const ShownCharacter shown = ShowCharacterAt(text, at, TextCharacters, TextAttribute);
+    // Control bytes act as they do in the PC's own text.
+    if (static_cast<uint8_t>(shown.Shown) < 0x20 && TableGlyphOf(shown.Shown) == 0) {
+      PutOne(static_cast<char>(shown.Shown & 0xFF));
+    } else {
+      PutCellAtCursor(shown.Shown);
+    }
+    at += shown.Length;
+  }
 }
 
 }  // namespace
 
 void InitConsole() {
+  TextCharacters = PcCharacters;
   windowLeft = 0;
   windowTop = 0;
   windowRight = static_cast<uint8_t>(ScreenColumns - 1);

@@ -6,10 +6,16 @@
 
 #include <cstdint>
 
+#include "screen/table_text.h"
 #include "text/text_utils.h"
 
 // Current attribute of all console output and scrolling; callers set it.
 extern uint8_t TextAttribute;
+// What the bytes ConsoleWrite takes are: the PC's characters (as at start),
+// or a table's stored text, each character one cell and widths counted in
+// cells (screen/table_text.h). Callers that write table text set it and
+// put PcCharacters back.
+extern CharacterSet TextCharacters;
 
 // Makes the console ready on the current screen: the window is the whole
 // screen, the cursor stays where it is, TextAttribute is the attribute of the

@@ -8,9 +8,12 @@
 
 #include <cstdint>
 
+#include "platform/pc.h"
 #include "text/text_utils.h"
 
-using Cell = uint16_t;  // character in the low byte, attribute in the high byte
+// Character in the low byte, attribute in the high byte, the character set
+// above them (see CellWord).
+using Cell = CellWord;
 
 constexpr Cell MakeCell(char ch, uint8_t attribute) {
   return static_cast<Cell>((attribute << 8) | static_cast<uint8_t>(ch));

@@ -28,7 +28,7 @@ enum class BaseAccess { ReadWrite, ReadOnly };
 // and leaves no fields and no buffer (FieldCount 0, IsOpen false).
 BaseError OpenBase(Base& base, const Text& name, BaseAccess access = BaseAccess::ReadWrite);
 // Closes the file (only when IsOpen) and releases the fields and buffer;
-// always 0, with TableEngine.LastError 0.
+// always Ok (0), with TableEngine.LastError Ok.
 BaseError CloseBase(Base& base);
 // Record n into RecordBuffer: 5 when n is outside 1..RecordCount (nothing
 // changes), 3 when fewer than RecordSize bytes arrive or the record lies
@@ -75,5 +75,5 @@ BaseError PutFieldText(Base& base, uint16_t n, const Text& text);
 // A copy of Fields entry n. 5 as above.
 BaseError GetFieldDesc(Base& base, FieldDesc& desc, uint16_t n);
 // Stops the program with "Base Error : " and the text of
-// TableEngine.LastError when it is not 0, through TableEngine.StopHandler.
+// TableEngine.LastError when it is not Ok, through TableEngine.StopHandler.
 void ReportBaseError();

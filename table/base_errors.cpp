@@ -1,15 +1,29 @@
 // The result codes' texts, the table engine's run state and the report that
 // ends the program on a table failure through the application's stop
 // handler.
-#include <iterator>
-
 #include "platform/pc.h"
 #include "table/base.h"
 #include "table/base_result.h"
 
-const char* const BaseErrorTexts[7] = {
-    "Ok", "Open Error", "File is not DBF", "Read Error", "Write Error", "not Found", "not Memory",
-};
+const char* BaseErrorText(BaseError code) {
+  switch (code) {
+    case BaseError::Ok:
+      return "Ok";
+    case BaseError::OpenError:
+      return "Open Error";
+    case BaseError::NotDbf:
+      return "File is not DBF";
+    case BaseError::ReadError:
+      return "Read Error";
+    case BaseError::WriteError:
+      return "Write Error";
+    case BaseError::NotFound:
+      return "not Found";
+    case BaseError::NoMemory:
+      return "not Memory";
+  }
+  return "";  // no other value is ever stored
+}
 
 TableEngineState TableEngine;
 
@@ -20,11 +34,8 @@ BaseError FinishBaseOperation(BaseError code) {
 }
 
 void ReportBaseError() {
-  if (TableEngine.LastError == BaseOk) return;
-  // TableEngine.LastError is a plain global; a code without a text is shown by its
-  // number rather than read past the table.
-  const Text reason = TableEngine.LastError < std::size(BaseErrorTexts) ? Text(BaseErrorTexts[TableEngine.LastError])
-                                                                        : IntToText(TableEngine.LastError, 10);
+  if (TableEngine.LastError == BaseError::Ok) return;
+  const Text reason = BaseErrorText(TableEngine.LastError);
   if (TableEngine.StopHandler != nullptr) TableEngine.StopHandler("Base Error : " + reason);
   EndProgram(4);
 }

@@ -11,7 +11,9 @@
 //   4   4  record count                 RecordCount; raised by each append
 //   8   2  header size in bytes         HeaderSize
 //  10   2  record size in bytes         RecordSize (deletion flag included)
-//  12  20  rest                         never changed
+//  12  17  rest                         never changed
+//  29   1  language driver              LanguageDriver (the code page)
+//  30   2  rest                         never changed
 //
 // Field descriptors, 32 bytes each, from offset 32 (descriptor i at 32 * i):
 //   0  11  name, zero-padded            Name
@@ -44,6 +46,7 @@
 #include "text/text_utils.h"
 
 constexpr uint16_t HeaderBytes = 32;
+constexpr uint16_t LanguageDriverOffset = 29;
 constexpr uint16_t DescriptorBytes = 32;
 constexpr uint8_t DescriptorTerminator = 0x0D;
 constexpr uint16_t MaxFieldCount = 255;
@@ -73,17 +76,20 @@ bool IsBinaryField(const FieldDesc& field);
 constexpr uint8_t NullableFlag = 0x02;
 constexpr uint8_t AutoIncrementFlag = 0x08;
 
-using BaseError = uint8_t;
-constexpr BaseError BaseOk = 0;
-constexpr BaseError BaseOpenError = 1;
-constexpr BaseError BaseNotDbf = 2;
-constexpr BaseError BaseReadError = 3;
-constexpr BaseError BaseWriteError = 4;
-constexpr BaseError BaseNotFound = 5;
-constexpr BaseError BaseNoMemory = 6;
+// The result of a table operation; the numbers are the codes' own.
+enum class BaseError : uint8_t {
+  Ok = 0,
+  OpenError = 1,
+  NotDbf = 2,
+  ReadError = 3,
+  WriteError = 4,
+  NotFound = 5,
+  NoMemory = 6,
+};
 
-// Message texts, indexed by code.
-extern const char* const BaseErrorTexts[7];
+// The code's message text ("Ok", "Open Error", "File is not DBF", "Read
+// Error", "Write Error", "not Found", "not Memory").
+const char* BaseErrorText(BaseError code);
 
 // Why a write to the shared file wrote nothing although nothing failed (the
 // result code is then 0): the file is as it was and the program goes on.
@@ -99,6 +105,7 @@ struct Base {
   uint8_t UpdateYear = 0;
   uint8_t UpdateMonth = 0;
   uint8_t UpdateDay = 0;
+  uint8_t LanguageDriver = 0;  // header byte 29: the code page, where set
   int32_t RecordCount = 0;     // records shown: the counted ones the file holds whole
   uint32_t CountInHeader = 0;  // the header's record count when last read
   int64_t RecordsInFile = 0;   // whole records the file held then

@@ -13,7 +13,7 @@
 using BaseStopHandler = void (*)(const Text& message);
 
 struct TableEngineState {
-  BaseError LastError = BaseOk;           // the result of the last table operation
+  BaseError LastError = BaseError::Ok;    // the result of the last table operation
   bool StopOnError = false;               // a failing operation ends the program (ReportBaseError)
   BaseStopHandler StopHandler = nullptr;  // writes the report before the program ends
 };

@@ -19,18 +19,18 @@ uint16_t BytesInBuffer(const Base& base, const FieldDesc& field) {
 }  // namespace
 
 BaseError GetFieldText(Base& base, uint16_t n, Text& text) {
-  if (!IsFieldNumber(base, n)) return FinishBaseOperation(BaseNotFound);
+  if (!IsFieldNumber(base, n)) return FinishBaseOperation(BaseError::NotFound);
   const FieldDesc& field = base.Field(n);
   const uint16_t available = BytesInBuffer(base, field);
   // Read whole: a long character field's text is longer than the 255
   // characters of other texts.
   const uint8_t* bytes = base.RecordBuffer.data() + field.Offset;
   text.assign(reinterpret_cast<const char*>(bytes), std::find(bytes, bytes + available, uint8_t{0}) - bytes);
-  return FinishBaseOperation(BaseOk);
+  return FinishBaseOperation(BaseError::Ok);
 }
 
 BaseError PutFieldText(Base& base, uint16_t n, const Text& text) {
-  if (!IsFieldNumber(base, n)) return FinishBaseOperation(BaseNotFound);
+  if (!IsFieldNumber(base, n)) return FinishBaseOperation(BaseError::NotFound);
   const FieldDesc& field = base.Field(n);
   const size_t copied = std::min<size_t>(field.Length, text.size());
   // Bytes at or past the buffer's end are dropped.
@@ -38,12 +38,12 @@ BaseError PutFieldText(Base& base, uint16_t n, const Text& text) {
   for (size_t i = 0; i < copied && field.Offset + i < end; ++i)
     base.RecordBuffer[field.Offset + i] = static_cast<uint8_t>(text[i]);
   if (copied < field.Length && field.Offset + copied < end) base.RecordBuffer[field.Offset + copied] = 0;
-  return FinishBaseOperation(BaseOk);
+  return FinishBaseOperation(BaseError::Ok);
 }
 
 BaseError GetFieldDesc(Base& base, FieldDesc& desc, uint16_t n) {
-  TableEngine.LastError = BaseOk;
-  if (!IsFieldNumber(base, n)) return FinishBaseOperation(BaseNotFound);
+  TableEngine.LastError = BaseError::Ok;
+  if (!IsFieldNumber(base, n)) return FinishBaseOperation(BaseError::NotFound);
   desc = base.Field(n);
-  return FinishBaseOperation(BaseOk);
+  return FinishBaseOperation(BaseError::Ok);
 }

@@ -63,7 +63,7 @@ BaseError ReadDescriptors(Base& base) {
     uint8_t descriptor[DescriptorBytes] = {};
     const uint16_t got = DosRead(base.Handle, descriptor, DescriptorBytes);
     if (got >= 1 && descriptor[0] == DescriptorTerminator) break;
-    if (got < DescriptorBytes) return BaseReadError;
+    if (got < DescriptorBytes) return BaseError::ReadError;
     FieldDesc& field = base.Fields[i];
     std::memcpy(field.Name, descriptor, FieldNameBytes);
     field.FieldType = static_cast<char>(descriptor[11]);
@@ -78,9 +78,9 @@ BaseError ReadDescriptors(Base& base) {
   }
   base.Fields.resize(loaded);
   base.FieldCount = loaded;
-  if (loaded == 0) return BaseNoMemory;
+  if (loaded == 0) return BaseError::NoMemory;
   if (UsesLongCharacterLengths(base)) TakeLongCharacterLengths(base);
-  return BaseOk;
+  return BaseError::Ok;
 }
 
 BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
@@ -88,41 +88,42 @@ BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
   base.ReadOnly = access == BaseAccess::ReadOnly;
   // The name goes to the system as it stands; one with a zero byte inside
   // would name a different, shorter file.
-  if (name.find('\0') != Text::npos) return BaseOpenError;
+  if (name.find('\0') != Text::npos) return BaseError::OpenError;
   const uint8_t mode = base.ReadOnly ? DosAccessRead : DosAccessReadWrite;
-  if (!DosOpen(name.c_str(), mode, base.Handle)) return BaseOpenError;
+  if (!DosOpen(name.c_str(), mode, base.Handle)) return BaseError::OpenError;
   base.IsOpen = true;
 
   uint8_t header[HeaderBytes] = {};
-  if (DosRead(base.Handle, header, HeaderBytes) < HeaderBytes) return BaseReadError;
+  if (DosRead(base.Handle, header, HeaderBytes) < HeaderBytes) return BaseError::ReadError;
   base.UpdateYear = header[1];
   base.UpdateMonth = header[2];
   base.UpdateDay = header[3];
+  base.LanguageDriver = header[LanguageDriverOffset];
   base.RecordCount = static_cast<int32_t>(Long(header + 4));
   base.HeaderSize = Word(header + 8);
   base.RecordSize = Word(header + 10);
-  if (!HeaderIsValid(base)) return BaseNotDbf;
+  if (!HeaderIsValid(base)) return BaseError::NotDbf;
 
   base.FieldCount = static_cast<uint16_t>(static_cast<uint16_t>(base.HeaderSize - 1u) / DescriptorBytes - 1u);
   // Header sizes up to 32 wrap the count around, and from 8,225 on it passes
   // the 255 fields a table can have: neither is a table's header.
-  if (base.FieldCount > MaxFieldCount) return BaseNotDbf;
-  if (base.FieldCount == 0) return BaseNoMemory;
+  if (base.FieldCount > MaxFieldCount) return BaseError::NotDbf;
+  if (base.FieldCount == 0) return BaseError::NoMemory;
   try {
     base.Fields.assign(base.FieldCount, FieldDesc{});
     const BaseError descriptors = ReadDescriptors(base);
-    if (descriptors != BaseOk) return descriptors;
+    if (descriptors != BaseError::Ok) return descriptors;
     base.RecordBuffer.assign(base.RecordSize, 0);
   } catch (const std::bad_alloc&) {
-    return BaseNoMemory;
+    return BaseError::NoMemory;
   }
   // Only records the file holds whole are shown: a count above them (what
   // a program that crashed in an append leaves) is not read past.
   uint64_t size = 0;
-  if (!DosFileSize(base.Handle, size)) return BaseReadError;
+  if (!DosFileSize(base.Handle, size)) return BaseError::ReadError;
   TakeCounts(base, Long(header + 4), WholeRecordsIn(size, base.HeaderSize, base.RecordSize));
   base.CurrentRecord = 0;
-  return BaseOk;
+  return BaseError::Ok;
 }
 
 void ReleaseFieldsAndBuffer(Base& base) {
@@ -135,7 +136,7 @@ void ReleaseFieldsAndBuffer(Base& base) {
 
 BaseError OpenBase(Base& base, const Text& name, BaseAccess access) {
   const BaseError code = OpenSteps(base, name, access);
-  if (code != BaseOk) {
+  if (code != BaseError::Ok) {
     // The failed Base is not used again; the file it opened is closed here,
     // before a report can end the program, and no field entry is left that
     // was not read from the file.
@@ -152,6 +153,6 @@ BaseError CloseBase(Base& base) {
   if (base.IsOpen) DosClose(base.Handle);
   base.IsOpen = false;
   ReleaseFieldsAndBuffer(base);
-  TableEngine.LastError = BaseOk;
-  return BaseOk;
+  TableEngine.LastError = BaseError::Ok;
+  return BaseError::Ok;
 }

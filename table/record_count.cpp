@@ -42,17 +42,17 @@ bool ReadCounts(const Base& base, uint32_t& countInHeader, int64_t& recordsInFil
 }
 
 BaseError RefreshRecordCount(Base& base) {
-  if (!base.IsOpen) return FinishBaseOperation(BaseReadError);
+  if (!base.IsOpen) return FinishBaseOperation(BaseError::ReadError);
   uint32_t count = 0;
-  if (!ReadCountInHeader(base, count)) return FinishBaseOperation(BaseReadError);
+  if (!ReadCountInHeader(base, count)) return FinishBaseOperation(BaseError::ReadError);
   // The same count as last time, with every counted record whole: nothing
   // more to look at. A new count (another program appended or packed the
   // table), or records still missing behind the count (a program that writes
   // the count before the record), are checked against the size.
   if (count != base.CountInHeader || base.RecordsInFile < count) {
     int64_t records = 0;
-    if (!ReadCounts(base, count, records)) return FinishBaseOperation(BaseReadError);
+    if (!ReadCounts(base, count, records)) return FinishBaseOperation(BaseError::ReadError);
     TakeCounts(base, count, records);
   }
-  return FinishBaseOperation(BaseOk);
+  return FinishBaseOperation(BaseError::Ok);
 }

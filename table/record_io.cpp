@@ -33,11 +33,11 @@ bool SeekRecord(const Base& base, int32_t n) {
 }
 
 BaseError ReadRecordSteps(Base& base, int32_t n) {
-  if (!IsRecordNumber(base, n)) return BaseNotFound;
+  if (!IsRecordNumber(base, n)) return BaseError::NotFound;
   base.CurrentRecord = n;
-  if (!CanTransfer(base) || !SeekRecord(base, n)) return BaseReadError;
+  if (!CanTransfer(base) || !SeekRecord(base, n)) return BaseError::ReadError;
   const uint16_t got = DosRead(base.Handle, base.RecordBuffer.data(), base.RecordSize);
-  return got < base.RecordSize ? BaseReadError : BaseOk;
+  return got < base.RecordSize ? BaseError::ReadError : BaseError::Ok;
 }
 
 // Writes the bytes and commits them to the disk; false when either fails
@@ -50,28 +50,28 @@ bool WriteDurably(const Base& base, uint64_t position, const uint8_t* bytes, uin
 // the change was made from; written and committed only when they agree.
 BaseError WriteLockedRecord(Base& base, uint64_t position, const std::vector<uint8_t>& seen) {
   std::vector<uint8_t> inFile(base.RecordSize);
-  if (DosReadAt(base.Handle, position, inFile.data(), base.RecordSize) < base.RecordSize) return BaseReadError;
+  if (DosReadAt(base.Handle, position, inFile.data(), base.RecordSize) < base.RecordSize) return BaseError::ReadError;
   if (inFile != seen) {
     base.RecordBuffer = inFile;
     base.Refused = WriteRefusal::ChangedMeanwhile;
-    return BaseOk;
+    return BaseError::Ok;
   }
-  if (WriteDurably(base, position, base.RecordBuffer.data(), base.RecordSize)) return BaseOk;
+  if (WriteDurably(base, position, base.RecordBuffer.data(), base.RecordSize)) return BaseError::Ok;
   // A write that failed part-way: the record gets its old bytes back.
   WriteDurably(base, position, inFile.data(), base.RecordSize);
-  return BaseWriteError;
+  return BaseError::WriteError;
 }
 
 BaseError WriteRecordSteps(Base& base, int32_t n, const std::vector<uint8_t>& seen) {
   base.Refused = WriteRefusal::None;
-  if (!IsRecordNumber(base, n)) return BaseNotFound;
+  if (!IsRecordNumber(base, n)) return BaseError::NotFound;
   base.CurrentRecord = n;
-  if (base.ReadOnly || !CanTransfer(base) || !RecordInReach(base, n)) return BaseWriteError;
+  if (base.ReadOnly || !CanTransfer(base) || !RecordInReach(base, n)) return BaseError::WriteError;
   const uint64_t position = RecordPosition(base, n);
   const DosLockResult lock = LockRecord(base, n);
   if (lock == DosLockResult::Busy) {
     base.Refused = WriteRefusal::Busy;
-    return BaseOk;
+    return BaseError::Ok;
   }
   const BaseError code = WriteLockedRecord(base, position, seen);
   UnlockRecord(base, n, lock);
@@ -113,8 +113,8 @@ void PutBack(const Base& base, uint64_t place, const FileEnd& end) {
 BaseError AppendLocked(Base& base) {
   uint8_t header[HeaderBytes] = {};
   FileEnd end;
-  if (DosReadAt(base.Handle, 0, header, HeaderBytes) < HeaderBytes) return BaseReadError;
-  if (!DosFileSize(base.Handle, end.Size)) return BaseReadError;
+  if (DosReadAt(base.Handle, 0, header, HeaderBytes) < HeaderBytes) return BaseError::ReadError;
+  if (!DosFileSize(base.Handle, end.Size)) return BaseError::ReadError;
   std::copy_n(header + CountOffset, sizeof end.Count, end.Count);
   const uint32_t countInHeader = Long(header + CountOffset);
   const int64_t records = WholeRecordsIn(end.Size, base.HeaderSize, base.RecordSize);
@@ -123,18 +123,18 @@ BaseError AppendLocked(Base& base) {
   // they are records: an append would write over the first of them.
   if (records > countInHeader) {
     base.Refused = WriteRefusal::RecordsPastCount;
-    return BaseOk;
+    return BaseError::Ok;
   }
   // One more record must fit the 32-bit signed count, and must end within
   // the 4 GiB a record position can name: else it could never be read back.
-  if (records >= std::numeric_limits<int32_t>::max()) return BaseWriteError;
+  if (records >= std::numeric_limits<int32_t>::max()) return BaseError::WriteError;
   const int64_t appended = records + 1;
-  if (RecordPosition(base, appended + 1) > MaxFilePosition) return BaseWriteError;
+  if (RecordPosition(base, appended + 1) > MaxFilePosition) return BaseError::WriteError;
   const uint64_t place = RecordPosition(base, appended);
   if (end.Size > place) {
     end.Tail.resize(static_cast<size_t>(end.Size - place));
     const uint16_t tailBytes = static_cast<uint16_t>(end.Tail.size());
-    if (DosReadAt(base.Handle, place, end.Tail.data(), tailBytes) < tailBytes) return BaseReadError;
+    if (DosReadAt(base.Handle, place, end.Tail.data(), tailBytes) < tailBytes) return BaseError::ReadError;
   }
 
   base.RecordBuffer.assign(base.RecordSize, static_cast<uint8_t>(' '));
@@ -144,23 +144,23 @@ BaseError AppendLocked(Base& base) {
   if (!WriteDurably(base, place, base.RecordBuffer.data(), base.RecordSize) ||
       !WriteDurably(base, CountOffset, count, sizeof count)) {
     PutBack(base, place, end);
-    return BaseWriteError;
+    return BaseError::WriteError;
   }
   TakeCounts(base, static_cast<uint32_t>(records + 1), records + 1);
   base.CurrentRecord = static_cast<int32_t>(records);
-  return BaseOk;
+  return BaseError::Ok;
 }
 
 BaseError AppendSteps(Base& base) {
   base.Refused = WriteRefusal::None;
-  if (base.ReadOnly) return BaseWriteError;
+  if (base.ReadOnly) return BaseError::WriteError;
   // A Base whose own count cannot grow any more writes nothing.
-  if (base.RecordCount == std::numeric_limits<int32_t>::max()) return BaseWriteError;
-  if (!CanTransfer(base)) return BaseWriteError;
+  if (base.RecordCount == std::numeric_limits<int32_t>::max()) return BaseError::WriteError;
+  if (!CanTransfer(base)) return BaseError::WriteError;
   const DosLockResult lock = LockHeader(base);
   if (lock == DosLockResult::Busy) {
     base.Refused = WriteRefusal::Busy;
-    return BaseOk;
+    return BaseError::Ok;
   }
   const BaseError code = AppendLocked(base);
   UnlockHeader(base, lock);

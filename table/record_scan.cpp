@@ -49,6 +49,6 @@ BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n) {
   base.CurrentRecord = n;
   const size_t bytes = std::min<size_t>(base.RecordSize, base.RecordBuffer.size());
   std::copy_n(RecordBytesInScan(base, scan, n), bytes, base.RecordBuffer.begin());
-  TableEngine.LastError = BaseOk;
-  return BaseOk;
+  TableEngine.LastError = BaseError::Ok;
+  return BaseError::Ok;
 }

@@ -23,7 +23,7 @@ struct RecordScan {
 // or failing read) the work is left to ReadRecord itself.
 BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n);
 // Reads the block starting at n unless the scan holds n already; true when
-// it then holds n. RecordBuffer, CurrentRecord and LastBaseError stay as
+// it then holds n. RecordBuffer, CurrentRecord and TableEngine.LastError stay as
 // they were: a caller that passes over records in the block without taking
 // them into RecordBuffer takes the one it stops at with ScanRecord.
 bool ScanReach(const Base& base, RecordScan& scan, int32_t n);

@@ -123,7 +123,7 @@ class TableChecker {
   uint16_t recordSize_ = 0;
   Base base_;           // the table as the editor opens it
   bool opens_ = false;  // the editor opens it
-  BaseError openError_ = BaseOk;
+  BaseError openError_ = BaseError::Ok;
   std::vector<std::string> rawNames_;
 
   std::string memoPath_;
@@ -502,9 +502,10 @@ std::vector<CheckFinding> TableChecker::Run() {
   // The editor's own reading of the header and the fields, never for writing.
   const bool stop = TableEngine.StopOnError;
   TableEngine.StopOnError = false;
-  openError_ = path_.find('\0') == std::string::npos ? OpenBase(base_, path_, BaseAccess::ReadOnly) : BaseOpenError;
+  openError_ =
+      path_.find('\0') == std::string::npos ? OpenBase(base_, path_, BaseAccess::ReadOnly) : BaseError::OpenError;
   TableEngine.StopOnError = stop;
-  opens_ = openError_ == BaseOk;
+  opens_ = openError_ == BaseError::Ok;
 
   if (layoutKnown_) {
     CheckDescriptors();
@@ -522,7 +523,7 @@ std::vector<CheckFinding> TableChecker::Run() {
   if (opens_) {
     CloseBase(base_);
   } else {
-    Fail(std::string("the editor refuses it: Base Error : ") + BaseErrorTexts[openError_]);
+    Fail(std::string("the editor refuses it: Base Error : ") + BaseErrorText(openError_));
   }
   return findings_;
 }

@@ -28,12 +28,11 @@ PairColour PairColours(int pair, TerminalColours colours) {
   return {(pair % count) ^ 7, pair / count};
 }
 
-CellLook LookOfCell(uint16_t cell, TerminalColours colours, CodePage codePage) {
-  const auto character = static_cast<uint8_t>(cell & 0xFF);
-  const int attribute = cell >> 8;
+CellLook LookOfCell(uint32_t cell, TerminalColours colours, CodePage codePage) {
+  const int attribute = (cell >> 8) & 0xFF;
   const int foreground = AnsiColour(attribute & 0x0F);
   const int background = AnsiColour(attribute >> 4);
-  CellLook look{GlyphFor(character, codePage), 0, false, false};
+  CellLook look{GlyphOfCell(cell, codePage), 0, false, false};
   if (ColourPairCount(colours) == 0) {
     // Without colours the cells that colour alone sets apart keep apart:
     // light grey backgrounds (title line, key bar, windows) reversed, cyan

@@ -40,4 +40,6 @@ struct PairColour {
 };
 PairColour PairColours(int pair, TerminalColours colours);
 
-CellLook LookOfCell(uint16_t cell, TerminalColours colours, CodePage codePage);
+// The glyph is the cell's table character when it has one (TableGlyphOf),
+// otherwise its character byte through the code page.
+CellLook LookOfCell(uint32_t cell, TerminalColours colours, CodePage codePage);

@@ -10,7 +10,7 @@ namespace {
 std::string RowText(int row, CodePage codePage) {
   std::vector<char32_t> glyphs;
   for (uint32_t column = 0; column < ScreenColumns; ++column) {
-    glyphs.push_back(GlyphFor(static_cast<uint8_t>(VideoRead(CellIndex(column, uint32_t(row))) & 0xFF), codePage));
+    glyphs.push_back(GlyphOfCell(VideoRead(CellIndex(column, uint32_t(row))), codePage));
   }
   while (!glyphs.empty() && glyphs.back() == U' ') glyphs.pop_back();
   std::string text;

@@ -77,7 +77,7 @@ void ScreenPainter::PaintCells(int columns, int rows) {
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       const size_t position = size_t(row) * size_t(columns) + size_t(column);
-      const uint16_t cell = VideoRead(CellIndex(uint32_t(column), uint32_t(row)));
+      const CellWord cell = VideoRead(CellIndex(uint32_t(column), uint32_t(row)));
       if (sent_[position] == cell) continue;
       sent_[position] = cell;
       const CellLook look = LookOfCell(cell, colours, codePage);

@@ -22,7 +22,7 @@ namespace {
 RecordMatch FieldByField(Base& base, const Text& searched, int32_t from, uint16_t fromField) {
   Text text;
   for (int32_t r = from; r <= base.RecordCount; ++r) {
-    if (ReadRecord(base, r) != BaseOk) return {r, 0};
+    if (ReadRecord(base, r) != BaseError::Ok) return {r, 0};
     for (uint16_t j = r == from ? fromField : 1; j <= base.FieldCount; ++j) {
       if (base.Field(j).FieldType == 'M') continue;
       GetFieldText(base, j, text);
@@ -159,7 +159,7 @@ TEST_F(BlockSearchTest, FindsWhatTheFieldByFieldRuleFinds) {
     SCOPED_TRACE(c.Name);
     const std::string path = Write(c, static_cast<uint16_t>(c.Records[0].size()));
     Base base;
-    ASSERT_EQ(OpenBase(base, path), BaseOk);
+    ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
     const RecordMatch first = ByBlocks(base, c.Searched, 1, 1);
     EXPECT_EQ(first.Record, c.FromTheStart.Record);
     EXPECT_EQ(first.Field, c.FromTheStart.Field);
@@ -203,7 +203,7 @@ TEST_F(BlockSearchTest, BytesPastTheLastFieldAndTheRecordEndAreInNoField) {
     BlockCase table{c.Name, fields, c.Records, c.Searched, c.Expected};
     const std::string path = Write(table, c.RecordSize);
     Base base;
-    ASSERT_EQ(OpenBase(base, path), BaseOk);
+    ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
     for (int32_t start = 1; start <= base.RecordCount; ++start) {
       for (uint16_t field = 1; field <= 3; ++field) {
         const RecordMatch expected = FieldByField(base, c.Searched, start, field);

@@ -182,7 +182,7 @@ TEST_F(InfoScreensTest, BaseInfoShowsFileFactsAndRightAlignedFigures) {
       "       File Name    :  CLIENTS.DBF",
       "       File Size    :  " + size + " bytes",
       "       Last UpDate  :  05/07/93",
-      "",
+      "       Code Page    :  866 (default)",  // the row that was blank
       "       Fields       :    3",
       "       Records      :    3",
       "       Record Size  :   24 bytes",

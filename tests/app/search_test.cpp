@@ -342,9 +342,9 @@ TEST_F(SearchTest, BlockReadsLeaveEverythingAsReadRecordDoes) {
 
     ResetProgramState();
     Base reference;
-    ASSERT_EQ(OpenBase(reference, path), BaseOk);
+    ASSERT_EQ(OpenBase(reference, path), BaseError::Ok);
     Base scanned;
-    ASSERT_EQ(OpenBase(scanned, path), BaseOk);
+    ASSERT_EQ(OpenBase(scanned, path), BaseError::Ok);
     RecordScan scan;
     for (int32_t n = 1; n <= c.Records + 1; ++n) {
       const BaseError expected = ReadRecord(reference, n);

@@ -1,13 +1,18 @@
 // Storage that fails under the program: a disk that takes only part of a
-// record (a real EFBIG from a file size limit, in a child process), a file
+// record (a real EFBIG from a file size limit, in a child process, and a
+// real ENOSPC from a small tmpfs filled to the brim), a file
 // cut short while the table is open, a table just under 4 GiB that one more
 // record would push past them, and a file the program may not write.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -205,3 +210,66 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& named) { return std::string(named.param.Case); });
 
 }  // namespace
+
+// A real full disk: a tmpfs of 64 KiB, filled to the brim after the table
+// was written. The table ends 8 bytes before a page boundary, so an append
+// gets 8 bytes of its record into the table's last page and then ENOSPC.
+// Needs root (mount); skips with a message where it cannot mount.
+class TmpfsFullDisk : public testing::Test {
+ protected:
+  void SetUp() override {
+    mountPoint = ScratchDir("tmpfs_full_disk") + "/disk";
+    std::filesystem::create_directories(mountPoint);
+    if (mount("dorvex-test", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "): the full-disk test needs root";
+    }
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) umount2(mountPoint.c_str(), MNT_DETACH);
+  }
+
+  // Fills the disk with a file until not one more byte goes in.
+  void FillTheDisk() {
+    const int fd = open((mountPoint + "/FILL").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    while (write(fd, "f", 1) > 0) {
+    }
+    close(fd);
+    const int probe = open((mountPoint + "/PROBE").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(probe, 0);
+    EXPECT_LT(write(probe, block.data(), block.size()), 1) << "the disk is not full";
+    close(probe);
+  }
+
+  std::string mountPoint;
+  bool mounted = false;
+};
+
+TEST_F(TmpfsFullDisk, AppendLeavesTheFileByteIdenticalAndAnEditStillGoesIn) {
+  DbfBuilder table = NumberedTable(3);
+  // Header bytes after the terminator bring the file to 8 bytes short of a
+  // page: the new record of 16 bytes is cut after 8.
+  const size_t plain = table.Bytes().size();
+  table.AfterTerminator = std::string(4096 - 8 - plain, '\0');
+  const std::string path = table.WriteTo(mountPoint + "/T.DBF");
+  const std::string before = ReadFileBytes(path);
+  ASSERT_EQ(before.size(), 4096u - 8);
+  ASSERT_EQ(before.back(), '\x1A');
+  FillTheDisk();
+
+  const RunResult append = RunWithKeys(path, {KeyF9, KeyF10});
+  EXPECT_EQ(append.Code, 4) << append.Screen;
+  EXPECT_NE(append.Screen.find("Base Error : Write Error"), std::string::npos) << append.Screen;
+  EXPECT_EQ(append.File, before) << "the fragment must be cut off and the end marker back";
+
+  // An edit writes over bytes the disk already holds: it goes in.
+  const RunResult deleted = RunWithKeys(path, {KeyF8, KeyF10});
+  EXPECT_EQ(deleted.Code, 0) << deleted.Screen;
+  std::string expected = before;
+  expected[table.RecordOffset(1)] = '*';
+  EXPECT_EQ(deleted.File, expected);
+}

@@ -80,7 +80,7 @@ TableShape ReadShape(const std::string& path) {
   TableShape shape;
   Base base;
   TableEngine.StopOnError = false;
-  if (OpenBase(base, path) != BaseOk) return shape;
+  if (OpenBase(base, path) != BaseError::Ok) return shape;
   shape.Opened = true;
   shape.HeaderSize = base.HeaderSize;
   shape.RecordSize = base.RecordSize;

@@ -17,8 +17,8 @@ class FieldTextTest : public TableTest {
     DbfBuilder builder;
     builder.Fields = {{"A", 'C', 2, 0}, {"MIDDLE", 'C', 5, 0}, {"B", 'C', 2, 0}};
     builder.Records = {{' ', {"aa", "VWXYZ", "bb"}}, {' ', {"cc", "ABC", "dd"}}};
-    ASSERT_EQ(OpenBase(base, Write(builder)), BaseOk);
-    ASSERT_EQ(ReadRecord(base, 1), BaseOk);
+    ASSERT_EQ(OpenBase(base, Write(builder)), BaseError::Ok);
+    ASSERT_EQ(ReadRecord(base, 1), BaseError::Ok);
   }
 };
 
@@ -32,10 +32,10 @@ struct PutCase {
 class PutThenGet : public FieldTextTest, public ::testing::WithParamInterface<PutCase> {};
 
 TEST_P(PutThenGet, ShorterTextsEndInOneZeroByte) {
-  EXPECT_EQ(PutFieldText(base, 2, GetParam().Put), BaseOk);
+  EXPECT_EQ(PutFieldText(base, 2, GetParam().Put), BaseError::Ok);
   EXPECT_EQ(BufferText(base), GetParam().Bytes);
   Text got = "unchanged";
-  EXPECT_EQ(GetFieldText(base, 2, got), BaseOk);
+  EXPECT_EQ(GetFieldText(base, 2, got), BaseError::Ok);
   EXPECT_EQ(got, GetParam().Got);
 }
 
@@ -50,11 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, PutThenGet,
                          [](const auto& tested) { return std::string(tested.param.Label); });
 
 TEST_F(FieldTextTest, TrailingBlanksAreKept) {
-  ASSERT_EQ(ReadRecord(base, 2), BaseOk);
+  ASSERT_EQ(ReadRecord(base, 2), BaseError::Ok);
   Text got;
-  EXPECT_EQ(GetFieldText(base, 2, got), BaseOk);
+  EXPECT_EQ(GetFieldText(base, 2, got), BaseError::Ok);
   EXPECT_EQ(got, "ABC  ");
-  EXPECT_EQ(GetFieldText(base, 3, got), BaseOk);
+  EXPECT_EQ(GetFieldText(base, 3, got), BaseError::Ok);
   EXPECT_EQ(got, "dd");
 }
 
@@ -62,23 +62,23 @@ TEST_F(FieldTextTest, FieldNumbersOutsideTheTableAreNotFound) {
   const std::string before = BufferText(base);
   for (uint16_t n : {uint16_t{0}, uint16_t{4}, uint16_t{65535}}) {
     Text text = "kept";
-    EXPECT_EQ(GetFieldText(base, n, text), BaseNotFound) << n;
+    EXPECT_EQ(GetFieldText(base, n, text), BaseError::NotFound) << n;
     EXPECT_EQ(text, "kept");
-    EXPECT_EQ(PutFieldText(base, n, "XX"), BaseNotFound) << n;
+    EXPECT_EQ(PutFieldText(base, n, "XX"), BaseError::NotFound) << n;
     EXPECT_EQ(BufferText(base), before);
     FieldDesc desc;
     desc.Length = 77;
-    EXPECT_EQ(GetFieldDesc(base, desc, n), BaseNotFound) << n;
+    EXPECT_EQ(GetFieldDesc(base, desc, n), BaseError::NotFound) << n;
     EXPECT_EQ(desc.Length, 77);
-    EXPECT_EQ(TableEngine.LastError, BaseNotFound);
+    EXPECT_EQ(TableEngine.LastError, BaseError::NotFound);
   }
 }
 
 TEST_F(FieldTextTest, GetFieldDescCopiesTheEntry) {
-  TableEngine.LastError = BaseReadError;
+  TableEngine.LastError = BaseError::ReadError;
   FieldDesc desc;
-  ASSERT_EQ(GetFieldDesc(base, desc, 2), BaseOk);
-  EXPECT_EQ(TableEngine.LastError, BaseOk);
+  ASSERT_EQ(GetFieldDesc(base, desc, 2), BaseError::Ok);
+  EXPECT_EQ(TableEngine.LastError, BaseError::Ok);
   EXPECT_EQ(TextFromBytes(desc.Name, FieldNameBytes), "MIDDLE");
   EXPECT_EQ(desc.FieldType, 'C');
   EXPECT_EQ(desc.Length, 5);
@@ -96,28 +96,28 @@ TEST_F(OddFieldTest, FieldsPastTheRecordBufferAreCut) {
   builder.Fields = {{"NAME", 'C', 10, 0}, {"QTY", 'N', 5, 0}, {"WHEN", 'D', 8, 0}, {"NONE", 'C', 0, 0}};
   builder.Records = {{' ', {"abcdefghij", "12345", "19930507"}}};
   builder.OverrideWord(10, 14);
-  ASSERT_EQ(OpenBase(base, Write(builder)), BaseOk);
+  ASSERT_EQ(OpenBase(base, Write(builder)), BaseError::Ok);
   ASSERT_EQ(base.RecordSize, 14);
-  ASSERT_EQ(ReadRecord(base, 1), BaseOk);
+  ASSERT_EQ(ReadRecord(base, 1), BaseError::Ok);
 
   Text got;
-  EXPECT_EQ(GetFieldText(base, 2, got), BaseOk);
+  EXPECT_EQ(GetFieldText(base, 2, got), BaseError::Ok);
   EXPECT_EQ(got, "123");
-  EXPECT_EQ(GetFieldText(base, 3, got), BaseOk);
+  EXPECT_EQ(GetFieldText(base, 3, got), BaseError::Ok);
   EXPECT_EQ(got, "");
-  EXPECT_EQ(GetFieldText(base, 4, got), BaseOk);
+  EXPECT_EQ(GetFieldText(base, 4, got), BaseError::Ok);
   EXPECT_EQ(got, "");
 
-  EXPECT_EQ(PutFieldText(base, 2, "ABCDEFG"), BaseOk);
-  EXPECT_EQ(PutFieldText(base, 3, "ABCDEFG"), BaseOk);
-  EXPECT_EQ(PutFieldText(base, 4, "ABCDEFG"), BaseOk);
+  EXPECT_EQ(PutFieldText(base, 2, "ABCDEFG"), BaseError::Ok);
+  EXPECT_EQ(PutFieldText(base, 3, "ABCDEFG"), BaseError::Ok);
+  EXPECT_EQ(PutFieldText(base, 4, "ABCDEFG"), BaseError::Ok);
   EXPECT_EQ(base.RecordBuffer.size(), 14u);
   EXPECT_EQ(BufferText(base), " abcdefghijABC");
 
   // A short text whose zero byte would fall just behind the buffer.
-  EXPECT_EQ(PutFieldText(base, 2, "xyz"), BaseOk);
+  EXPECT_EQ(PutFieldText(base, 2, "xyz"), BaseError::Ok);
   EXPECT_EQ(BufferText(base), " abcdefghijxyz");
-  EXPECT_EQ(PutFieldText(base, 2, "x"), BaseOk);
+  EXPECT_EQ(PutFieldText(base, 2, "x"), BaseError::Ok);
   EXPECT_EQ(BufferText(base), std::string(" abcdefghijx\0z", 14));
 }
 
@@ -125,28 +125,28 @@ TEST_F(OddFieldTest, ZeroLengthFieldTakesNothing) {
   DbfBuilder builder;
   builder.Fields = {{"NONE", 'C', 0, 0}, {"NAME", 'C', 3, 0}};
   builder.Records = {{' ', {"", "abc"}}};
-  ASSERT_EQ(OpenBase(base, Write(builder)), BaseOk);
-  ASSERT_EQ(ReadRecord(base, 1), BaseOk);
+  ASSERT_EQ(OpenBase(base, Write(builder)), BaseError::Ok);
+  ASSERT_EQ(ReadRecord(base, 1), BaseError::Ok);
   EXPECT_EQ(base.Field(2).Offset, 1);
-  EXPECT_EQ(PutFieldText(base, 1, "Z"), BaseOk);
-  EXPECT_EQ(PutFieldText(base, 1, ""), BaseOk);
+  EXPECT_EQ(PutFieldText(base, 1, "Z"), BaseError::Ok);
+  EXPECT_EQ(PutFieldText(base, 1, ""), BaseError::Ok);
   EXPECT_EQ(BufferText(base), " abc");
 }
 
 using CloseBaseTest = TableTest;
 
 TEST_F(CloseBaseTest, ReleasesEverythingAndClearsTheError) {
-  ASSERT_EQ(OpenBase(base, Write(ThreeFieldTable(2))), BaseOk);
-  EXPECT_EQ(ReadRecord(base, 9), BaseNotFound);
-  EXPECT_EQ(CloseBase(base), BaseOk);
-  EXPECT_EQ(TableEngine.LastError, BaseOk);
+  ASSERT_EQ(OpenBase(base, Write(ThreeFieldTable(2))), BaseError::Ok);
+  EXPECT_EQ(ReadRecord(base, 9), BaseError::NotFound);
+  EXPECT_EQ(CloseBase(base), BaseError::Ok);
+  EXPECT_EQ(TableEngine.LastError, BaseError::Ok);
   EXPECT_FALSE(base.IsOpen);
   EXPECT_TRUE(base.Fields.empty());
   EXPECT_TRUE(base.RecordBuffer.empty());
   // Closing again, with nothing open, still answers 0.
-  TableEngine.LastError = BaseReadError;
-  EXPECT_EQ(CloseBase(base), BaseOk);
-  EXPECT_EQ(TableEngine.LastError, BaseOk);
+  TableEngine.LastError = BaseError::ReadError;
+  EXPECT_EQ(CloseBase(base), BaseError::Ok);
+  EXPECT_EQ(TableEngine.LastError, BaseError::Ok);
 }
 
 // A Base that never opened does not close the handle number it happens to
@@ -157,7 +157,7 @@ TEST_F(CloseBaseTest, LeavesHandlesItDidNotOpen) {
   ASSERT_TRUE(DosOpen(path.c_str(), DosAccessReadWrite, handle));
   Base never;
   never.Handle = handle;
-  EXPECT_EQ(CloseBase(never), BaseOk);
+  EXPECT_EQ(CloseBase(never), BaseError::Ok);
   EXPECT_TRUE(DosSeek(handle, 0));
   uint8_t first = 0;
   EXPECT_EQ(DosRead(handle, &first, 1), 1);

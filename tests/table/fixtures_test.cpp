@@ -28,36 +28,36 @@ struct FixtureCase {
 // - The FoxPro tables (cp1251, dbase_30/31/32, mazovia, memotest) carry 263
 //   bytes after the terminator: the field list ends at the terminator.
 const FixtureCase Fixtures[] = {
-    {"peers/infused-dbf/cp1251.dbf", BaseOk, 2, 4},
-    {"peers/infused-dbf/dbase_02.dbf", BaseNotDbf},
-    {"peers/infused-dbf/dbase_03_cyrillic.dbf", BaseOk, 2, 2},
-    {"peers/infused-dbf/dbase_30.dbf", BaseOk, 145, 34},
-    {"peers/infused-dbf/dbase_31.dbf", BaseOk, 11, 77},
-    {"peers/infused-dbf/dbase_32.dbf", BaseOk, 2, 1},
-    {"peers/infused-dbf/dbase_83.dbf", BaseOk, 15, 67},
-    {"peers/infused-dbf/dbase_8b.dbf", BaseOk, 6, 10},
-    {"peers/infused-dbf/dbase_8c.dbf", BaseOk, 26, 10},
-    {"peers/infused-dbf/dbase_f5.dbf", BaseOk, 59, 975},
-    {"peers/infused-dbf/mazovia.dbf", BaseOk, 2, 2},
-    {"peers/infused-dbf/polygon.dbf", BaseNoMemory},
-    {"peers/olemb-dbfread/invalid_value.dbf", BaseOk, 2, 3},
-    {"peers/olemb-dbfread/memotest.dbf", BaseOk, 3, 3},
-    {"peers/pyshp/corrupt_too_long.dbf", BaseOk, 1, 10},
-    {"peers/pyshp/latin1.dbf", BaseOk, 2, 1},
-    {"peers/yellowfeather-DbfDataReader/client.dbf", BaseOk, 10, 8},
-    {"peers/yellowfeather-DbfDataReader/dbase_03.dbf", BaseOk, 31, 14},
-    {"peers/yellowfeather-DbfDataReader/dbase_03_nullchar.dbf", BaseOk, 2, 3},
+    {"peers/infused-dbf/cp1251.dbf", BaseError::Ok, 2, 4},
+    {"peers/infused-dbf/dbase_02.dbf", BaseError::NotDbf},
+    {"peers/infused-dbf/dbase_03_cyrillic.dbf", BaseError::Ok, 2, 2},
+    {"peers/infused-dbf/dbase_30.dbf", BaseError::Ok, 145, 34},
+    {"peers/infused-dbf/dbase_31.dbf", BaseError::Ok, 11, 77},
+    {"peers/infused-dbf/dbase_32.dbf", BaseError::Ok, 2, 1},
+    {"peers/infused-dbf/dbase_83.dbf", BaseError::Ok, 15, 67},
+    {"peers/infused-dbf/dbase_8b.dbf", BaseError::Ok, 6, 10},
+    {"peers/infused-dbf/dbase_8c.dbf", BaseError::Ok, 26, 10},
+    {"peers/infused-dbf/dbase_f5.dbf", BaseError::Ok, 59, 975},
+    {"peers/infused-dbf/mazovia.dbf", BaseError::Ok, 2, 2},
+    {"peers/infused-dbf/polygon.dbf", BaseError::NoMemory},
+    {"peers/olemb-dbfread/invalid_value.dbf", BaseError::Ok, 2, 3},
+    {"peers/olemb-dbfread/memotest.dbf", BaseError::Ok, 3, 3},
+    {"peers/pyshp/corrupt_too_long.dbf", BaseError::Ok, 1, 10},
+    {"peers/pyshp/latin1.dbf", BaseError::Ok, 2, 1},
+    {"peers/yellowfeather-DbfDataReader/client.dbf", BaseError::Ok, 10, 8},
+    {"peers/yellowfeather-DbfDataReader/dbase_03.dbf", BaseError::Ok, 31, 14},
+    {"peers/yellowfeather-DbfDataReader/dbase_03_nullchar.dbf", BaseError::Ok, 2, 3},
     // Made with Debian's tools; present only where they were generated.
-    {"made/db3_basic.dbf", BaseOk, 5, 5},
-    {"made/db3_empty.dbf", BaseOk, 5, 0},
-    {"made/db3_memo.dbf", BaseOk, 3, 3},
-    {"made/db3_cp866.dbf", BaseOk, 4, 3},
-    {"made/db3_wide40.dbf", BaseOk, 40, 3},
-    {"made/fp_memo.dbf", BaseOk, 5, 2},
-    {"made/vfp_plain.dbf", BaseOk, 4, 2},
-    {"made/shapelib_basic.dbf", BaseOk, 4, 3},
-    {"made/ogr_points.dbf", BaseOk, 5, 3},
-    {"made/trunc_partial.dbf", BaseOk, 5, 5, 3},
+    {"made/db3_basic.dbf", BaseError::Ok, 5, 5},
+    {"made/db3_empty.dbf", BaseError::Ok, 5, 0},
+    {"made/db3_memo.dbf", BaseError::Ok, 3, 3},
+    {"made/db3_cp866.dbf", BaseError::Ok, 4, 3},
+    {"made/db3_wide40.dbf", BaseError::Ok, 40, 3},
+    {"made/fp_memo.dbf", BaseError::Ok, 5, 2},
+    {"made/vfp_plain.dbf", BaseError::Ok, 4, 2},
+    {"made/shapelib_basic.dbf", BaseError::Ok, 4, 3},
+    {"made/ogr_points.dbf", BaseError::Ok, 5, 3},
+    {"made/trunc_partial.dbf", BaseError::Ok, 5, 5, 3},
 };
 
 class FixtureTables : public TableTest, public ::testing::WithParamInterface<FixtureCase> {
@@ -81,7 +81,7 @@ TEST_P(FixtureTables, OpensAsTheHeaderSays) {
   const std::string before = ReadFileBytes(path);
 
   ASSERT_EQ(OpenBase(base, path), GetParam().Expected);
-  if (GetParam().Expected != BaseOk) {
+  if (GetParam().Expected != BaseError::Ok) {
     EXPECT_FALSE(base.IsOpen);
     return;
   }
@@ -89,10 +89,10 @@ TEST_P(FixtureTables, OpensAsTheHeaderSays) {
   EXPECT_EQ(base.RecordCount, GetParam().Records);
   const int32_t whole = GetParam().WholeRecords < 0 ? GetParam().Records : GetParam().WholeRecords;
   for (int32_t n = 1; n <= base.RecordCount; ++n) {
-    EXPECT_EQ(ReadRecord(base, n), n <= whole ? BaseOk : BaseReadError) << "record " << n;
+    EXPECT_EQ(ReadRecord(base, n), n <= whole ? BaseError::Ok : BaseError::ReadError) << "record " << n;
     for (uint16_t field = 1; field <= base.FieldCount; ++field) {
       Text text;
-      EXPECT_EQ(GetFieldText(base, field, text), BaseOk);
+      EXPECT_EQ(GetFieldText(base, field, text), BaseError::Ok);
       EXPECT_LE(text.size(), base.Field(field).Length);
     }
   }

@@ -33,7 +33,7 @@ TEST_P(HeaderValidity, OnlyMonthAndDayAreTested) {
   builder.Day = GetParam().Day;
   EXPECT_EQ(OpenBase(base, Write(builder)), GetParam().Expected);
   EXPECT_EQ(TableEngine.LastError, GetParam().Expected);
-  if (GetParam().Expected == BaseOk) {
+  if (GetParam().Expected == BaseError::Ok) {
     EXPECT_EQ(base.UpdateYear, GetParam().Year);
     EXPECT_EQ(base.UpdateMonth, GetParam().Month);
     EXPECT_EQ(base.UpdateDay, GetParam().Day);
@@ -42,12 +42,13 @@ TEST_P(HeaderValidity, OnlyMonthAndDayAreTested) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dates, HeaderValidity,
-    ::testing::Values(HeaderCase{"Month0", 3, 93, 0, 1, BaseNotDbf}, HeaderCase{"Month13", 3, 93, 13, 1, BaseNotDbf},
-                      HeaderCase{"Day0", 3, 93, 1, 0, BaseNotDbf}, HeaderCase{"Day32", 3, 93, 1, 32, BaseNotDbf},
-                      HeaderCase{"Month255", 3, 93, 255, 1, BaseNotDbf}, HeaderCase{"Dec31", 3, 93, 12, 31, BaseOk},
-                      HeaderCase{"Jan1", 3, 93, 1, 1, BaseOk}, HeaderCase{"Feb31", 3, 93, 2, 31, BaseOk},
-                      HeaderCase{"Year0", 3, 0, 5, 7, BaseOk}, HeaderCase{"Year255", 3, 255, 5, 7, BaseOk},
-                      HeaderCase{"Type0", 0x00, 93, 5, 7, BaseOk}, HeaderCase{"TypeFF", 0xFF, 93, 5, 7, BaseOk}),
+    ::testing::Values(
+        HeaderCase{"Month0", 3, 93, 0, 1, BaseError::NotDbf}, HeaderCase{"Month13", 3, 93, 13, 1, BaseError::NotDbf},
+        HeaderCase{"Day0", 3, 93, 1, 0, BaseError::NotDbf}, HeaderCase{"Day32", 3, 93, 1, 32, BaseError::NotDbf},
+        HeaderCase{"Month255", 3, 93, 255, 1, BaseError::NotDbf}, HeaderCase{"Dec31", 3, 93, 12, 31, BaseError::Ok},
+        HeaderCase{"Jan1", 3, 93, 1, 1, BaseError::Ok}, HeaderCase{"Feb31", 3, 93, 2, 31, BaseError::Ok},
+        HeaderCase{"Year0", 3, 0, 5, 7, BaseError::Ok}, HeaderCase{"Year255", 3, 255, 5, 7, BaseError::Ok},
+        HeaderCase{"Type0", 0x00, 93, 5, 7, BaseError::Ok}, HeaderCase{"TypeFF", 0xFF, 93, 5, 7, BaseError::Ok}),
     [](const auto& tested) { return std::string(tested.param.Label); });
 
 struct CountCase {
@@ -68,7 +69,7 @@ TEST_P(HeaderNumbers, ImpossibleCountsAreNotTables) {
   builder.OverrideLong(4, GetParam().RecordCount);
   builder.OverrideWord(10, GetParam().RecordSize);
   EXPECT_EQ(OpenBase(base, Write(builder)), GetParam().Expected);
-  if (GetParam().Expected == BaseOk) {
+  if (GetParam().Expected == BaseError::Ok) {
     EXPECT_EQ(base.CountInHeader, GetParam().RecordCount);
     EXPECT_EQ(base.RecordCount,
               std::min<int32_t>(static_cast<int32_t>(GetParam().RecordCount), GetParam().RecordSize == 24 ? 2 : 0));
@@ -77,12 +78,12 @@ TEST_P(HeaderNumbers, ImpossibleCountsAreNotTables) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, HeaderNumbers,
-                         ::testing::Values(CountCase{"CountMinus1", 0xFFFFFFFFu, 24, BaseNotDbf},
-                                           CountCase{"CountMostNegative", 0x80000000u, 24, BaseNotDbf},
-                                           CountCase{"RecordSize0", 2, 0, BaseNotDbf},
-                                           CountCase{"CountMaximum", 0x7FFFFFFFu, 24, BaseOk},
-                                           CountCase{"CountZero", 0, 24, BaseOk},
-                                           CountCase{"RecordSize65535", 2, 65535, BaseOk}),
+                         ::testing::Values(CountCase{"CountMinus1", 0xFFFFFFFFu, 24, BaseError::NotDbf},
+                                           CountCase{"CountMostNegative", 0x80000000u, 24, BaseError::NotDbf},
+                                           CountCase{"RecordSize0", 2, 0, BaseError::NotDbf},
+                                           CountCase{"CountMaximum", 0x7FFFFFFFu, 24, BaseError::Ok},
+                                           CountCase{"CountZero", 0, 24, BaseError::Ok},
+                                           CountCase{"RecordSize65535", 2, 65535, BaseError::Ok}),
                          [](const auto& tested) { return std::string(tested.param.Label); });
 
 struct HeaderSizeCase {
@@ -99,7 +100,7 @@ TEST_P(FieldCountFromHeaderSize, CountsOneTerminatorByte) {
   DbfBuilder builder = ThreeFieldTable(1);
   builder.OverrideWord(8, GetParam().HeaderSize);
   EXPECT_EQ(OpenBase(base, Write(builder)), GetParam().Expected) << "header size " << GetParam().HeaderSize;
-  if (GetParam().Expected == BaseOk) {
+  if (GetParam().Expected == BaseError::Ok) {
     EXPECT_EQ(base.FieldCount, GetParam().Fields);
     EXPECT_EQ(base.Fields.size(), GetParam().Fields);
     EXPECT_EQ(base.HeaderSize, GetParam().HeaderSize);
@@ -108,10 +109,12 @@ TEST_P(FieldCountFromHeaderSize, CountsOneTerminatorByte) {
 
 std::vector<HeaderSizeCase> HeaderSizeCases() {
   std::vector<HeaderSizeCase> cases = {
-      {129, BaseOk, 3},    {130, BaseOk, 3},      {97, BaseOk, 2},       {98, BaseOk, 2},    {128, BaseOk, 2},
-      {65, BaseOk, 1},     {96, BaseOk, 1},       {0, BaseNotDbf, 0},    {1, BaseNotDbf, 0}, {31, BaseNotDbf, 0},
-      {32, BaseNotDbf, 0}, {8225, BaseNotDbf, 0}, {65535, BaseNotDbf, 0}};
-  for (uint16_t size = 33; size <= 64; ++size) cases.push_back({size, BaseNoMemory, 0});
+      {129, BaseError::Ok, 3},      {130, BaseError::Ok, 3},    {97, BaseError::Ok, 2},
+      {98, BaseError::Ok, 2},       {128, BaseError::Ok, 2},    {65, BaseError::Ok, 1},
+      {96, BaseError::Ok, 1},       {0, BaseError::NotDbf, 0},  {1, BaseError::NotDbf, 0},
+      {31, BaseError::NotDbf, 0},   {32, BaseError::NotDbf, 0}, {8225, BaseError::NotDbf, 0},
+      {65535, BaseError::NotDbf, 0}};
+  for (uint16_t size = 33; size <= 64; ++size) cases.push_back({size, BaseError::NoMemory, 0});
   return cases;
 }
 
@@ -128,17 +131,17 @@ TEST_F(OpenBaseTest, TwoHundredFiftyFiveFieldsAreTheLimit) {
   builder.Records = {{' ', {}}};
   ASSERT_EQ(builder.HeaderSize(), 8193);
   builder.OverrideWord(8, 8224);
-  ASSERT_EQ(OpenBase(base, Write(builder)), BaseOk);
+  ASSERT_EQ(OpenBase(base, Write(builder)), BaseError::Ok);
   EXPECT_EQ(base.FieldCount, 255);
   EXPECT_EQ(base.Field(255).Offset, 255);
   CloseBase(base);
 
   builder.OverrideWord(8, 8225);
-  EXPECT_EQ(OpenBase(base, Write(builder)), BaseNotDbf);
+  EXPECT_EQ(OpenBase(base, Write(builder)), BaseError::NotDbf);
 }
 
 TEST_F(OpenBaseTest, OffsetsRunOnFromTheDeletionFlag) {
-  ASSERT_EQ(OpenBase(base, Write(ThreeFieldTable(3))), BaseOk);
+  ASSERT_EQ(OpenBase(base, Write(ThreeFieldTable(3))), BaseError::Ok);
   EXPECT_EQ(base.HeaderSize, 129);
   EXPECT_EQ(base.RecordSize, 24);
   EXPECT_EQ(base.RecordCount, 3);
@@ -158,7 +161,7 @@ TEST_F(OpenBaseTest, DescriptorsGiveNameTypeLengthAndDecimals) {
   DbfBuilder builder;
   builder.Fields = {{"ABCD", 'N', 12, 3}, {"ABCDEFGHIJK", 'C', 4, 0}};
   builder.Records = {{' ', {"1.000", "x"}}};
-  ASSERT_EQ(OpenBase(base, Write(builder)), BaseOk);
+  ASSERT_EQ(OpenBase(base, Write(builder)), BaseError::Ok);
   const uint8_t fourLetters[FieldNameBytes] = {'A', 'B', 'C', 'D', 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(0, std::memcmp(base.Field(1).Name, fourLetters, FieldNameBytes));
   EXPECT_EQ(TextFromBytes(base.Field(1).Name, FieldNameBytes), "ABCD");
@@ -188,7 +191,7 @@ TEST_P(LongCharacterLengths, TakeByte17AsHighByteOnlyWhenTheRecordSizeSaysSo) {
   builder.Fields = tested.Fields;
   builder.Records = {{' ', {std::string(300, 'x') + "END", "TAG1", "T3"}}};
   if (tested.RecordSize) builder.OverrideWord(10, *tested.RecordSize);
-  ASSERT_EQ(OpenBase(base, Write(builder)), BaseOk);
+  ASSERT_EQ(OpenBase(base, Write(builder)), BaseError::Ok);
   ASSERT_EQ(base.FieldCount, tested.Lengths.size());
   for (uint16_t f = 1; f <= base.FieldCount; ++f) {
     EXPECT_EQ(base.Field(f).Length, tested.Lengths[f - 1u]) << "field " << f;
@@ -223,8 +226,8 @@ TEST_F(OpenBaseTest, LongCharacterFieldReadsWhole) {
   builder.Fields = {{"TEXT", 'C', 300, 0}, {"TAG", 'C', 10, 0}};
   const std::string text = std::string(290, 'x') + "LAST WORDS";
   builder.Records = {{' ', {text, "TAG1"}}};
-  ASSERT_EQ(OpenBase(base, Write(builder)), BaseOk);
-  ASSERT_EQ(ReadRecord(base, 1), BaseOk);
+  ASSERT_EQ(OpenBase(base, Write(builder)), BaseError::Ok);
+  ASSERT_EQ(ReadRecord(base, 1), BaseError::Ok);
   Text got;
   GetFieldText(base, 1, got);
   EXPECT_EQ(got, text);
@@ -241,20 +244,20 @@ TEST_F(OpenBaseTest, TerminatorEndsTheFieldListEarly) {
   builder.Records = {{' ', {"first", "1.00"}}, {'*', {"second", "2.00"}}};
   ASSERT_EQ(builder.HeaderSize(), 360);
   const std::string path = Write(builder);
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   EXPECT_EQ(base.FieldCount, 2);
   EXPECT_EQ(base.Fields.size(), 2u);
   EXPECT_EQ(base.HeaderSize, 360);
-  ASSERT_EQ(ReadRecord(base, 2), BaseOk);
+  ASSERT_EQ(ReadRecord(base, 2), BaseError::Ok);
   Text name;
-  EXPECT_EQ(GetFieldText(base, 1, name), BaseOk);
+  EXPECT_EQ(GetFieldText(base, 1, name), BaseError::Ok);
   EXPECT_EQ(name, "second      ");
 }
 
 TEST_F(OpenBaseTest, TerminatorFirstMeansNoFields) {
   DbfBuilder builder = ThreeFieldTable(1);
   builder.ByteOverrides[32] = DescriptorTerminator;
-  EXPECT_EQ(OpenBase(base, Write(builder)), BaseNoMemory);
+  EXPECT_EQ(OpenBase(base, Write(builder)), BaseError::NoMemory);
 }
 
 struct ShortFileCase {
@@ -271,18 +274,18 @@ TEST_P(ShortFiles, EndingInsideTheHeaderIsAReadError) {
   builder.Fields.pop_back();
   builder.CutTo = GetParam().Length;
   EXPECT_EQ(OpenBase(base, Write(builder)), GetParam().Expected);
-  EXPECT_EQ(base.IsOpen, GetParam().Expected == BaseOk);
+  EXPECT_EQ(base.IsOpen, GetParam().Expected == BaseError::Ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, ShortFiles,
-                         ::testing::Values(ShortFileCase{"Empty", 0, BaseReadError},
-                                           ShortFileCase{"OneByte", 1, BaseReadError},
-                                           ShortFileCase{"Header31", 31, BaseReadError},
-                                           ShortFileCase{"HeaderOnly", 32, BaseReadError},
-                                           ShortFileCase{"InsideFirstDescriptor", 40, BaseReadError},
-                                           ShortFileCase{"InsideSecondDescriptor", 74, BaseReadError},
-                                           ShortFileCase{"SecondDescriptorLessOneByte", 95, BaseReadError},
-                                           ShortFileCase{"BothDescriptors", 96, BaseOk}),
+                         ::testing::Values(ShortFileCase{"Empty", 0, BaseError::ReadError},
+                                           ShortFileCase{"OneByte", 1, BaseError::ReadError},
+                                           ShortFileCase{"Header31", 31, BaseError::ReadError},
+                                           ShortFileCase{"HeaderOnly", 32, BaseError::ReadError},
+                                           ShortFileCase{"InsideFirstDescriptor", 40, BaseError::ReadError},
+                                           ShortFileCase{"InsideSecondDescriptor", 74, BaseError::ReadError},
+                                           ShortFileCase{"SecondDescriptorLessOneByte", 95, BaseError::ReadError},
+                                           ShortFileCase{"BothDescriptors", 96, BaseError::Ok}),
                          [](const auto& tested) { return std::string(tested.param.Label); });
 
 // The handle a failed open took is given back: the next file opened gets
@@ -301,7 +304,7 @@ TEST_F(OpenBaseTest, FailedOpenClosesTheFile) {
   cut.CutTo = 70;
   for (const DbfBuilder* broken : {&notDbf, &noFields, &cut}) {
     Base failed;
-    EXPECT_NE(OpenBase(failed, Write(*broken)), BaseOk);
+    EXPECT_NE(OpenBase(failed, Write(*broken)), BaseError::Ok);
     EXPECT_FALSE(failed.IsOpen);
     EXPECT_TRUE(failed.Fields.empty());
     EXPECT_EQ(failed.FieldCount, 0);
@@ -316,12 +319,12 @@ TEST_F(OpenBaseTest, FilesThatCannotBeOpenedForWriting) {
   const std::string readOnly = Write(ThreeFieldTable(1), "readonly.dbf");
   std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                              std::filesystem::perms::others_read);
-  EXPECT_EQ(OpenBase(base, readOnly), BaseOpenError);
+  EXPECT_EQ(OpenBase(base, readOnly), BaseError::OpenError);
   EXPECT_FALSE(base.IsOpen);
-  EXPECT_EQ(OpenBase(base, PathOf("missing.dbf")), BaseOpenError);
-  EXPECT_EQ(OpenBase(base, dir), BaseOpenError);
-  EXPECT_EQ(OpenBase(base, ""), BaseOpenError);
-  EXPECT_EQ(TableEngine.LastError, BaseOpenError);
+  EXPECT_EQ(OpenBase(base, PathOf("missing.dbf")), BaseError::OpenError);
+  EXPECT_EQ(OpenBase(base, dir), BaseError::OpenError);
+  EXPECT_EQ(OpenBase(base, ""), BaseError::OpenError);
+  EXPECT_EQ(TableEngine.LastError, BaseError::OpenError);
 }
 
 // The name is opened exactly as given: one with a zero byte inside, or one
@@ -329,7 +332,7 @@ TEST_F(OpenBaseTest, FilesThatCannotBeOpenedForWriting) {
 TEST_F(OpenBaseTest, OpensOnlyTheNameItWasGiven) {
   const std::string real = Write(ThreeFieldTable(1), "t.dbf");
   const Text withZero = real + std::string(1, '\0') + "x";
-  EXPECT_EQ(OpenBase(base, withZero), BaseOpenError);
+  EXPECT_EQ(OpenBase(base, withZero), BaseError::OpenError);
   EXPECT_EQ(base.FileName, withZero);
 
   const std::string folder = dir + "/" + std::string(200, 'd');
@@ -338,10 +341,10 @@ TEST_F(OpenBaseTest, OpensOnlyTheNameItWasGiven) {
   ASSERT_GT(longName.size(), 255u);
   Write(ThreeFieldTable(1), longName.substr(dir.size() + 1, 255 - dir.size() - 1));
   ASSERT_TRUE(std::filesystem::exists(longName.substr(0, 255)));
-  EXPECT_EQ(OpenBase(base, longName), BaseOpenError);
+  EXPECT_EQ(OpenBase(base, longName), BaseError::OpenError);
 
   Write(ThreeFieldTable(2), longName.substr(dir.size() + 1));
-  ASSERT_EQ(OpenBase(base, longName), BaseOk);
+  ASSERT_EQ(OpenBase(base, longName), BaseError::Ok);
   EXPECT_EQ(base.RecordCount, 2);
   EXPECT_EQ(base.FileName, longName);
 }

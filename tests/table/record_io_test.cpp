@@ -21,19 +21,19 @@ class RecordNumbers : public TableTest, public ::testing::WithParamInterface<int
 TEST_P(RecordNumbers, OutsideTheTableIsNotFound) {
   const std::string path = Write(ThreeFieldTable(3));
   const std::string before = ReadFileBytes(path);
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
-  ASSERT_EQ(ReadRecord(base, 2), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
+  ASSERT_EQ(ReadRecord(base, 2), BaseError::Ok);
   const std::string record2 = BufferText(base);
   const int32_t n = GetParam() == -9 ? base.RecordCount + 1 : GetParam();
 
-  EXPECT_EQ(ReadRecord(base, n), BaseNotFound);
-  EXPECT_EQ(TableEngine.LastError, BaseNotFound);
+  EXPECT_EQ(ReadRecord(base, n), BaseError::NotFound);
+  EXPECT_EQ(TableEngine.LastError, BaseError::NotFound);
   EXPECT_EQ(base.CurrentRecord, 2);
   EXPECT_EQ(BufferText(base), record2);
 
   const std::vector<uint8_t> seen = base.RecordBuffer;
   base.RecordBuffer.assign(base.RecordSize, 'Q');
-  EXPECT_EQ(WriteRecord(base, n, seen), BaseNotFound);
+  EXPECT_EQ(WriteRecord(base, n, seen), BaseError::NotFound);
   EXPECT_EQ(base.CurrentRecord, 2);
   EXPECT_EQ(ReadFileBytes(path), before);
 }
@@ -46,10 +46,10 @@ INSTANTIATE_TEST_SUITE_P(Numbers, RecordNumbers,
 TEST_F(RecordIoTest, ReadsEachRecordFromItsPlace) {
   const DbfBuilder builder = ThreeFieldTable(3);
   const std::string bytes = ReadFileBytes(Write(builder));
-  ASSERT_EQ(OpenBase(base, PathOf("table.dbf")), BaseOk);
+  ASSERT_EQ(OpenBase(base, PathOf("table.dbf")), BaseError::Ok);
   ASSERT_EQ(builder.RecordOffset(3), 177u);
   for (int32_t n = 3; n >= 1; --n) {
-    ASSERT_EQ(ReadRecord(base, n), BaseOk);
+    ASSERT_EQ(ReadRecord(base, n), BaseError::Ok);
     EXPECT_EQ(base.CurrentRecord, n);
     EXPECT_EQ(BufferText(base), bytes.substr(builder.RecordOffset(n), 24));
   }
@@ -61,35 +61,35 @@ TEST_F(RecordIoTest, ACountAboveTheWholeRecordsShowsOnlyTheWholeOnes) {
   DbfBuilder builder = ThreeFieldTable(3);
   builder.EndMarker = false;
   builder.CutTo = builder.RecordOffset(3) + 23;
-  ASSERT_EQ(OpenBase(base, Write(builder)), BaseOk);
+  ASSERT_EQ(OpenBase(base, Write(builder)), BaseError::Ok);
   EXPECT_EQ(base.RecordCount, 2);
   EXPECT_EQ(base.CountInHeader, 3u);
   EXPECT_EQ(base.RecordsInFile, 2);
-  EXPECT_EQ(ReadRecord(base, 2), BaseOk);
-  EXPECT_EQ(ReadRecord(base, 3), BaseNotFound);
+  EXPECT_EQ(ReadRecord(base, 2), BaseError::Ok);
+  EXPECT_EQ(ReadRecord(base, 3), BaseError::NotFound);
   EXPECT_EQ(base.CurrentRecord, 2);
 }
 
 TEST_F(RecordIoTest, FileCutWhileOpenIsAReadError) {
   const std::string path = Write(ThreeFieldTable(3));
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
-  ASSERT_EQ(ReadRecord(base, 3), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
+  ASSERT_EQ(ReadRecord(base, 3), BaseError::Ok);
   std::filesystem::resize_file(path, 129 + 24);
-  EXPECT_EQ(ReadRecord(base, 1), BaseOk);
-  EXPECT_EQ(ReadRecord(base, 2), BaseReadError);
-  EXPECT_EQ(TableEngine.LastError, BaseReadError);
+  EXPECT_EQ(ReadRecord(base, 1), BaseError::Ok);
+  EXPECT_EQ(ReadRecord(base, 2), BaseError::ReadError);
+  EXPECT_EQ(TableEngine.LastError, BaseError::ReadError);
 }
 
 TEST_F(RecordIoTest, WriteRecordPutsTheBufferInPlace) {
   const DbfBuilder builder = ThreeFieldTable(3);
   const std::string path = Write(builder);
   std::string expected = ReadFileBytes(path);
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
-  ASSERT_EQ(ReadRecord(base, 2), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
+  ASSERT_EQ(ReadRecord(base, 2), BaseError::Ok);
   const std::vector<uint8_t> seen = base.RecordBuffer;
   base.RecordBuffer[0] = DeletedFlag;
-  ASSERT_EQ(PutFieldText(base, 1, "CHANGED   "), BaseOk);
-  ASSERT_EQ(WriteRecord(base, 2, seen), BaseOk);
+  ASSERT_EQ(PutFieldText(base, 1, "CHANGED   "), BaseError::Ok);
+  ASSERT_EQ(WriteRecord(base, 2, seen), BaseError::Ok);
   EXPECT_EQ(base.CurrentRecord, 2);
   expected.replace(builder.RecordOffset(2), 24, BufferText(base));
   EXPECT_EQ(ReadFileBytes(path), expected);
@@ -107,13 +107,13 @@ TEST_F(RecordIoTest, RecordsOf65535Bytes) {
   bytes += std::string(65535, 'v');
   bytes[4] = 2;
   WriteFileBytes(PathOf("wide.dbf"), bytes);
-  ASSERT_EQ(OpenBase(base, PathOf("wide.dbf")), BaseOk);
-  ASSERT_EQ(ReadRecord(base, 2), BaseOk);
+  ASSERT_EQ(OpenBase(base, PathOf("wide.dbf")), BaseError::Ok);
+  ASSERT_EQ(ReadRecord(base, 2), BaseError::Ok);
   EXPECT_EQ(BufferText(base), std::string(65535, 'v'));
-  ASSERT_EQ(ReadRecord(base, 1), BaseOk);
+  ASSERT_EQ(ReadRecord(base, 1), BaseError::Ok);
   EXPECT_EQ(BufferText(base), bytes.substr(65, 65535));
   base.RecordBuffer.assign(65535, 'z');
-  EXPECT_EQ(WriteRecord(base, 2, std::vector<uint8_t>(65535, 'v')), BaseOk);
+  EXPECT_EQ(WriteRecord(base, 2, std::vector<uint8_t>(65535, 'v')), BaseError::Ok);
   EXPECT_EQ(ReadFileBytes(PathOf("wide.dbf")).substr(65 + 65535), std::string(65535, 'z'));
 }
 
@@ -130,16 +130,16 @@ TEST_F(RecordIoTest, PlacesBeyondFourGigabytesAreNeverWrappedOntoTheFile) {
   std::filesystem::resize_file(path, 129 + uint64_t{65540} * 65535, error);
   if (error) GTEST_SKIP() << "no sparse file over 4 GiB here: " << error.message();
   const std::string before = ReadFileStart(path, 4096);
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   ASSERT_EQ(base.RecordCount, 65540);
   // Record 65,538 would start at 129 + 65,537 * 65,535 = 2^32 + 128: wrapped
   // to 32 bits, that is byte 128 of this file, its terminator.
   const int32_t farRecord = 65538;
-  EXPECT_EQ(ReadRecord(base, farRecord), BaseReadError);
+  EXPECT_EQ(ReadRecord(base, farRecord), BaseError::ReadError);
   EXPECT_EQ(base.CurrentRecord, farRecord);
   base.RecordBuffer.assign(65535, 'X');
-  EXPECT_EQ(WriteRecord(base, farRecord, base.RecordBuffer), BaseWriteError);
-  EXPECT_EQ(WriteRecord(base, 65540, base.RecordBuffer), BaseWriteError);
+  EXPECT_EQ(WriteRecord(base, farRecord, base.RecordBuffer), BaseError::WriteError);
+  EXPECT_EQ(WriteRecord(base, 65540, base.RecordBuffer), BaseError::WriteError);
   EXPECT_EQ(ReadFileStart(path, 4096), before);
   EXPECT_EQ(std::filesystem::file_size(path), 129 + uint64_t{65540} * 65535);
   std::filesystem::remove(path);
@@ -156,8 +156,8 @@ TEST_F(RecordIoTest, AppendToAFullCountIsRefused) {
   std::filesystem::resize_file(path, size, error);
   if (error) GTEST_SKIP() << "no sparse file of 2 GiB here: " << error.message();
   const std::string before = ReadFileStart(path, 4096);
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
-  EXPECT_EQ(AppendRecord(base), BaseWriteError);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
+  EXPECT_EQ(AppendRecord(base), BaseError::WriteError);
   EXPECT_EQ(base.RecordCount, std::numeric_limits<int32_t>::max());
   EXPECT_EQ(ReadFileStart(path, 4096), before);
   EXPECT_EQ(std::filesystem::file_size(path), size);
@@ -169,11 +169,11 @@ TEST_F(RecordIoTest, AppendToAFullCountIsRefused) {
 TEST_F(RecordIoTest, ABaseThatFailedToOpenTransfersNothing) {
   DbfBuilder builder = ThreeFieldTable(3);
   builder.CutTo = 100;
-  ASSERT_EQ(OpenBase(base, Write(builder)), BaseReadError);
+  ASSERT_EQ(OpenBase(base, Write(builder)), BaseError::ReadError);
   base.RecordCount = 3;
-  EXPECT_EQ(ReadRecord(base, 1), BaseReadError);
-  EXPECT_EQ(WriteRecord(base, 1, base.RecordBuffer), BaseWriteError);
-  EXPECT_EQ(AppendRecord(base), BaseWriteError);
+  EXPECT_EQ(ReadRecord(base, 1), BaseError::ReadError);
+  EXPECT_EQ(WriteRecord(base, 1, base.RecordBuffer), BaseError::WriteError);
+  EXPECT_EQ(AppendRecord(base), BaseError::WriteError);
 }
 
 struct AppendCase {
@@ -191,8 +191,8 @@ TEST_P(Appends, BlankRecordBehindTheLast) {
   builder.EndMarker = GetParam().EndMarker;
   const std::string path = Write(builder);
   const std::string before = ReadFileBytes(path);
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
-  ASSERT_EQ(AppendRecord(base), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
+  ASSERT_EQ(AppendRecord(base), BaseError::Ok);
 
   const size_t place = 129 + 24 * static_cast<size_t>(GetParam().Records);
   std::string expected = before.substr(0, place) + std::string(24, ' ');
@@ -213,14 +213,14 @@ INSTANTIATE_TEST_SUITE_P(Tables, Appends,
 
 TEST_F(RecordIoTest, AppendAtOffset201) {
   const std::string path = Write(ThreeFieldTable(3));
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
-  ASSERT_EQ(AppendRecord(base), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
+  ASSERT_EQ(AppendRecord(base), BaseError::Ok);
   const std::string after = ReadFileBytes(path);
   EXPECT_EQ(after.substr(201), std::string(24, ' '));
   EXPECT_EQ(after.substr(4, 4), std::string("\x04\0\0\0", 4));
   EXPECT_EQ(after.substr(1, 3), "\x5D\x05\x07");
   EXPECT_EQ(base.CurrentRecord, 3);
-  ASSERT_EQ(ReadRecord(base, 4), BaseOk);
+  ASSERT_EQ(ReadRecord(base, 4), BaseError::Ok);
   EXPECT_EQ(BufferText(base), std::string(24, ' '));
 }
 
@@ -230,8 +230,8 @@ TEST_F(RecordIoTest, AppendToAnEmptyTableOf97And151) {
   ASSERT_EQ(builder.HeaderSize(), 97);
   ASSERT_EQ(builder.RecordSize(), 151);
   const std::string path = Write(builder);
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
-  ASSERT_EQ(AppendRecord(base), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
+  ASSERT_EQ(AppendRecord(base), BaseError::Ok);
   const std::string after = ReadFileBytes(path);
   ASSERT_EQ(after.size(), 248u);
   EXPECT_EQ(after.substr(97), std::string(151, ' '));
@@ -245,11 +245,11 @@ TEST_F(RecordIoTest, AppendToAnEmptyTableOf97And151) {
 // the records, and the new record goes behind the last whole one.
 TEST_F(RecordIoTest, AppendCountsTheRecordsTheFileHolds) {
   const std::string path = Write(ThreeFieldTable(3));
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   std::string changed = ReadFileBytes(path);
   changed[4] = 7;
   WriteFileBytes(path, changed);
-  ASSERT_EQ(AppendRecord(base), BaseOk);
+  ASSERT_EQ(AppendRecord(base), BaseError::Ok);
   const std::string after = ReadFileBytes(path);
   EXPECT_EQ(after[4], 4);
   EXPECT_EQ(after.substr(201), std::string(24, ' '));
@@ -261,10 +261,10 @@ TEST_F(RecordIoTest, AppendCountsTheRecordsTheFileHolds) {
 // behind them, whatever count the Base was opened with.
 TEST_F(RecordIoTest, AppendGoesBehindRecordsAnotherProgramAppended) {
   const std::string path = Write(ThreeFieldTable(3));
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   const std::string five = ThreeFieldTable(5).Bytes();
   WriteFileBytes(path, five);
-  ASSERT_EQ(AppendRecord(base), BaseOk);
+  ASSERT_EQ(AppendRecord(base), BaseError::Ok);
   std::string expected = five.substr(0, 129 + 5 * 24) + std::string(24, ' ');
   expected[4] = 6;
   EXPECT_EQ(ReadFileBytes(path), expected);
@@ -280,9 +280,9 @@ TEST_F(RecordIoTest, AppendWritesOverAnUnfinishedRecord) {
   builder.CutTo = builder.RecordOffset(3) + 5;
   const std::string path = Write(builder);
   const std::string before = ReadFileBytes(path);
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   ASSERT_EQ(base.RecordCount, 2);
-  ASSERT_EQ(AppendRecord(base), BaseOk);
+  ASSERT_EQ(AppendRecord(base), BaseError::Ok);
   EXPECT_EQ(ReadFileBytes(path), before.substr(0, builder.RecordOffset(3)) + std::string(24, ' '));
   EXPECT_EQ(base.RecordCount, 3);
   EXPECT_EQ(base.CountInHeader, 3u);
@@ -295,10 +295,10 @@ TEST_F(RecordIoTest, AppendRefusesToWriteOverRecordsPastTheCount) {
   builder.OverrideLong(4, 2);
   const std::string path = Write(builder);
   const std::string before = ReadFileBytes(path);
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   EXPECT_EQ(base.RecordCount, 2);
   EXPECT_EQ(base.RecordsInFile, 3);
-  EXPECT_EQ(AppendRecord(base), BaseOk);
+  EXPECT_EQ(AppendRecord(base), BaseError::Ok);
   EXPECT_EQ(base.Refused, WriteRefusal::RecordsPastCount);
   EXPECT_EQ(base.RecordCount, 2);
   EXPECT_EQ(ReadFileBytes(path), before);
@@ -309,22 +309,22 @@ TEST_F(RecordIoTest, AppendRefusesToWriteOverRecordsPastTheCount) {
 TEST_F(RecordIoTest, ARecordChangedMeanwhileIsNotWrittenOver) {
   const DbfBuilder builder = ThreeFieldTable(3);
   const std::string path = Write(builder);
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
-  ASSERT_EQ(ReadRecord(base, 2), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
+  ASSERT_EQ(ReadRecord(base, 2), BaseError::Ok);
   const std::vector<uint8_t> seen = base.RecordBuffer;
   std::string changed = ReadFileBytes(path);
   changed.replace(builder.RecordOffset(2) + 1, 6, "OTHERS");
   WriteFileBytes(path, changed);
 
-  ASSERT_EQ(PutFieldText(base, 1, "MINE      "), BaseOk);
-  EXPECT_EQ(WriteRecord(base, 2, seen), BaseOk);
+  ASSERT_EQ(PutFieldText(base, 1, "MINE      "), BaseError::Ok);
+  EXPECT_EQ(WriteRecord(base, 2, seen), BaseError::Ok);
   EXPECT_EQ(base.Refused, WriteRefusal::ChangedMeanwhile);
   EXPECT_EQ(ReadFileBytes(path), changed);
   EXPECT_EQ(BufferText(base), changed.substr(builder.RecordOffset(2), 24));
   // Made from the bytes now seen, the change goes in.
   const std::vector<uint8_t> seenNow = base.RecordBuffer;
-  ASSERT_EQ(PutFieldText(base, 1, "MINE      "), BaseOk);
-  EXPECT_EQ(WriteRecord(base, 2, seenNow), BaseOk);
+  ASSERT_EQ(PutFieldText(base, 1, "MINE      "), BaseError::Ok);
+  EXPECT_EQ(WriteRecord(base, 2, seenNow), BaseError::Ok);
   EXPECT_EQ(base.Refused, WriteRefusal::None);
   EXPECT_EQ(ReadFileBytes(path).substr(builder.RecordOffset(2) + 1, 10), "MINE      ");
 }
@@ -335,30 +335,30 @@ TEST_F(RecordIoTest, ARecordChangedMeanwhileIsNotWrittenOver) {
 TEST_F(RecordIoTest, LocksHeldElsewhereBlockTheWritesTheyGuard) {
   const std::string path = Write(ThreeFieldTable(3));
   const std::string before = ReadFileBytes(path);
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   base.LockWaitMilliseconds = 50;
   uint16_t other = 0;
   ASSERT_TRUE(DosOpen(path.c_str(), DosAccessReadWrite, other));
   ASSERT_EQ(DosLock(other, 1000000000, 1, 0), DosLockResult::Locked);
   ASSERT_EQ(DosLock(other, 1000000002, 1, 0), DosLockResult::Locked);
 
-  EXPECT_EQ(AppendRecord(base), BaseOk);
+  EXPECT_EQ(AppendRecord(base), BaseError::Ok);
   EXPECT_EQ(base.Refused, WriteRefusal::Busy);
-  ASSERT_EQ(ReadRecord(base, 2), BaseOk);
+  ASSERT_EQ(ReadRecord(base, 2), BaseError::Ok);
   std::vector<uint8_t> seen = base.RecordBuffer;
   base.RecordBuffer[0] = DeletedFlag;
-  EXPECT_EQ(WriteRecord(base, 2, seen), BaseOk);
+  EXPECT_EQ(WriteRecord(base, 2, seen), BaseError::Ok);
   EXPECT_EQ(base.Refused, WriteRefusal::Busy);
   EXPECT_EQ(ReadFileBytes(path), before);
 
-  ASSERT_EQ(ReadRecord(base, 1), BaseOk);
+  ASSERT_EQ(ReadRecord(base, 1), BaseError::Ok);
   seen = base.RecordBuffer;
   base.RecordBuffer[0] = DeletedFlag;
-  EXPECT_EQ(WriteRecord(base, 1, seen), BaseOk);
+  EXPECT_EQ(WriteRecord(base, 1, seen), BaseError::Ok);
   EXPECT_EQ(base.Refused, WriteRefusal::None);
   // Let go, the append goes through, and holds no lock afterwards.
   ASSERT_TRUE(DosUnlock(other, 1000000000, 1));
-  EXPECT_EQ(AppendRecord(base), BaseOk);
+  EXPECT_EQ(AppendRecord(base), BaseError::Ok);
   EXPECT_EQ(base.Refused, WriteRefusal::None);
   EXPECT_EQ(DosLock(other, 1000000000, 1, 0), DosLockResult::Locked);
   DosClose(other);
@@ -377,11 +377,11 @@ class RecordCountRefresh : public TableTest, public ::testing::WithParamInterfac
 // count, never past the records the file holds whole.
 TEST_P(RecordCountRefresh, FollowsTheHeaderWithinTheFile) {
   const std::string path = Write(ThreeFieldTable(3));
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   DbfBuilder changed = ThreeFieldTable(GetParam().Records);
   changed.OverrideLong(4, GetParam().Count);
   WriteFileBytes(path, changed.Bytes());
-  EXPECT_EQ(RefreshRecordCount(base), BaseOk);
+  EXPECT_EQ(RefreshRecordCount(base), BaseError::Ok);
   EXPECT_EQ(base.RecordCount, GetParam().Shown);
   EXPECT_EQ(base.CountInHeader, GetParam().Count);
 }
@@ -397,22 +397,22 @@ INSTANTIATE_TEST_SUITE_P(Changes, RecordCountRefresh,
 // soon as it is whole, although the count does not change again.
 TEST_F(RecordIoTest, ARecordCountedBeforeItIsWrittenShowsOnceItIsThere) {
   const std::string path = Write(ThreeFieldTable(3));
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   DbfBuilder early = ThreeFieldTable(3);
   early.OverrideLong(4, 4);
   WriteFileBytes(path, early.Bytes());
-  ASSERT_EQ(RefreshRecordCount(base), BaseOk);
+  ASSERT_EQ(RefreshRecordCount(base), BaseError::Ok);
   EXPECT_EQ(base.RecordCount, 3);
   WriteFileBytes(path, ThreeFieldTable(4).Bytes());
-  ASSERT_EQ(RefreshRecordCount(base), BaseOk);
+  ASSERT_EQ(RefreshRecordCount(base), BaseError::Ok);
   EXPECT_EQ(base.RecordCount, 4);
 }
 
 TEST_F(RecordIoTest, ACountThatCannotBeReadIsAReadError) {
   const std::string path = Write(ThreeFieldTable(3));
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   std::filesystem::resize_file(path, 6);
-  EXPECT_EQ(RefreshRecordCount(base), BaseReadError);
+  EXPECT_EQ(RefreshRecordCount(base), BaseError::ReadError);
 }
 
 // After edits and appends the file differs from the original exactly in the
@@ -426,24 +426,24 @@ TEST_F(RecordIoTest, OnlyTheNamedBytesChange) {
   const std::string path = Write(builder);
   std::string expected = ReadFileBytes(path);
   expected.pop_back();  // the end marker, overwritten by the first append
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   const size_t header = builder.HeaderSize();
 
-  ASSERT_EQ(ReadRecord(base, 1), BaseOk);
+  ASSERT_EQ(ReadRecord(base, 1), BaseError::Ok);
   const std::vector<uint8_t> record1 = base.RecordBuffer;
-  ASSERT_EQ(PutFieldText(base, 2, "42"), BaseOk);
-  ASSERT_EQ(WriteRecord(base, 1, record1), BaseOk);
+  ASSERT_EQ(PutFieldText(base, 2, "42"), BaseError::Ok);
+  ASSERT_EQ(WriteRecord(base, 1, record1), BaseError::Ok);
   expected.replace(header + 11, 3, std::string("42\0", 3));
 
-  ASSERT_EQ(AppendRecord(base), BaseOk);
-  ASSERT_EQ(AppendRecord(base), BaseOk);
+  ASSERT_EQ(AppendRecord(base), BaseError::Ok);
+  ASSERT_EQ(AppendRecord(base), BaseError::Ok);
   expected += std::string(48, ' ');
 
-  ASSERT_EQ(ReadRecord(base, 5), BaseOk);
+  ASSERT_EQ(ReadRecord(base, 5), BaseError::Ok);
   const std::vector<uint8_t> record5 = base.RecordBuffer;
   base.RecordBuffer[0] = DeletedFlag;
-  ASSERT_EQ(PutFieldText(base, 3, "19930507"), BaseOk);
-  ASSERT_EQ(WriteRecord(base, 5, record5), BaseOk);
+  ASSERT_EQ(PutFieldText(base, 3, "19930507"), BaseError::Ok);
+  ASSERT_EQ(WriteRecord(base, 5, record5), BaseError::Ok);
   expected[header + 4 * 24] = DeletedFlag;
   expected.replace(header + 4 * 24 + 16, 8, "19930507");
   expected[4] = 5;

@@ -41,17 +41,17 @@ TEST_F(RecordScanTest, RecordsBeginningPast4GiBAreRefusedAsReadRecordRefusesThem
     file << "*LAST";
   }
 
-  ASSERT_EQ(OpenBase(base, path), BaseOk);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   RecordScan scan;
-  ASSERT_EQ(ScanRecord(base, scan, LastReachable - 5), BaseOk);
-  ASSERT_EQ(ScanRecord(base, scan, LastReachable), BaseOk);
+  ASSERT_EQ(ScanRecord(base, scan, LastReachable - 5), BaseError::Ok);
+  ASSERT_EQ(ScanRecord(base, scan, LastReachable), BaseError::Ok);
   EXPECT_EQ(std::string(base.RecordBuffer.begin(), base.RecordBuffer.begin() + 5), "*LAST");
   EXPECT_FALSE(ScanHolds(scan, LastReachable + 1));
 
-  EXPECT_EQ(ScanRecord(base, scan, LastReachable + 1), BaseReadError);
-  EXPECT_EQ(TableEngine.LastError, BaseReadError);
+  EXPECT_EQ(ScanRecord(base, scan, LastReachable + 1), BaseError::ReadError);
+  EXPECT_EQ(TableEngine.LastError, BaseError::ReadError);
   EXPECT_EQ(base.CurrentRecord, LastReachable + 1);
-  EXPECT_EQ(ReadRecord(base, LastReachable + 1), BaseReadError);
+  EXPECT_EQ(ReadRecord(base, LastReachable + 1), BaseError::ReadError);
   CloseBase(base);
   std::filesystem::remove(path);
 }

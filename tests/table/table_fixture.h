@@ -15,7 +15,7 @@ class TableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TableEngine.StopOnError = false;
-    TableEngine.LastError = BaseOk;
+    TableEngine.LastError = BaseError::Ok;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     std::replace(name.begin(), name.end(), '/', '_');

@@ -1,0 +1,33 @@
+// The table's code page for the views, the editors and the search.
+#include "app/table_characters.h"
+
+#include "app/app_state.h"
+#include "platform/code_page.h"
+
+void FindCodePageOfTable(const std::string& optionName) {
+  const TableEncoding* option = optionName.empty() ? nullptr : EncodingNamed(optionName);
+  App.CodePage = FindTableCodePage(option, App.ProgramArgument, App.Table.LanguageDriver);
+}
+
+CharacterSet TableCharacters() {
+  const TableEncoding* encoding = App.CodePage.Encoding;
+  if (encoding == nullptr) return PcCharacters;
+  const uint16_t screenPage = ActiveCodePage() == CodePage::Cp437 ? 437 : 866;
+  return encoding->Number == screenPage ? PcCharacters : encoding;
+}
+
+Text ShowFaultMessage(ShowFault fault) {
+  switch (fault) {
+    case ShowFault::NotInPage:
+      return "Byte not in the table's code page";
+    case ShowFault::Malformed:
+      return "Field holds bytes that are not UTF-8";
+    case ShowFault::Cut:
+      return "Field ends inside a UTF-8 character";
+    case ShowFault::NoTerminalForm:
+      return "Field has characters I cannot show";
+    case ShowFault::None:
+      break;
+  }
+  return Text();
+}

@@ -1,0 +1,27 @@
+// The generated data behind the table encodings: the upper halves of the
+// single-byte code pages and the characters a terminal shows in one column
+// (platform/code_page_tables.cpp, written by
+// tools/generators/make_code_page_tables.py).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct SingleBytePage {
+  uint16_t Number;            // the code page's number (28591 for ISO 8859-1)
+  const char* Name;           // as F3 shows it, e.g. "1251 (Windows Cyrillic)"
+  const char16_t* UpperHalf;  // 128 code points of bytes 80h-FFh; 0 where the page has none
+};
+extern const SingleBytePage SingleBytePages[];
+extern const size_t SingleBytePageCount;
+
+// Inclusive ranges of Basic Multilingual Plane characters from U+0020 on
+// that take one terminal column and print something: not combining marks,
+// controls, formats, surrogates, private use, unassigned, wide or fullwidth.
+// Ascending and disjoint.
+struct OneColumnRange {
+  char16_t First;
+  char16_t Last;
+};
+extern const OneColumnRange OneColumnRanges[];
+extern const size_t OneColumnRangeCount;

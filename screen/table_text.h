@@ -1,0 +1,46 @@
+// Text of the table on the screen. Code that writes field text selects the
+// table's character set the way it selects an attribute (CellBuffer's
+// Characters, the console's TextCharacters); every stored character then
+// becomes one cell: a character the PC's set has as its PC byte, any other
+// character that takes one terminal column as a cell of the second
+// character set (TableGlyphCell), and everything that cannot be shown - a
+// byte that is no character, a UTF-8 sequence cut short, a wide (CJK),
+// combining or control character outside the PC's set - as one replacement
+// cell (U+FFFD). Bytes below 80h are the PC's own in every character set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/table_encoding.h"
+#include "screen/direct_screen.h"
+#include "text/text_utils.h"
+
+// Null: the PC's own characters, one byte a cell (the program's texts).
+using CharacterSet = const TableEncoding*;
+constexpr CharacterSet PcCharacters = nullptr;
+
+// Why a stored text cannot be shown as it is.
+enum class ShowFault : uint8_t { None, NotInPage, Malformed, Cut, NoTerminalForm };
+
+// The character of text at byte position at (< text.size()) as its cell.
+struct ShownCharacter {
+  Cell Shown;
+  size_t Length;  // bytes it takes in the text, at least 1
+  ShowFault Fault;
+};
+ShownCharacter ShowCharacterAt(const Text& text, size_t at, CharacterSet characters, uint8_t attribute);
+
+// The cell a character takes (faithful unless it is U+FFFD's replacement
+// for a character without a one-column form).
+Cell CellForCharacter(char32_t codePoint, uint8_t attribute);
+
+// Cells the text takes.
+size_t ShownWidth(const Text& text, CharacterSet characters);
+// The text's first characters that take at most width cells; a character is
+// never split.
+Text CutToWidth(const Text& text, size_t width, CharacterSet characters);
+// Blanks added until the text takes width cells (never shortened).
+Text PadToWidth(const Text& text, size_t width, CharacterSet characters);
+// The first reason the text cannot be shown faithfully; None when it can.
+ShowFault FirstShowFault(const Text& text, CharacterSet characters);

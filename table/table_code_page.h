@@ -1,0 +1,31 @@
+// Which code page a table's text is in, and where that came from. The
+// first that names a code page the program has wins: the command line's
+// choice, a .cpg file beside the table (GDAL and shapelib write one), the
+// language driver byte of the header (byte 29); otherwise code page 866.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/table_encoding.h"
+#include "text/text_utils.h"
+
+enum class CodePageSource : uint8_t { Option, CpgFile, LanguageDriver, Default };
+
+struct TableCodePage {
+  const TableEncoding* Encoding = nullptr;  // null until found: the default
+  CodePageSource Source = CodePageSource::Default;
+  bool CpgUnknown = false;             // a .cpg file was there, its text names no code page the program has
+  uint8_t LanguageDriver = 0;          // header byte 29 as read
+  bool LanguageDriverUnknown = false;  // byte 29 set, but to no code page the program has
+};
+
+// option: the command line's encoding, null when none was given.
+// tablePath: the table's file name; the .cpg file has the same name up to
+// its last '.' in the last component (the whole name when it has none),
+// then ".cpg" in any case. Only its first 64 bytes are read.
+TableCodePage FindTableCodePage(const TableEncoding* option, const std::string& tablePath, uint8_t languageDriver);
+
+// What F3 shows, at most 25 characters: "1251 (byte 29 C9h)", "UTF-8
+// (.cpg)", "866 (option)", "866 (default)", "866 (byte 29 7Fh unknown)"...
+Text CodePageReport(const TableCodePage& codePage);
