@@ -63,9 +63,9 @@ deb: configure
 bench: configure
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target bench
 
-# Only the two fuzz targets are built: they carry their own instrumented
+# Only the fuzz targets are built: they carry their own instrumented
 # copy of the program's code.
-FUZZ_TARGETS := fuzz_open_and_draw fuzz_key_session
+FUZZ_TARGETS := fuzz_open_and_draw fuzz_key_session fuzz_table_check
 FUZZ_LONG_SECONDS ?= 600
 
 fuzz:

@@ -1,4 +1,4 @@
-// What both fuzz targets share: a file of their own in memory-backed
+// What the fuzz targets share: a file of their own in memory-backed
 // storage, whole-file transfers, a scripted back end installed on a freshly
 // reset PC, and a loud stop when an oracle finds a fault.
 #pragma once

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs both fuzz targets of a fuzz build for a bounded time each and fails
+# Runs the fuzz targets of a fuzz build for a bounded time each and fails
 # when either finds a fault (the input that shows it is kept in
 # BUILD/fuzz-artifacts/).
 #
@@ -43,4 +43,5 @@ run() {
 status=0
 run fuzz_open_and_draw -max_len=16384 "${table_corpora[@]}" || status=1
 run fuzz_key_session -max_len=256 -len_control=0 "$corpus/keys" || status=1
+run fuzz_table_check -max_len=16384 "${table_corpora[@]}" || status=1
 exit $status

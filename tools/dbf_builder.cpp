@@ -2,6 +2,7 @@
 #include "tools/dbf_builder.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -158,6 +159,18 @@ bool DbfBuilder::WriteStreamed(const std::string& path, uint32_t count,
   return static_cast<bool>(out);
 }
 
+uint64_t DbfBuilder::WriteSparse(const std::string& path, uint32_t count, uint16_t recordSize) const {
+  DbfBuilder declared = *this;
+  declared.EndMarker = false;
+  declared.OverrideLong(4, count);
+  if (recordSize != 0) declared.OverrideWord(10, recordSize);
+  declared.WriteTo(path);
+  const uint64_t size = HeaderSize() + uint64_t{count} * (recordSize != 0 ? recordSize : RecordSize());
+  std::error_code error;
+  std::filesystem::resize_file(path, size, error);
+  return error ? 0 : size;
+}
+
 DbfBuilder CheckedDbfTable(const std::vector<DbfFieldSpec>& fields, DbfDate lastUpdate,
                            const std::vector<DbfRecordSpec>& records) {
   if (fields.empty() || fields.size() > 255) throw std::invalid_argument("a table needs 1 to 255 fields");
@@ -221,4 +234,10 @@ std::string ReadFileBytes(const std::string& path) {
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteBytesAt(const std::string& path, uint64_t offset, const std::string& bytes) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }

@@ -72,6 +72,12 @@ struct DbfBuilder {
   // apply. Returns false when the file cannot be written.
   bool WriteStreamed(const std::string& path, uint32_t count,
                      const std::function<DbfRecordSpec(uint32_t)>& recordAt) const;
+  // A table too large to write: the header counting `count` records of
+  // recordSize bytes (RecordSize() when 0), the Records as given, no end
+  // marker, and the file grown sparsely (every other record reads as zero
+  // bytes) to hold all the records. Returns the file's size, or 0 when the
+  // file system cannot hold so large a file.
+  uint64_t WriteSparse(const std::string& path, uint32_t count, uint16_t recordSize = 0) const;
 };
 
 struct DbfDate {
@@ -102,3 +108,5 @@ std::string ReadFileBytes(const std::string& path);
 std::string ReadFileStart(const std::string& path, size_t count);
 // Writes bytes to path, replacing the file.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// Writes bytes into the existing file at offset, leaving the rest as it is.
+void WriteBytesAt(const std::string& path, uint64_t offset, const std::string& bytes);

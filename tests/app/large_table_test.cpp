@@ -18,15 +18,9 @@ constexpr int32_t Records = 10'000'000;
 // file grown (sparsely) to hold them all, and the last record given a name.
 std::string SparseTable(DbfBuilder& table) {
   table.Fields = {{"NAME", 'C', 10, 0}};
-  table.EndMarker = false;
-  table.OverrideLong(4, Records);
-  const std::string path = table.WriteTo(ScratchDir("sparse") + "/BIG.DBF");
-  std::filesystem::resize_file(path, table.RecordOffset(Records + 1));
-  std::string last = " LAST      ";
-  FILE* file = std::fopen(path.c_str(), "r+b");
-  std::fseek(file, static_cast<long>(table.RecordOffset(Records)), SEEK_SET);
-  std::fwrite(last.data(), 1, last.size(), file);
-  std::fclose(file);
+  const std::string path = ScratchDir("sparse") + "/BIG.DBF";
+  EXPECT_EQ(table.WriteSparse(path, Records), table.RecordOffset(Records + 1));
+  WriteBytesAt(path, table.RecordOffset(Records), " LAST      ");
   return path;
 }
 

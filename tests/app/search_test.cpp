@@ -422,16 +422,9 @@ TEST_F(SearchTest, HugeTableGivesExactFiguresAndRecordNumbers) {
   constexpr int32_t Count = 30000000;
   DbfBuilder table;
   table.Fields = {{"A", 'C', 7}};
-  table.OverrideLong(4, Count);
-  table.EndMarker = false;
   const std::string path = Write(table);
-  const size_t recordSize = table.RecordSize();
-  std::filesystem::resize_file(path, table.HeaderSize() + recordSize * Count);
-  {
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(static_cast<std::streamoff>(table.HeaderSize() + recordSize * (24000003 - 1) + 1));
-    file.write("needle", 6);
-  }
+  ASSERT_NE(table.WriteSparse(path, Count), 0u);
+  WriteBytesAt(path, table.RecordOffset(24000003) + 1, "needle");
   backend.Key(KeyF5).Type("24000000").Key(KeyEnter);
   backend.Key(KeyF7).Type("needle").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyF10);
   ASSERT_EQ(RunProgram({path}), 0);

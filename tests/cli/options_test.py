@@ -100,10 +100,6 @@ def check_file_names(dorvex):
             editor_opens(dorvex, arguments, directory, value)
 
 
-def counter(lines):
-    return lines[0].rsplit(" ", 1)[-1]
-
-
 def open_flags(pid, path):
     """The access mode (O_ACCMODE bits) of the program's descriptor for path."""
     folder = f"/proc/{pid}/fd"
@@ -139,7 +135,7 @@ def check_read_only(dorvex, mode):
         tmux.wait_for_text("Alpha")
         assert open_flags(tmux.program_pid(), path) == os.O_RDONLY, "the table is open for writing"
         tmux.send("Down")
-        tmux.wait_until(lambda lines: counter(lines) == "2/3", what="record 2")
+        tmux.wait_until(lambda lines: tmux_harness.record_counter(lines) == "2/3", what="record 2")
         for key in ("Enter", "F8", "F9"):
             refused(tmux, key)
         tmux.send("F4")  # record mode: the same commands are refused there
@@ -151,7 +147,7 @@ def check_read_only(dorvex, mode):
         tmux.wait_for_text("What Search :")
         tmux.send_literal("Gamma")
         tmux.send("Enter")
-        tmux.wait_until(lambda lines: counter(lines) == "3/3", what="the search to find record 3")
+        tmux.wait_until(lambda lines: tmux_harness.record_counter(lines) == "3/3", what="the search to find record 3")
         tmux.send("F3")
         lines = tmux.wait_for_text("Records      :    3")
         version = run(dorvex, ["--version"]).stdout.decode().strip()
@@ -199,10 +195,8 @@ def check_open_error_hints(dorvex):
 
 
 def main():
-    tmux_harness.require_tmux()
-    dorvex = tmux_harness.argument("dorvex")
+    dorvex = tmux_harness.program_argument("dorvex")
     project_version = tmux_harness.argument("version")
-    tmux_harness.require_file(dorvex, "the dorvex program")
     tmux_harness.run_tests([
         ("options that answer: help, version, usage errors", lambda: check_answers(dorvex, project_version)),
         ("--help lists every option", lambda: check_help_lists_every_option(dorvex)),

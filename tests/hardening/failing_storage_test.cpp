@@ -155,14 +155,10 @@ TEST(AppendPast4GiB, FailsWithWriteErrorAndWritesNothing) {
   DbfBuilder table;
   table.Fields = {{"TEXT", 'C', 10, 0}};
   table.Records = {{' ', {"first"}}};
-  table.EndMarker = false;
-  table.OverrideWord(10, RecordSize);
-  table.OverrideLong(4, Count);
-  const std::string path = table.WriteTo(ScratchDir("append_past_4gib") + "/T.DBF");
-  const uint64_t size = uint64_t{table.HeaderSize()} + uint64_t{Count} * RecordSize;
-  std::error_code error;
-  std::filesystem::resize_file(path, size, error);
-  if (error) GTEST_SKIP() << "no sparse file of 4 GiB here: " << error.message();
+  const std::string path = ScratchDir("append_past_4gib") + "/T.DBF";
+  const uint64_t size = table.WriteSparse(path, Count, RecordSize);
+  if (size == 0) GTEST_SKIP() << "no sparse file of 4 GiB here";
+  ASSERT_EQ(size, uint64_t{table.HeaderSize()} + uint64_t{Count} * RecordSize);
 
   ScriptedProgram program;
   program.Script().Keys({KeyF4, KeyF9, KeyF10});

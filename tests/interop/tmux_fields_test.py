@@ -8,37 +8,12 @@ Usage: tmux_fields_test.py --dorvex PATH
 """
 
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tmux"))
 import tmux_harness  # noqa: E402
-
-DEBIAN_PYTHON = "/usr/bin/python3"
-
-
-class Scratch:
-    def __enter__(self):
-        self.directory = tempfile.mkdtemp(prefix="dorvex-fields-")
-        return self.directory
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.directory, ignore_errors=True)
-        return False
-
-
-def python_dbf_missing():
-    found = subprocess.run([DEBIAN_PYTHON, "-c", "import dbf, dbfread"], capture_output=True).returncode == 0
-    return None if found else "python3-dbf or python3-dbfread is not installed"
-
-
-def make_table(kind, directory):
-    subprocess.run([DEBIAN_PYTHON, os.path.join(HERE, "make_table.py"), kind, directory],
-                   check=True, capture_output=True)
-    return os.path.join(directory, kind + ".dbf")
+from dbf_file import make_python_dbf_table, python_dbf_missing, scratch_folder  # noqa: E402
 
 
 def read_bytes(path):
@@ -47,8 +22,8 @@ def read_bytes(path):
 
 
 def check_memo_window(dorvex):
-    with Scratch() as directory, tmux_harness.Tmux() as tmux:
-        path = make_table("db3_long_memo", directory)
+    with scratch_folder("fields") as directory, tmux_harness.Tmux() as tmux:
+        path = make_python_dbf_table("db3_long_memo", directory)
         memo_path = os.path.join(directory, "db3_long_memo.dbt")
         table_before, memo_before = read_bytes(path), read_bytes(memo_path)
         tmux.start([dorvex, path])
@@ -130,9 +105,7 @@ def check_foxpro_values(dorvex):
 
 
 def main():
-    tmux_harness.require_tmux()
-    dorvex = tmux_harness.argument("dorvex")
-    tmux_harness.require_file(dorvex, "the dorvex program")
+    dorvex = tmux_harness.program_argument("dorvex")
     missing = python_dbf_missing()
     if missing:
         tmux_harness.skip(missing)

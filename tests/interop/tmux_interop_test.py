@@ -18,15 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tmux"))
 import read_dbf  # noqa: E402
 import tmux_harness  # noqa: E402
-from dbf_file import header_facts, scratch_folder  # noqa: E402
-
-DEBIAN_PYTHON = "/usr/bin/python3"
-
-
-def python_dbf_missing():
-    found = subprocess.run([DEBIAN_PYTHON, "-c", "import dbf, dbfread"], capture_output=True).returncode == 0
-    return None if found else "python3-dbf or python3-dbfread is not installed"
-
+from dbf_file import header_facts, make_python_dbf_table, python_dbf_missing, scratch_folder  # noqa: E402
 
 def shapelib_missing():
     found = shutil.which("dbfcreate") and shutil.which("dbfadd")
@@ -42,19 +34,8 @@ def make_shapelib_table(directory):
     return path
 
 
-def make_python_dbf_table(directory):
-    subprocess.run([DEBIAN_PYTHON, os.path.join(HERE, "make_table.py"), "db3_basic", directory],
-                   check=True, capture_output=True)
-    return os.path.join(directory, "db3_basic.dbf")
-
-
-def counter(lines):
-    """The record counter at the end of the title line, "n/count"."""
-    return lines[0].rstrip().rsplit(" ", 1)[-1]
-
-
 def wait_counter(tmux, expected):
-    return tmux.wait_until(lambda lines: counter(lines) == expected, what=f"the counter {expected}")
+    return tmux.wait_until(lambda lines: tmux_harness.record_counter(lines) == expected, what=f"the counter {expected}")
 
 
 def check_views_flag_append(dorvex):
@@ -87,7 +68,7 @@ def check_views_flag_append(dorvex):
         tmux.wait_until(lambda rows: "North" in "\n".join(rows), what="the browse grid again")
         tmux.send("F8")
         lines = tmux.wait_for_text("Deleted")
-        assert counter(lines) == "3/3"
+        assert tmux_harness.record_counter(lines) == "3/3"
         tmux.send("F9")
         lines = wait_counter(tmux, "4/4")
         assert "Deleted" not in lines[0], "the new record is not deleted:\n" + lines[0]
@@ -109,7 +90,7 @@ def check_views_flag_append(dorvex):
 
 def check_each_type_edited(dorvex):
     with scratch_folder("interop") as directory, tmux_harness.Tmux() as tmux:
-        path = make_python_dbf_table(directory)
+        path = make_python_dbf_table("db3_basic", directory)
         before = read_dbf.describe(path, None)
         tmux.start([dorvex, path])
         wait_counter(tmux, "1/5")
@@ -147,9 +128,7 @@ def check_each_type_edited(dorvex):
 
 
 def main():
-    tmux_harness.require_tmux()
-    dorvex = tmux_harness.argument("dorvex")
-    tmux_harness.require_file(dorvex, "the dorvex program")
+    dorvex = tmux_harness.program_argument("dorvex")
     tests = []
     for name, missing, function in (
             ("shapelib table: page, views, F8, F9, F10, bytes", shapelib_missing(), check_views_flag_append),

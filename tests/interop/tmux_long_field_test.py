@@ -16,9 +16,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tmux"))
 import read_dbf  # noqa: E402
 import tmux_harness  # noqa: E402
-from dbf_file import scratch_folder  # noqa: E402
+from dbf_file import DEBIAN_PYTHON, python_dbf_missing, scratch_folder  # noqa: E402
 
-DEBIAN_PYTHON = "/usr/bin/python3"
 LONG_TEXTS = ["a" * 250 + "-first record tail-", "b" * 260 + "-second-", "c" * 280 + "NEEDLE" + "c" * 14]
 TAGS = ["T1", "T2", "T3"]
 
@@ -30,15 +29,6 @@ for text, tag in zip(sys.argv[2::2], sys.argv[3::2]):
     table.append((text, tag))
 table.close()
 """
-
-
-def tools_missing():
-    found = subprocess.run([DEBIAN_PYTHON, "-c", "import dbf, dbfread"], capture_output=True).returncode == 0
-    return None if found else "python3-dbf or python3-dbfread is not installed"
-
-
-def counter(lines):
-    return lines[0].rstrip().rsplit(" ", 1)[-1]
 
 
 def check_long_field(dorvex):
@@ -72,7 +62,7 @@ def check_long_field(dorvex):
             tmux.wait_for_text("What Search :")
             tmux.send_literal("NEEDLE")
             tmux.send("Enter")
-            tmux.wait_until(lambda lines: counter(lines) == "3/3", what="the search to find record 3")
+            tmux.wait_until(lambda lines: tmux_harness.record_counter(lines) == "3/3", what="the search to find record 3")
 
             tmux.send("F4")  # record mode: the long text whole, wrapped
             lines = tmux.wait_for_text("NEEDLE")
@@ -81,7 +71,7 @@ def check_long_field(dorvex):
             tmux.send("F4")
 
             tmux.send("C-Home")
-            tmux.wait_until(lambda lines: counter(lines) == "1/3")
+            tmux.wait_until(lambda lines: tmux_harness.record_counter(lines) == "1/3")
             tmux.send("Right")
             tmux.send("Enter")
             tmux.wait_for_text("Edit String")
@@ -108,10 +98,8 @@ def check_long_field(dorvex):
 
 
 def main():
-    tmux_harness.require_tmux()
-    dorvex = tmux_harness.argument("dorvex")
-    tmux_harness.require_file(dorvex, "the dorvex program")
-    missing = tools_missing()
+    dorvex = tmux_harness.program_argument("dorvex")
+    missing = python_dbf_missing()
     if missing:
         tmux_harness.skip(missing)
     tmux_harness.run_tests([("a C(300) field shown, searched, its neighbour edited", lambda: check_long_field(dorvex))])

@@ -24,22 +24,12 @@ TEST_F(RecordScanTest, RecordsBeginningPast4GiBAreRefusedAsReadRecordRefusesThem
   DbfBuilder table;
   table.Fields = {{"TEXT", 'C', 10, 0}};
   table.Records = {{' ', {"first"}}};
-  table.EndMarker = false;
-  table.OverrideWord(10, RecordSize);
-  table.OverrideLong(4, Count);
-  const std::string path = Write(table);
-  const uint64_t size = uint64_t{table.HeaderSize()} + uint64_t{Count} * RecordSize;
-  std::error_code error;
-  std::filesystem::resize_file(path, size, error);
-  if (error) GTEST_SKIP() << "no sparse file past 4 GiB here: " << error.message();
+  const std::string path = PathOf("table.dbf");
+  if (table.WriteSparse(path, Count, RecordSize) == 0) GTEST_SKIP() << "no sparse file past 4 GiB here";
   const uint64_t lastStart = table.HeaderSize() + uint64_t{LastReachable - 1} * RecordSize;
   ASSERT_LE(lastStart, 0xFFFFFFFFu);
   ASSERT_GT(lastStart + RecordSize, 0xFFFFFFFFu);  // where the next one begins
-  {
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(static_cast<std::streamoff>(lastStart));
-    file << "*LAST";
-  }
+  WriteBytesAt(path, lastStart, "*LAST");
 
   ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   RecordScan scan;

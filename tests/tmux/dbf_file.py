@@ -1,11 +1,17 @@
 """Small dBASE III tables and scratch folders for the end-to-end tests
-(tests/tmux, tests/interop, tests/cli), so that a test needs no fixture file.
-Standard library only."""
+(tests/tmux, tests/interop, tests/cli), so that a test needs no fixture file,
+and tables made by python3-dbf (tests/interop/make_table.py). Standard library
+only."""
 
 import os
 import shutil
 import struct
+import subprocess
 import tempfile
+
+# The python that sees Debian's python3-dbf and python3-dbfread.
+DEBIAN_PYTHON = "/usr/bin/python3"
+_MAKE_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "interop", "make_table.py")
 
 
 def _descriptor(field):
@@ -77,3 +83,16 @@ class ScratchTable:
 
     def unchanged(self):
         return self.read() == self.original
+
+
+def python_dbf_missing():
+    """Why tables cannot be made and read with python3-dbf and python3-dbfread,
+    or None when they can."""
+    found = subprocess.run([DEBIAN_PYTHON, "-c", "import dbf, dbfread"], capture_output=True).returncode == 0
+    return None if found else "python3-dbf or python3-dbfread is not installed"
+
+
+def make_python_dbf_table(kind, directory):
+    """directory/KIND.dbf (and its memo file) as make_table.py writes it."""
+    subprocess.run([DEBIAN_PYTHON, _MAKE_TABLE, kind, directory], check=True, capture_output=True)
+    return os.path.join(directory, kind + ".dbf")

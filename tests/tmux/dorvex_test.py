@@ -81,9 +81,7 @@ def check_escape_injection(dorvex):
 
 
 def main():
-    tmux_harness.require_tmux()
-    dorvex = tmux_harness.argument("dorvex")
-    tmux_harness.require_file(dorvex, "the dorvex program")
+    dorvex = tmux_harness.program_argument("dorvex")
     tmux_harness.run_tests([
         ("no argument: banner, usage, exit 4", lambda: check_fatal_start(dorvex, [], USAGE)),
         ("missing file: Open Error, exit 4",

@@ -58,9 +58,7 @@ def press(tmux, key):
 
 
 def main():
-    tmux_harness.require_tmux()
-    key_echo = tmux_harness.argument("key-echo")
-    tmux_harness.require_file(key_echo, "the key-echo program")
+    key_echo = tmux_harness.program_argument("key-echo")
     results = {}
     tests = []
 

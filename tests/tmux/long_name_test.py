@@ -53,9 +53,7 @@ def check_name(dorvex, total, name):
 
 
 def main():
-    tmux_harness.require_tmux()
-    dorvex = tmux_harness.argument("dorvex")
-    tmux_harness.require_file(dorvex, "the dorvex program")
+    dorvex = tmux_harness.program_argument("dorvex")
     tmux_harness.run_tests([
         ("a path of 100 characters", lambda: check_name(dorvex, 100, "db3_basic_table.dbf")),
         ("a path of 300 characters", lambda: check_name(dorvex, 300, "Таблица_данных.dbf")),

@@ -16,10 +16,6 @@ RECORDS = 1000
 GRID_ROWS = range(3, 23)  # screen rows of the 20 record rows
 
 
-def counter(lines):
-    return lines[0].rstrip().rsplit(" ", 1)[-1]
-
-
 def shown_records(lines):
     names = [line[2:7] for line in (lines[row] for row in GRID_ROWS)]
     return [int(name[1:]) for name in names if name.startswith("R")]
@@ -30,7 +26,7 @@ def page_through(tmux, key, stops):
     pages = []
     for stop in stops:
         tmux.send(key)
-        lines = tmux.wait_until(lambda lines, stop=stop: counter(lines) == f"{stop}/{RECORDS}", what=f"record {stop}")
+        lines = tmux.wait_until(lambda lines, stop=stop: tmux_harness.record_counter(lines) == f"{stop}/{RECORDS}", what=f"record {stop}")
         records = shown_records(lines)
         if records[0] > 1 and records[-1] < RECORDS:
             assert len(records) == 20 and records[10] == stop, f"page of record {stop}: {records}"
@@ -56,7 +52,7 @@ def check_paging(dorvex):
         write_dbf(path, [("NAME", 8)], [[b"R%04d" % n] for n in range(1, RECORDS + 1)])
         with tmux_harness.Tmux() as tmux:
             tmux.start([dorvex, path])
-            lines = tmux.wait_until(lambda lines: counter(lines) == f"1/{RECORDS}", what="the first screen")
+            lines = tmux.wait_until(lambda lines: tmux_harness.record_counter(lines) == f"1/{RECORDS}", what="the first screen")
             first = shown_records(lines)
             assert first == list(range(1, 21)), f"first screen shows {first}"
 
@@ -69,9 +65,7 @@ def check_paging(dorvex):
 
 
 def main():
-    tmux_harness.require_tmux()
-    dorvex = tmux_harness.argument("dorvex")
-    tmux_harness.require_file(dorvex, "the dorvex program")
+    dorvex = tmux_harness.program_argument("dorvex")
     tmux_harness.run_tests([("PgDn and PgUp through 1,000 records show every record", lambda: check_paging(dorvex))])
 
 

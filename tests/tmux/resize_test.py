@@ -41,9 +41,7 @@ def check_resizing(key_echo):
 
 
 def main():
-    tmux_harness.require_tmux()
-    key_echo = tmux_harness.argument("key-echo")
-    tmux_harness.require_file(key_echo, "the key-echo program")
+    key_echo = tmux_harness.program_argument("key-echo")
     tmux_harness.run_tests([("resize to 100x30, 60x20 and back", lambda: check_resizing(key_echo))])
 
 

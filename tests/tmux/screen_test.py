@@ -76,9 +76,7 @@ def check_cursor_and_bell(key_echo):
 
 
 def main():
-    tmux_harness.require_tmux()
-    key_echo = tmux_harness.argument("key-echo")
-    tmux_harness.require_file(key_echo, "the key-echo program")
+    key_echo = tmux_harness.program_argument("key-echo")
     tmux_harness.run_tests([
         ("frames and glyphs under tmux-256color", lambda: check_frames_and_glyphs(key_echo, "tmux-256color")),
         ("frames and glyphs under screen", lambda: check_frames_and_glyphs(key_echo, "screen")),

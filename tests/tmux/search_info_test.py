@@ -11,11 +11,6 @@ import tmux_harness
 from dbf_file import ScratchTable, dbf_bytes
 
 
-def counter(lines):
-    """The record counter at the end of the title line, e.g. "17/36"."""
-    return lines[0].rsplit(" ", 1)[-1]
-
-
 def long_table(records):
     """255 C(1) fields holding "a" in every record: "aa" stands across every
     two neighbouring fields, so the scan confirms and refuses 254 places in
@@ -40,14 +35,14 @@ def search_finds(tmux):
     tmux.wait_for_text("What Search :")
     tmux.send_literal("Lyon")
     tmux.send("Enter")
-    lines = tmux.wait_until(lambda lines: counter(lines) == "17/36", what="record 17")
+    lines = tmux.wait_until(lambda lines: tmux_harness.record_counter(lines) == "17/36", what="record 17")
     assert "Deleted" in lines[0], "record 17 is the deleted one:\n" + "\n".join(lines)
     assert lines[2].startswith("│ CITY"), "the matching field is the first column now:\n" + "\n".join(lines)
     # A second search offers the same text and finds the same record.
     tmux.send("F7")
     tmux.wait_for_text("Lyon")
     tmux.send("Enter")
-    tmux.wait_until(lambda lines: counter(lines) == "17/36" and "What Search" not in "\n".join(lines))
+    tmux.wait_until(lambda lines: tmux_harness.record_counter(lines) == "17/36" and "What Search" not in "\n".join(lines))
 
 
 def search_not_found(tmux):
@@ -57,7 +52,7 @@ def search_not_found(tmux):
     tmux.send("Enter")
     tmux.wait_for_text('"nowhere at all" Not Found !')
     tmux.send("Enter")
-    tmux.wait_until(lambda lines: "Not Found" not in "\n".join(lines) and counter(lines) == "1/36")
+    tmux.wait_until(lambda lines: "Not Found" not in "\n".join(lines) and tmux_harness.record_counter(lines) == "1/36")
 
 
 def search_interrupted(tmux):
@@ -69,7 +64,7 @@ def search_interrupted(tmux):
     tmux.send("Escape")
     tmux.wait_for_text("Interrupt by User")
     tmux.send("Enter")
-    tmux.wait_until(lambda lines: counter(lines).startswith("1/"), what="record 1 still current")
+    tmux.wait_until(lambda lines: tmux_harness.record_counter(lines).startswith("1/"), what="record 1 still current")
 
 
 def go_to(tmux):
@@ -77,14 +72,14 @@ def go_to(tmux):
     tmux.wait_for_text("Go to Rec [1..36] :")
     tmux.send_literal("30")
     tmux.send("Enter")
-    tmux.wait_until(lambda lines: counter(lines) == "30/36", what="record 30")
+    tmux.wait_until(lambda lines: tmux_harness.record_counter(lines) == "30/36", what="record 30")
     tmux.send("F5")
     tmux.wait_for_text("Go to Rec [1..36] :")
     tmux.send_literal("99")
     tmux.send("Enter")
     tmux.wait_until(lambda lines: "Go to Rec" not in "\n".join(lines))
     assert tmux.info("#{window_bell_flag}") == "1", "a record beyond the table rings the bell"
-    assert counter(tmux.lines()) == "30/36"
+    assert tmux_harness.record_counter(tmux.lines()) == "30/36"
 
 
 def information_windows(tmux):
@@ -155,10 +150,8 @@ def check_editor_colours(dorvex, sample, term, sixteen):
 
 
 def main():
-    tmux_harness.require_tmux()
-    dorvex = tmux_harness.argument("dorvex")
+    dorvex = tmux_harness.program_argument("dorvex")
     sample = tmux_harness.argument("sample")
-    tmux_harness.require_file(dorvex, "the dorvex program")
 
     def on_sample(steps):
         return lambda: run(dorvex, ScratchTable("search", source=sample), steps)

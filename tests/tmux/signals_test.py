@@ -34,9 +34,7 @@ def check_signal(key_echo, signal_number):
 
 
 def main():
-    tmux_harness.require_tmux()
-    key_echo = tmux_harness.argument("key-echo")
-    tmux_harness.require_file(key_echo, "the key-echo program")
+    key_echo = tmux_harness.program_argument("key-echo")
     tests = []
     for signal_number in (signal.SIGHUP, signal.SIGTERM, signal.SIGINT, signal.SIGQUIT, signal.SIGSEGV):
         name = signal.Signals(signal_number).name

@@ -54,10 +54,6 @@ def names_table():
     return ScratchTable("terminals", dbf_bytes([("NAME", 10), ("CODE", 4)], records), name="T.DBF")
 
 
-def counter(lines):
-    return lines[0].rstrip().rsplit(" ", 1)[-1]
-
-
 def check_small_terminal(dorvex, leave_key):
     with names_table() as table, tmux_harness.Tmux(width=60, height=20) as tmux:
         tmux.start([dorvex, table.path])
@@ -124,10 +120,10 @@ def check_keypad_terminal(dorvex, term):
         assert tmux.info("#{keypad_flag}") == "1", "keypad not in application mode"
 
         send_key(tmux, term, "C-End")
-        tmux.wait_until(lambda lines: counter(lines) == "3/3", what="Ctrl-End to the last record")
+        tmux.wait_until(lambda lines: tmux_harness.record_counter(lines) == "3/3", what="Ctrl-End to the last record")
         tmux.send("Up")
         tmux.send("Up")
-        tmux.wait_until(lambda lines: counter(lines) == "1/3", what="record 1")
+        tmux.wait_until(lambda lines: tmux_harness.record_counter(lines) == "1/3", what="record 1")
         send_key(tmux, term, "Delete")  # nothing in the grid; never F1's help
         tmux.send("Enter")
         lines = tmux.wait_for_text("Edit String")
@@ -157,9 +153,7 @@ def check_keypad_terminal(dorvex, term):
 
 
 def main():
-    tmux_harness.require_tmux()
-    dorvex = tmux_harness.argument("dorvex")
-    tmux_harness.require_file(dorvex, "the dorvex program")
+    dorvex = tmux_harness.program_argument("dorvex")
     if shutil.which("script") is None:
         tmux_harness.skip("script(1) is not installed")
     tmux_harness.run_tests([

@@ -339,3 +339,17 @@ def argument(name):
         if index + 1 < len(sys.argv):
             return sys.argv[index + 1]
     return None
+
+
+def record_counter(lines):
+    """The editor's record counter at the end of its title line, e.g. "17/36"."""
+    return lines[0].rstrip().rsplit(" ", 1)[-1]
+
+
+def program_argument(name):
+    """The program given as --name (dorvex or key-echo), once tmux and the
+    program are known to be there; skips the test (77) otherwise."""
+    require_tmux()
+    path = argument(name)
+    require_file(path, f"the {name} program")
+    return path
