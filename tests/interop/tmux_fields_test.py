@@ -8,12 +8,13 @@ Usage: tmux_fields_test.py --dorvex PATH
 """
 
 import os
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tmux"))
 import tmux_harness  # noqa: E402
-from dbf_file import make_python_dbf_table, python_dbf_missing, scratch_folder  # noqa: E402
+from dbf_file import DEBIAN_PYTHON, make_python_dbf_table, python_dbf_missing, scratch_folder  # noqa: E402
 
 
 def read_bytes(path):
@@ -57,8 +58,8 @@ def dbfread_record(path, number):
 
 
 def check_foxpro_values(dorvex):
-    with Scratch() as directory, tmux_harness.Tmux() as tmux:
-        path = make_table("vfp_binary", directory)
+    with scratch_folder("fields") as directory, tmux_harness.Tmux() as tmux:
+        path = make_python_dbf_table("vfp_binary", directory)
         tmux.start([dorvex, path])
         tmux.wait_for_text("Alpha")
         tmux.send("F4")
