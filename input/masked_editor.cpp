@@ -48,6 +48,15 @@ void PutMaskedChar(MaskedEdit& edit, char ch, bool fixedCharacter) {
 
 // A typed key judged by the mask character at the cursor. Positions past
 // the field or past the mask take nothing.
+// A key word's character that a user types as a character. Keys that have
+// none (Alt-a, Ctrl-Left, Shift-F1 give 0) and the control characters
+// (Ctrl-A 01h, Ctrl-V 16h, Ctrl-Backspace 7Fh) are no text: stored, they
+// would make a field a reader takes for null or a search that misses.
+bool IsTypedCharacter(char c) {
+  const auto code = static_cast<uint8_t>(c);
+  return code >= 0x20 && code != 0x7F;
+}
+
 void EnterCharacter(MaskedEdit& edit, const EditMask& mask, char c) {
   const size_t p = CursorPosition(edit);
   if (p > edit.Width || p > mask.size()) return;
@@ -59,10 +68,21 @@ void EnterCharacter(MaskedEdit& edit, const EditMask& mask, char c) {
   } else if (m == 'a') {
     if (IsLatinLetter(c)) PutMaskedChar(edit, LowerCase(c), false);
   } else if (m == 'Z') {
-    PutMaskedChar(edit, c, false);
+    if (IsTypedCharacter(c)) PutMaskedChar(edit, c, false);
   } else {
     PutMaskedChar(edit, m, true);
   }
+}
+
+// A field of blanks but for the mask's fixed characters.
+Text BlankUnderMask(const EditMask& mask, uint8_t width) {
+  Text blank(width, ' ');
+  for (size_t i = 0; i < blank.size() && i < mask.size(); ++i) {
+    const char m = mask[i];
+    const bool takesEntry = (m >= '0' && m <= '9') || m == 'A' || m == 'a' || m == 'Z';
+    if (!takesEntry) blank[i] = m;
+  }
+  return blank;
 }
 
 // The farthest column Right can take the cursor to.
@@ -146,6 +166,9 @@ KeyCode EditMasked(Text& value, const MaskedEditOptions& options) {
 
     if (IsExitKey(key) && exitOnKeys) {
       done = true;
+    } else if (options.BlankKey != 0 && key == options.BlankKey) {
+      edit.Content = BlankUnderMask(options.Mask, width);
+      edit.CursorColumn = edit.FirstColumn;
     } else if (key == KeyHome) {
       if (edit.CursorColumn > edit.FirstColumn) {
         edit.CursorColumn = edit.FirstColumn;
@@ -209,7 +232,8 @@ KeyCode EditDate(Text& value, const DateEditOptions& options) {
                             .FreeEdit = false,
                             .FreeCursor = true,
                             .ExitOnKeys = options.ExitOnKeys,
-                            .LeaveOnEdge = options.LeaveOnEdge});
+                            .LeaveOnEdge = options.LeaveOnEdge,
+                            .BlankKey = options.BlankKey});
 }
 
 KeyCode EditText(Text& value, const TextEditOptions& options) {
