@@ -12,6 +12,7 @@
 #include "app/binary_field_editing.h"
 #include "app/memo_window.h"
 #include "app/shared_table_notes.h"
+#include "app/table_characters.h"
 #include "input/masked_editor.h"
 #include "input/numeric_editor.h"
 #include "platform/dos_clock.h"
@@ -94,6 +95,11 @@ void EditCurrentField() {
       store = EditLogicalDialog(text);
       break;
     default:
+      // The user cannot save a value they could not see.
+      if (const ShowFault fault = FirstShowFault(text, TableCharacters()); fault != ShowFault::None) {
+        MessageBox(" Warning ", ShowFaultMessage(fault));
+        break;
+      }
       store = EditStringDialog(text, field.Length);
       break;
   }
@@ -107,7 +113,9 @@ void EditCurrentField() {
 bool EditStringDialog(Text& text, uint16_t length) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   bool stored = false;
-  if (text.size() > MaxEditedText) {
+  // The text's characters, each one cell, however many bytes UTF-8 takes.
+  const CharacterSet characters = TableCharacters();
+  if (ShownWidth(text, characters) > MaxEditedText) {
     WarnTooLong();
   } else {
     const uint8_t width = static_cast<uint8_t>(std::min<size_t>(length, MaxEditedText));
@@ -118,7 +126,9 @@ bool EditStringDialog(Text& text, uint16_t length) {
     const KeyCode key = EditText(text, {.Column = static_cast<uint8_t>((windowWidth - 2 - width) / 2 + 1),
                                         .Row = 1,
                                         .Width = width,
-                                        .ValueAttr = ValueAttr});
+                                        .ValueAttr = ValueAttr,
+                                        .Characters = characters,
+                                        .StoredLimit = length});
     stored = key != KeyEsc;
     ClosePopup(window);
   }

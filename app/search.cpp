@@ -12,7 +12,9 @@
 
 #include "app/app_state.h"
 #include "app/block_search.h"
+#include "app/table_characters.h"
 #include "input/masked_editor.h"
+#include "platform/display_text.h"
 #include "screen/console.h"
 #include "screen/popup.h"
 #include "table/base.h"
@@ -98,15 +100,15 @@ bool PassRecords(ProgressFigure& figure, int64_t& record, int64_t until, int32_t
 
 // The field-by-field rule on the record in RecordBuffer with FoxPro's
 // binary fields and null fields tested as shown: the first field from
-// fromField on, memo fields passed over, whose shown text contains the
-// search text; 0 when none does.
-uint16_t FirstFieldShowing(uint16_t fromField) {
-  if (App.SearchText.empty()) return 0;
+// fromField on, memo fields passed over, whose shown text contains
+// searched; 0 when none does.
+uint16_t FirstFieldShowing(const Text& searched, uint16_t fromField) {
+  if (searched.empty()) return 0;
   Text text;
   for (uint16_t j = fromField; j <= App.Table.FieldCount; ++j) {
     if (App.Table.Field(j).FieldType == 'M') continue;
     if (!ShownAsValue(App.Table, j, text)) GetFieldText(App.Table, j, text);
-    if (text.find(App.SearchText) != Text::npos) return j;
+    if (text.find(searched) != Text::npos) return j;
   }
   return 0;
 }
@@ -117,10 +119,10 @@ uint16_t FirstFieldShowing(uint16_t fromField) {
 // fails inside it), and every record of a table with values shown in place
 // of their bytes, is read by itself and tested field by field, so that
 // ReadRecord reports it. RecordBuffer ends holding the last record scanned.
-ScanEnd ScanForText(int64_t start, uint16_t startField) {
+ScanEnd ScanForText(const Text& searched, int64_t start, uint16_t startField) {
   const int32_t count = App.Table.RecordCount;
   RecordScan scan;
-  BlockSearch search(App.Table, App.SearchText);
+  BlockSearch search(App.Table, searched);
   ProgressFigure figure{count};
   int64_t record = start;
   uint16_t fromField = startField;
@@ -141,9 +143,9 @@ ScanEnd ScanForText(int64_t start, uint16_t startField) {
       return {record, match.Field};
     }
     ScanRecord(App.Table, scan, n);
-    const uint16_t field = shownAsValues ? FirstFieldShowing(fromField)
+    const uint16_t field = shownAsValues ? FirstFieldShowing(searched, fromField)
                                          : FirstFieldHolding(App.Table, App.Table.RecordBuffer.data(),
-                                                             App.Table.RecordBuffer.size(), App.SearchText, fromField);
+                                                             App.Table.RecordBuffer.size(), searched, fromField);
     ShowProgress(figure, record);
     if (field != 0) return {record, field};
     ++record;
@@ -196,7 +198,12 @@ bool SearchPrompt(Text& text, uint8_t width) {
   OpenPopup(window, 46, 3, "", 1, 23, 31, 26);
   ShowPopup(window, 17, 8);
   ConsoleWrite(" What Search : ");
-  const KeyCode key = EditText(text, {.Column = 16, .Row = 1, .Width = width, .ValueAttr = SearchValueAttribute});
+  const KeyCode key = EditText(text, {.Column = 16,
+                                      .Row = 1,
+                                      .Width = width,
+                                      .ValueAttr = SearchValueAttribute,
+                                      .Characters = EncodingOfNumber(Utf8CodePage),
+                                      .StoredLimit = MaxTextLength});
   ClosePopup(window);
   return key != KeyEsc;
 }
@@ -210,6 +217,12 @@ void SearchBase() {
   // 64-bit, so that stepping past the last of 2^31 - 1 records cannot wrap.
   const int64_t record = App.RecordNo;
   if (!SearchPrompt(App.SearchText, SearchTextWidth)) return;
+  // Converted once; a text the table's code page cannot hold is in no record.
+  Text searched;
+  if (!StoredTextInTable(App.SearchText, searched)) {
+    MessageBox("", "\"" + ScreenTextFromUtf8(App.SearchText) + "\" Not Found !");
+    return;
+  }
 
   PopupWindow progress;
   OpenPopup(progress, 40, 5, " Wait ", 2, 112, 112, 112);
@@ -217,14 +230,14 @@ void SearchBase() {
   MoveConsoleCursor(10, 2);
   ConsoleWrite("Scaning ... ");
 
-  const ScanEnd end = ScanForText(record, 1);
+  const ScanEnd end = ScanForText(searched, record, 1);
   ClosePopup(progress);
 
   if (end.Field != 0) {
     App.RecordNo = static_cast<int32_t>(end.Record);
     App.FieldNo = end.Field;
   } else if (end.Record > count) {
-    MessageBox("", "\"" + App.SearchText + "\" Not Found !");
+    MessageBox("", "\"" + ScreenTextFromUtf8(App.SearchText) + "\" Not Found !");
   } else {
     MessageBox("", "Interrupt by User");
   }

@@ -2,6 +2,7 @@
 // keys it shares with the numeric editor.
 #include "input/masked_editor.h"
 
+#include "input/edit_characters.h"
 #include "platform/pc.h"
 #include "screen/console.h"
 #include "screen/direct_screen.h"
@@ -21,6 +22,7 @@ struct MaskedEdit {
   int CursorColumn = 1;  // X: the cursor's column, FirstColumn..LastColumn
   uint8_t Width = 0;
   bool FreeEdit = false;
+  EditCharacters* Characters = nullptr;  // of the value being edited
 };
 
 bool InsertStateOn() { return (KeyboardFlags & InsertBit) != 0; }
@@ -36,13 +38,17 @@ void PutMaskedChar(MaskedEdit& edit, char ch, bool fixedCharacter) {
   const bool inserting = edit.FreeEdit && InsertStateOn() && !fixedCharacter;
   if (inserting && edit.Content.size() >= edit.Width) return;
   const size_t p = CursorPosition(edit);
-  if (p > edit.Content.size()) {
-    edit.Content = PadRight(edit.Content, static_cast<uint8_t>(p - 1)) + ch;  // blanks fill the gap
+  Text content = edit.Content;
+  if (p > content.size()) {
+    content = PadRight(content, static_cast<uint8_t>(p - 1)) + ch;  // blanks fill the gap
   } else if (inserting) {
-    edit.Content.insert(p - 1, 1, ch);
+    content.insert(p - 1, 1, ch);
   } else {
-    edit.Content[p - 1] = ch;
+    content[p - 1] = ch;
   }
+  // A UTF-8 value takes only as many characters as its bytes hold.
+  if (!edit.Characters->Fits(content)) return;
+  edit.Content = content;
   if (edit.CursorColumn < edit.LastColumn) ++edit.CursorColumn;
 }
 
@@ -95,7 +101,9 @@ int FarthestColumn(const MaskedEdit& edit, bool freeCursor) {
 void ShowField(const MaskedEdit& edit, uint8_t row, uint8_t valueAttr) {
   TextAttribute = valueAttr;
   MoveConsoleCursor(static_cast<uint8_t>(edit.FirstColumn), row);
+  TextCharacters = edit.Characters->Shown();
   ConsoleWrite(PadRight(edit.Content, edit.Width));
+  TextCharacters = PcCharacters;
   if (edit.CursorColumn <= 255) MoveConsoleCursor(static_cast<uint8_t>(edit.CursorColumn), row);
 }
 
@@ -139,14 +147,20 @@ KeyCode EditMasked(Text& value, const MaskedEditOptions& options) {
   const bool exitOnKeys = options.ExitOnKeys;
   const bool leaveOnEdge = options.LeaveOnEdge;
   const uint8_t row = options.Row;
+  EditCharacters characters(options.Characters, options.StoredLimit);
   MaskedEdit edit;
   edit.Width = width;
   edit.FreeEdit = freeEdit;
+  edit.Characters = &characters;
   // A value longer than the field is cut to it, so that Content always fits.
-  edit.Content = value.size() > width ? value.substr(0, width) : value;
+  const Text working = characters.FromStored(value);
+  edit.Content = working.size() > width ? working.substr(0, width) : working;
 
+  // The prompt is ASCII, the same in every character set.
+  TextCharacters = characters.Shown();
   edit.FirstColumn = WritePromptAndField(options.Column, row, options.Prompt, options.PromptAttr,
                                          PadRight(edit.Content, width), options.ValueAttr);
+  TextCharacters = PcCharacters;
   // The field's last column: where the write above leaves the cursor, less
   // one, whenever the field fits on its row as the callers ensure.
   edit.LastColumn = edit.FirstColumn + width - 1;
@@ -212,12 +226,14 @@ KeyCode EditMasked(Text& value, const MaskedEditOptions& options) {
       done = true;
     } else if (key == KeyIns) {
       // The BIOS has flipped the Insert bit; the next pass shapes the cursor.
+    } else if (const std::optional<char> ch = characters.ByteForKey(key, edit.Content)) {
+      EnterCharacter(edit, options.Mask, *ch);
     } else {
-      EnterCharacter(edit, options.Mask, CharacterOf(key));
+      BiosBell();  // a character the value's code page lacks
     }
   }
 
-  if (key != KeyEsc) value = edit.Content;
+  if (key != KeyEsc) value = characters.ToStored(edit.Content);
   return key;
 }
 
@@ -247,5 +263,7 @@ KeyCode EditText(Text& value, const TextEditOptions& options) {
                             .FreeEdit = true,
                             .FreeCursor = true,
                             .ExitOnKeys = options.ExitOnKeys,
-                            .LeaveOnEdge = options.LeaveOnEdge});
+                            .LeaveOnEdge = options.LeaveOnEdge,
+                            .Characters = options.Characters,
+                            .StoredLimit = options.StoredLimit});
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "screen/table_text.h"
 #include "text/keys.h"
 #include "text/text_utils.h"
 
@@ -29,6 +30,12 @@ struct MaskedEditOptions {
   bool FreeCursor = false;   // Right may move past the end of the text
   bool ExitOnKeys = false;   // an exit key (IsExitKey) ends editing
   bool LeaveOnEdge = false;  // Left, Right, Home, End at an edge end editing
+  // The value's characters: the PC's own, or a table's (screen/table_text.h),
+  // each character one position however many bytes it is stored in. A typed
+  // character the value's code page lacks, or the screen cannot show, is
+  // refused with the bell.
+  CharacterSet Characters = PcCharacters;
+  uint16_t StoredLimit = 0;  // the most bytes the stored value may take; 0: Width
   // A key that blanks the field: every position but the mask's fixed
   // characters becomes a blank and the cursor goes to the first one. 0: none.
   KeyCode BlankKey = 0;
@@ -56,6 +63,8 @@ struct TextEditOptions {
   uint8_t ValueAttr = 0;
   bool ExitOnKeys = false;
   bool LeaveOnEdge = false;
+  CharacterSet Characters = PcCharacters;
+  uint16_t StoredLimit = 0;
 };
 
 struct DateEditOptions {
