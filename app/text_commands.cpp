@@ -16,7 +16,9 @@ Options (before the file name; "--" ends them):
   -r, --read-only      open the table for reading only: it is shown and
                        searched as usual, and every command that would
                        write (Enter, F8, F9) is refused
-      --codepage NAME  the code page of the table's text
+      --codepage NAME  take the table's text as code page NAME (866, 1251,
+                       cp1252, utf-8, koi8-r ...) instead of what a .cpg
+                       file or header byte 29 says
       --check FILE...  report on each table what other programs may
                        misread or the editor would refuse, one line each
                        ("FILE: warning: ..."), without opening the editor
@@ -43,6 +45,24 @@ Keys in the editor:
   Ctrl-Home, Ctrl-End  first record and field; last record
   F10, Esc             leave the editor
 
+Field types (what Enter does with the current field):
+  C                    character: edited as free text
+  N                    numeric: edited as a number, stored right-aligned
+  D                    date: shown and edited as MM/DD/YY
+  L                    logical: T or F
+  M                    memo: its text from the .dbt or .fpt beside the
+                       table in a read-only window (arrows, PgUp, PgDn,
+                       Ctrl-Home, Ctrl-End scroll it; Esc closes it)
+  I, Y, B, O           FoxPro integer, currency, double: shown as numbers,
+                       edited as numbers, stored in their binary form;
+                       values out of range are refused
+  T                    FoxPro date-time: shown and edited as
+                       MM/DD/YYYY HH:MM:SS, stored in its binary form
+  +                    FoxPro autoincrement: shown, never edited
+  .NULL.               a null Visual FoxPro value: shown, not edited
+  P                    picture: not edited
+  other types          edited as free text
+
 Exit codes:
   0    normal end; --check: every table is clean
   1    --check: warnings, no error
@@ -67,7 +87,7 @@ int RunTextCommand(const CommandLine& line, std::ostream& out, std::ostream& err
       out << ProgramName << ' ' << BuildVersion << '\n';
       return 0;
     case ProgramAction::Check:
-      return RunCheckCommand(line.Files, out);
+      return RunCheckCommand(line.Files, line.Options.CodePageName, out);
     case ProgramAction::UsageError:
     case ProgramAction::Edit:
       break;
