@@ -4,14 +4,12 @@
 // count and the deletion flag; the file must differ only in those bytes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
-#include <string_view>
 
 #include "platform/bios_keys.h"
 #include "platform/code_page.h"
+#include "platform/table_encoding.h"
 #include "tests/interop/edit_plan.h"
 #include "tests/interop/interop_tables.h"
 #include "tests/interop/reader_views.h"
@@ -59,27 +57,6 @@ bool HasControlBytes(const std::string& text) {
   return false;
 }
 
-// A character field's text as the screen shows it, from dbfread's value in
-// the table's code page: each character the screen code page's byte from
-// 80h on, ASCII as itself, '?' (the byte of a second-character-set cell)
-// for one the screen's code page lacks.
-std::string ScreenBytesOf(const std::string& utf8) {
-  std::string shown;
-  for (std::string_view rest = utf8; !rest.empty();) {
-    const Utf8Step step = ReadUtf8(rest);
-    const std::optional<uint8_t> byte = CodePageByteFor(step.CodePoint, ActiveCodePage());
-    shown += step.CodePoint < 0x80   ? static_cast<char>(step.CodePoint)
-             : byte && *byte >= 0x80 ? static_cast<char>(*byte)
-                                     : '?';
-    rest.remove_prefix(std::max<size_t>(step.Length, 1));
-  }
-  return shown;
-}
-
-bool IsAscii(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 std::string FieldName(const FieldDesc& field) { return TextFromBytes(field.Name, FieldNameBytes); }
 
 // The first differing byte of two files, for failure messages.
@@ -89,6 +66,25 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
   while (i < expected.size() && i < actual.size() && expected[i] == actual[i]) ++i;
   return "offset " + std::to_string(i) + " (sizes " + std::to_string(expected.size()) + " and " +
          std::to_string(actual.size()) + ")";
+}
+
+// A stored text as the screen's cells hold it: a table whose header names a
+// code page other than the screen's 866 has each character it stores shown
+// as the screen's byte for it, or as a cell of the second character set,
+// whose character byte is '?'. Bytes below 80h stand for themselves.
+std::string ScreenBytesOf(const std::string& stored, uint8_t languageDriver) {
+  const TableEncoding* encoding = EncodingOfNumber(CodePageOfLanguageDriver(languageDriver));
+  if (encoding == nullptr || encoding->Number == DefaultCodePage) return stored;
+  std::string shown;
+  for (size_t at = 0; at < stored.size();) {
+    const StoredCharacter character = ReadStoredCharacter(*encoding, std::string_view(stored).substr(at));
+    const std::optional<uint8_t> pcByte = character.CodePoint < 0x80
+                                              ? std::optional<uint8_t>(static_cast<uint8_t>(character.CodePoint))
+                                              : CodePageByteFor(character.CodePoint, CodePage::Cp866);
+    shown += character.Fault == CharacterFault::None && pcByte ? static_cast<char>(*pcByte) : '?';
+    at += std::max<size_t>(character.Length, 1);
+  }
+  return shown;
 }
 
 bool SameNumber(const std::string& shown, const std::string& typed) {
@@ -116,22 +112,7 @@ class RoundTrip : public ::testing::TestWithParam<TableSource> {
   }
 
   char Flag(int32_t n) const { return original[RecordPlace(shape, n)]; }
-
-  // Field f of record n as the views show it; empty where it is not
-  // compared: a field of bytes beyond ASCII that is no character field
-  // dbfread decodes (binary FoxPro values, text of a table dbfread refuses).
-  std::string ScreenValue(const DbfreadView& reader, int32_t n, uint16_t f) const {
-    const std::string stored = StoredField(reader, n, f);
-    // A table whose reader is told its encoding has no code page of its own
-    // the program could find: its text shows as the PC's characters.
-    if (IsAscii(stored) || *GetParam().Encoding != 0) return ShownValue(shape.Fields[f - 1], stored);
-    const bool decoded = reader.Opened && n <= static_cast<int32_t>(reader.Records.size()) &&
-                         f <= reader.Records[n - 1].Values.size() && shape.Fields[f - 1].FieldType == 'C';
-    if (!decoded) return std::string();
-    const std::string& value = reader.Records[n - 1].Values[f - 1];
-    if (value == "(null)" || value.starts_with("(refused")) return std::string();
-    return ScreenBytesOf(value);
-  }
+  uint8_t LanguageDriver() const { return original.size() > 29 ? static_cast<uint8_t>(original[29]) : 0; }
 
   PreparedTable table;
   std::string original, memo;
@@ -164,8 +145,8 @@ TEST_P(RoundTrip, BrowsingEveryRecordShowsItsStoredValuesAndChangesNothing) {
     EXPECT_EQ(SnapshotText(grid, 45, 0, 7), deleted ? "Deleted" : "       ");
     const int32_t firstRow = count < 18 || r < 11 ? 1 : r - 10;
     const int row = 3 + (r - firstRow);
-    const std::string first = ScreenValue(reader, r, 1);
-    if (!first.empty() && !HasControlBytes(first)) {
+    const std::string first = ScreenBytesOf(ShownValue(shape.Fields[0], StoredField(reader, r, 1)), LanguageDriver());
+    if (!HasControlBytes(first)) {
       const size_t shown = std::min<size_t>(first.size(), 72);
       EXPECT_EQ(SnapshotText(grid, 2, row, static_cast<int>(shown)), first.substr(0, shown));
     }
@@ -175,8 +156,8 @@ TEST_P(RoundTrip, BrowsingEveryRecordShowsItsStoredValuesAndChangesNothing) {
     const Snapshot& list = screens[count + r];
     const size_t rows = std::min<size_t>(shape.Fields.size(), 20);
     for (uint16_t f = 1; f <= rows; ++f) {
-      const std::string value = ScreenValue(reader, r, f);
-      if (value.empty()) continue;
+      const std::string value =
+          ScreenBytesOf(ShownValue(shape.Fields[f - 1], StoredField(reader, r, f)), LanguageDriver());
       if (HasControlBytes(value)) break;
       const size_t fits = std::min<size_t>(value.size(), 63);
       EXPECT_EQ(SnapshotText(list, 16, 1 + f, static_cast<int>(fits)), value.substr(0, fits)) << "field " << f;
