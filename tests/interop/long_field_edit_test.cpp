@@ -132,7 +132,9 @@ Snapshot DialogOf(uint16_t length, const std::string& stored) {
   return program.Script().Snapshots.at(1);
 }
 
-uint16_t CellAt(const Snapshot& screen, int column, int row) { return screen.at(static_cast<size_t>(row) * 80 + column); }
+uint16_t CellAt(const Snapshot& screen, int column, int row) {
+  return screen.at(static_cast<size_t>(row) * 80 + column);
+}
 
 void ExpectDialogCells(const Snapshot& screen, int width, int fieldWidth, const std::string& value) {
   const int left = (80 - width) / 2;
