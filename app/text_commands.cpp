@@ -33,6 +33,9 @@ Keys in the editor:
   F4                   switch between browse and record mode
   F5                   go to a record by number
   F7                   search the records for a text
+  Shift-F7, Alt-F7     the last search's next match, from the field after
+                       the current one (Alt-F7 where a terminal sends no
+                       Shift-F7)
   F8                   mark or unmark the current record as deleted
   F9                   append a blank record
   Enter                edit the current field
@@ -46,7 +49,9 @@ Keys in the editor:
   F10, Esc             leave the editor
 
 Field types (what Enter does with the current field):
-  C                    character: edited as free text
+  C                    character: edited as free text; a field wider than
+                       the dialog is edited whole in an edit line that
+                       scrolls, marked where there is more text
   N                    numeric: edited as a number, stored right-aligned
   D                    date: shown and edited as MM/DD/YY
   L                    logical: T or F
