@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "app/memo_window.h"
+#include "app/read_only_refusal.h"
 #include "app/shared_table_notes.h"
 #include "app/table_characters.h"
 #include "input/masked_editor.h"
@@ -50,6 +51,8 @@ void EditCurrentField() {
   Text text;
   GetFieldText(App.Table, App.FieldNo, text);
   const FieldDesc& field = App.Table.Field(App.FieldNo);
+  // A memo is only shown; every other field's dialog would end in a write.
+  if (field.FieldType != 'M' && RefusedAsReadOnly()) return;
   bool store = false;
   // FoxPro's binary numbers would be turned into text and stored as such,
   // so they are refused like memo fields; memo and picture fields keep
