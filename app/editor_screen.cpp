@@ -15,6 +15,7 @@
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
 #include "table/base.h"
+#include "table/binary_fields.h"
 #include "table/file_facts.h"
 
 namespace {
@@ -97,21 +98,32 @@ Text ShownText(uint16_t fieldNo, const Text& stored) {
   }
 }
 
-// Field fieldNo of the record in RecordBuffer, as shown.
+// Field fieldNo of the record in RecordBuffer, as shown: FoxPro's binary
+// fields as their values, null fields as ".NULL.".
 Text ShownValue(uint16_t fieldNo) {
-  Text stored;
-  GetFieldText(App.Table, fieldNo, stored);
-  return ShownText(fieldNo, stored);
+  Text shown;
+  if (ShownAsValue(App.Table, fieldNo, shown)) return shown;
+  GetFieldText(App.Table, fieldNo, shown);
+  return ShownText(fieldNo, shown);
 }
 
 // Width of a grid cell's value area.
 uint16_t ValueWidth(uint16_t length) { return std::max<uint16_t>(static_cast<uint16_t>(length + 4), 11); }
 
+// The length the grid lays a field out by: its Length, or for a binary
+// field one that gives its widest value a cell of its own.
+uint16_t LayoutLength(uint16_t fieldNo) {
+  const FieldDesc& field = App.Table.Field(fieldNo);
+  const BinaryKind kind = BinaryKindOf(field);
+  if (kind == BinaryKind::None) return field.Length;
+  return static_cast<uint16_t>(BinaryShownWidth(kind) - 4);
+}
+
 // A grid value padded to its full width and, past 76 characters, cut to 72
 // followed by " >> ". Widths here can exceed a text's 255 characters.
 Text GridValue(uint16_t fieldNo) {
   Text value = ShownValue(fieldNo);
-  const uint16_t width = ValueWidth(App.Table.Field(fieldNo).Length);
+  const uint16_t width = ValueWidth(LayoutLength(fieldNo));
   // Counted in cells: a UTF-8 character of several bytes takes one.
   const CharacterSet characters = TableCharacters();
   value = PadToWidth(value, width, characters);
@@ -124,7 +136,7 @@ uint16_t DrawGridHeader() {
   uint16_t total = 0;
   uint16_t columns = 0;
   for (uint16_t f = App.FieldNo; f <= App.Table.FieldCount; ++f, ++columns) {
-    const uint16_t length = App.Table.Field(f).Length;
+    const uint16_t length = LayoutLength(f);
     if (columns >= 1 && uint16_t(total + std::max<uint16_t>(length, 11)) >= uint16_t(ScreenColumns - 6)) break;
     ViewPane.Attribute = NameAttr;
     ViewPane.CellWrite(" " + PadToWidth(FieldName(f), std::min(ValueWidth(length), MaxCellValue), TableCharacters()));
