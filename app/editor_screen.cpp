@@ -17,6 +17,7 @@
 #include "table/base.h"
 #include "table/binary_fields.h"
 #include "table/file_facts.h"
+#include "table/record_scan.h"
 
 namespace {
 
@@ -146,13 +147,24 @@ uint16_t DrawGridHeader() {
   return columns;
 }
 
-void DrawBrowseGrid() {
-  const uint16_t columns = DrawGridHeader();
+// The records the browse grid shows: from `First` to `Last` (none when
+// First > Last).
+struct GridRange {
+  int32_t First = 1;
+  int32_t Last = 0;
+};
+
+GridRange GridRecords() {
   const int32_t count = App.Table.RecordCount;
   const int32_t first = (count < 18 || App.RecordNo < 11) ? 1 : App.RecordNo - 10;
-  const int32_t last = static_cast<int32_t>(std::min<int64_t>(count, int64_t{first} + (GridRows - 1)));
-  for (int64_t r = first; r <= last; ++r) {
-    ReadRecord(App.Table, static_cast<int32_t>(r));
+  return {first, static_cast<int32_t>(std::min<int64_t>(count, int64_t{first} + (GridRows - 1)))};
+}
+
+void DrawBrowseGrid(const RecordScan& shown) {
+  const uint16_t columns = DrawGridHeader();
+  const GridRange rows = GridRecords();
+  for (int64_t r = rows.First; r <= rows.Last; ++r) {
+    ReadHeldRecord(App.Table, shown, static_cast<int32_t>(r));
     const bool deleted = RecordBufferDeleted();
     for (uint16_t k = 0; k < columns; ++k) {
       ViewPane.Attribute = MarkerAttr;
@@ -218,18 +230,27 @@ void DrawView() {
   ViewPane.Attribute = PaneAttr;
   ViewPane.ClearCellBuffer();
   const bool hasRecords = App.Table.RecordCount > 0;
-  if (hasRecords && App.Table.CurrentRecord != App.RecordNo) ReadRecord(App.Table, App.RecordNo);
+  // Every record this redraw reads is read at once: the grid's rows (which
+  // hold the current record) or the current record alone. Each is then
+  // taken as ReadRecord would take it, in the same order and with the same
+  // errors.
+  RecordScan shown;
+  if (hasRecords) {
+    const GridRange rows = App.BrowseMode ? GridRecords() : GridRange{App.RecordNo, App.RecordNo};
+    ReadRecordRange(App.Table, shown, std::min(rows.First, App.RecordNo), std::max(rows.Last, App.RecordNo));
+  }
+  if (hasRecords && App.Table.CurrentRecord != App.RecordNo) ReadHeldRecord(App.Table, shown, App.RecordNo);
   const bool deleted = hasRecords && RecordBufferDeleted();
   PutChars(45, 0, deleted ? DeletedText : NotDeletedText);
   // Names and values are the table's text; everything else the views write
   // there is ASCII, the same in every character set.
   ViewPane.Characters = TableCharacters();
   if (App.BrowseMode) {
-    DrawBrowseGrid();
+    DrawBrowseGrid(shown);
   } else {
     DrawRecordList(deleted);
   }
   ViewPane.Characters = PcCharacters;
   ViewPane.ShowCellBuffer(1, 2);
-  if (hasRecords) ReadRecord(App.Table, App.RecordNo);
+  if (hasRecords) ReadHeldRecord(App.Table, shown, App.RecordNo);
 }
