@@ -29,8 +29,9 @@ std::string WithCase(std::string text, bool upper) {
 
 std::unique_ptr<BlockFile> BlockFile::Open(const std::string& path) {
   int fd;
+  // Without waiting: a named pipe would wait for a writer.
   do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
   struct stat info {};
@@ -38,6 +39,7 @@ std::unique_ptr<BlockFile> BlockFile::Open(const std::string& path) {
     close(fd);
     return nullptr;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // The check reads from the start to the end once.
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return std::unique_ptr<BlockFile>(new BlockFile(fd, static_cast<uint64_t>(info.st_size)));

@@ -166,9 +166,11 @@ def check_files_that_are_no_tables(dorvex):
     with scratch_folder("check") as directory:
         folder = os.path.join(directory, "FOLDER.DBF")
         os.mkdir(folder)
+        fifo = os.path.join(directory, "PIPE.DBF")  # opening it to read must not wait for a writer
+        os.mkfifo(fifo)
         for path, text in [(os.path.join(directory, "NOSUCH.DBF"), "error: no such file"),
                            (folder, "error: a directory, not a table file"),
-                           ("/dev/null", "error: not a regular file")]:
+                           ("/dev/null", "error: not a regular file"), (fifo, "error: not a regular file")]:
             got, out, _ = check(dorvex, [path])
             assert got == 2 and out.startswith(f"{path}: {text}\n"), f"{path}: exit {got}\n{out}"
 

@@ -191,12 +191,15 @@ def check_open_error_hints(dorvex):
         os.chmod(read_only, 0o444)
         folder = os.path.join(directory, "FOLDER.DBF")
         os.mkdir(folder)
+        fifo = os.path.join(directory, "PIPE.DBF")  # opening it to read must not wait for a writer
+        os.mkfifo(fifo)
         cases = [
             ([read_only], "  The file is read-only: dorvex --read-only opens it for viewing"),
             ([os.path.join(directory, "NOSUCH.DBF")], "  There is no such file"),
             (["-r", os.path.join(directory, "NOSUCH.DBF")], "  There is no such file"),
             ([folder], "  That is a directory, not a table file"),
             (["/dev/null"], "  That is not a regular file"),
+            (["-r", fifo], "  That is not a regular file"),
         ]
         for arguments, hint in cases:
             with tmux_harness.Tmux() as tmux:
