@@ -28,10 +28,11 @@ std::string WithCase(std::string text, bool upper) {
 }  // namespace
 
 std::unique_ptr<BlockFile> BlockFile::Open(const std::string& path) {
+  // Only a regular file is opened: a named pipe would wait for a writer.
+  if (!IsRegularFile(path)) return nullptr;
   int fd;
-  // Without waiting: a named pipe would wait for a writer.
   do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
   struct stat info {};
@@ -39,7 +40,6 @@ std::unique_ptr<BlockFile> BlockFile::Open(const std::string& path) {
     close(fd);
     return nullptr;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // The check reads from the start to the end once.
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return std::unique_ptr<BlockFile>(new BlockFile(fd, static_cast<uint64_t>(info.st_size)));

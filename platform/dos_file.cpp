@@ -39,11 +39,13 @@ bool DosOpen(const char* name, uint8_t accessMode, uint16_t& handle) {
   int flags = O_RDONLY;
   if (accessMode == 1) flags = O_WRONLY;
   if (accessMode == 2) flags = O_RDWR;
+  // Only a regular file is opened: opening a named pipe for reading would
+  // wait for a writer, and it is no table file anyway.
+  struct stat before {};
+  if (stat(name, &before) != 0 || !S_ISREG(before.st_mode)) return false;
   int fd;
-  // Without waiting: opening a named pipe for reading would wait for a
-  // writer, and it is no table file anyway.
   do {
-    fd = open(name, flags | O_CLOEXEC | O_NONBLOCK);
+    fd = open(name, flags | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat info {};
@@ -53,7 +55,6 @@ bool DosOpen(const char* name, uint8_t accessMode, uint16_t& handle) {
     close(fd);
     return false;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // A file nobody may write is a read-only file, as DOS's read-only
   // attribute makes it: it is not opened for writing even where the kernel
   // would let the user (root) do so.
