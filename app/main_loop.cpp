@@ -76,11 +76,12 @@ struct Command {
 // The commands of both views. F10 and Esc leave the loop after their
 // (empty) command; F6 and every key not listed only redraw.
 constexpr Command Commands[] = {
-    {KeyEnter, EditCurrentField}, {KeyF1, ShowHelp},          {KeyF2, ShowFieldsInfo},  {KeyF3, ShowBaseInfo},
-    {KeyF4, ToggleView},          {KeyF5, GoToRecord},        {KeyF7, SearchBase},      {KeyF8, ToggleDeleted, true},
-    {KeyF9, Append, true},        {KeyRight, NextField},      {KeyLeft, PreviousField}, {KeyHome, FirstField},
-    {KeyEnd, LastField},          {KeyCtrlHome, FirstRecord}, {KeyCtrlEnd, LastRecord}, {KeyF10, NoCommand},
-    {KeyEsc, NoCommand},
+    {KeyEnter, EditCurrentField}, {KeyF1, ShowHelp},     {KeyF2, ShowFieldsInfo},    {KeyF3, ShowBaseInfo},
+    {KeyF4, ToggleView},          {KeyF5, GoToRecord},   {KeyF7, SearchBase},        {KeyShiftF7, FindNext},
+    {KeyAltF7, FindNext},  // for terminals that send no Shift-F7
+    {KeyF8, ToggleDeleted, true}, {KeyF9, Append, true}, {KeyRight, NextField},      {KeyLeft, PreviousField},
+    {KeyHome, FirstField},        {KeyEnd, LastField},   {KeyCtrlHome, FirstRecord}, {KeyCtrlEnd, LastRecord},
+    {KeyF10, NoCommand},          {KeyEsc, NoCommand},
 };
 
 void RunCommand(KeyCode key) {
