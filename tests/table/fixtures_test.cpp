@@ -86,10 +86,12 @@ TEST_P(FixtureTables, OpensAsTheHeaderSays) {
     return;
   }
   EXPECT_EQ(base.FieldCount, GetParam().Fields);
-  EXPECT_EQ(base.RecordCount, GetParam().Records);
+  // A count above the records the file holds whole shows the whole ones.
   const int32_t whole = GetParam().WholeRecords < 0 ? GetParam().Records : GetParam().WholeRecords;
-  for (int32_t n = 1; n <= base.RecordCount; ++n) {
-    EXPECT_EQ(ReadRecord(base, n), n <= whole ? BaseError::Ok : BaseError::ReadError) << "record " << n;
+  EXPECT_EQ(base.CountInHeader, static_cast<uint32_t>(GetParam().Records));
+  EXPECT_EQ(base.RecordCount, std::min(GetParam().Records, whole));
+  for (int32_t n = 1; n <= GetParam().Records; ++n) {
+    EXPECT_EQ(ReadRecord(base, n), n <= whole ? BaseError::Ok : BaseError::NotFound) << "record " << n;
     for (uint16_t field = 1; field <= base.FieldCount; ++field) {
       Text text;
       EXPECT_EQ(GetFieldText(base, field, text), BaseError::Ok);
