@@ -1,13 +1,15 @@
 // Enter: the current field of the current record edited in a dialog chosen
-// by its type letter (date, number, logical, free text; memo text shown
-// read-only; picture and FoxPro's binary fields refused), and the record
-// written back at once after Enter.
+// by its type letter (date, number, logical, free text, FoxPro's binary
+// numbers and date-times; memo text shown read-only; picture fields, null
+// values, autoincrement fields and other binary layouts refused), and the
+// record written back at once after Enter.
 #include "app/field_editing.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/binary_field_editing.h"
 #include "app/memo_window.h"
 #include "app/shared_table_notes.h"
 #include "app/table_characters.h"
@@ -51,9 +53,27 @@ void EditCurrentField() {
   GetFieldText(App.Table, App.FieldNo, text);
   const FieldDesc& field = App.Table.Field(App.FieldNo);
   bool store = false;
-  // FoxPro's binary numbers would be turned into text and stored as such,
-  // so they are refused like memo fields; memo and picture fields keep
-  // their own messages.
+  if (FieldIsNull(App.Table, App.FieldNo)) {
+    MessageBox(" Warning ", "I cannot edit .NULL. value");
+    return;
+  }
+  const BinaryKind kind = BinaryKindOf(field);
+  if (kind != BinaryKind::None) {
+    if (IsAutoIncrement(field)) {
+      MessageBox(" Warning ", "I cannot edit AUTOINCREMENT field");
+      return;
+    }
+    std::string bytes = FieldBytes(App.Table, App.FieldNo);
+    if (EditBinaryField(kind, bytes)) {
+      StoreFieldBytes(App.Table, App.FieldNo, bytes);
+      WriteRecord(App.Table, App.RecordNo, seen);
+      TellWhyNotWritten(App.Table);
+    }
+    return;
+  }
+  // Other binary layouts would be turned into text and stored as such, so
+  // they are refused like memo fields; memo and picture fields keep their
+  // own messages.
   if (field.FieldType != 'M' && field.FieldType != 'P' && IsBinaryField(field)) {
     MessageBox(" Warning ", "I cannot edit BINARY field");
     return;
