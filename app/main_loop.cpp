@@ -80,6 +80,8 @@ constexpr Command Commands[] = {
     {KeyF4, ToggleView},
     {KeyF5, GoToRecord},
     {KeyF7, SearchBase},
+    {KeyShiftF7, FindNext},
+    {KeyAltF7, FindNext},  // for terminals that send no Shift-F7
     {KeyF8, ToggleDeleted, true},
     {KeyF9, Append, true},
     {KeyRight, NextField},

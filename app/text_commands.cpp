@@ -33,6 +33,9 @@ Keys in the editor:
   F4                   switch between browse and record mode
   F5                   go to a record by number
   F7                   search the records for a text
+  Shift-F7, Alt-F7     the last search's next match, from the field after
+                       the current one (Alt-F7 where a terminal sends no
+                       Shift-F7)
   F8                   mark or unmark the current record as deleted
   F9                   append a blank record
   Enter                edit the current field
