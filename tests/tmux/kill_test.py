@@ -66,7 +66,7 @@ def traced_run(dorvex, command, directory):
     path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
     log_path = os.path.join(directory, "strace.log")
     with tmux_harness.Tmux() as tmux:
-        tmux.start(["strace", "-o", log_path, "-e", "trace=openat," + ",".join(WATCHED), dorvex, path])
+        tmux.start(tmux_harness.under_strace(["-o", log_path, "-e", "trace=openat," + ",".join(WATCHED), dorvex, path]))
         wait_counter(tmux, "1/3")
         run_command(tmux, command)
         if command == "f9":
@@ -85,8 +85,8 @@ def killed_run(dorvex, command, call):
     with scratch_folder("kill") as directory:
         path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
         with tmux_harness.Tmux() as tmux:
-            tmux.start(["strace", "-o", "/dev/null", "-e", f"trace={name}",
-                        "-e", f"inject={name}:signal=SIGKILL:when={number}", dorvex, path])
+            tmux.start(tmux_harness.under_strace(["-o", "/dev/null", "-e", f"trace={name}",
+                        "-e", f"inject={name}:signal=SIGKILL:when={number}", dorvex, path]))
             wait_counter(tmux, "1/3")
             run_command(tmux, command)
             status = tmux.wait_exit()
