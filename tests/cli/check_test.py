@@ -220,9 +220,9 @@ def check_writes_nothing(dorvex):
         with open(os.path.join(directory, "MEMO.CPG"), "wb") as file:
             file.write(b"UTF-8")
         log = os.path.join(directory, "trace")
-        subprocess.run(["strace", "-f", "-o", log, "-e",
+        subprocess.run(tmux_harness.under_strace(["-f", "-o", log, "-e",
                         "trace=open,openat,creat,write,pwrite64,writev,truncate,ftruncate,rename,renameat,"
-                        "renameat2,unlink,unlinkat,flock,fcntl,close", dorvex, "--check", path],
+                        "renameat2,unlink,unlinkat,flock,fcntl,close", dorvex, "--check", path]),
                        capture_output=True, stdin=subprocess.DEVNULL, timeout=60, check=False)
         ours = {}  # (pid, descriptor) -> a file of the folder
         opened = []
