@@ -1,17 +1,27 @@
-// Fuzz target: arbitrary bytes as the table file. The table is opened as
-// the program opens it and both views are drawn over its records and
-// fields; then the whole program runs over it with keys that only look.
-// Faults: any sanitizer report, and any change to the file, since nothing
-// here asks for one.
+// Fuzz target: arbitrary bytes as the table file and, when the input has
+// them (fuzz/table_input.h), as the memo file and the .cpg file beside it.
+// The table is opened as the program opens it, with the code page its
+// .cpg file or header byte 29 gives; both views are drawn over its records
+// and fields, every field's dialog is opened and left with Esc and every
+// memo shown in its window; then the whole program runs over it with keys
+// that only look: the fields list, the file facts, both views, a search and
+// its next match.
+// Faults: any sanitizer report, and any change to the three files, since
+// nothing here asks for one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/editor_screen.h"
+#include "app/field_editing.h"
+#include "app/memo_window.h"
 #include "app/program.h"
+#include "app/table_characters.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/table_input.h"
 #include "platform/bios_keys.h"
 #include "platform/pc.h"
 #include "table/base.h"
@@ -37,31 +47,65 @@ void DrawWith(bool browse, int32_t recordNo, uint32_t fieldNo) {
   DrawView();
 }
 
+// Keys for the dialogs opened from here: each takes one Esc (a message box
+// too), a memo window scrolls first. Keys one dialog leaves go to the next.
+void ScriptEscapes(FuzzRun& run, size_t count) {
+  while (run.Script().KeysLeft() < count) run.Script().Key(KeyEsc);
+}
+
+// Enter's dialog of every field of the first record and the memo window of
+// every memo field of the first records, each left with Esc.
+void OpenEveryDialog(FuzzRun& run, const std::vector<int32_t>& records) {
+  constexpr size_t RecordsWithMemos = 4;
+  for (uint32_t f = 1; f <= App.Table.FieldCount; ++f) {
+    DrawWith(false, records.front(), f);
+    ScriptEscapes(run, 2);
+    EditCurrentField();
+  }
+  for (size_t i = 0; i < std::min(records.size(), RecordsWithMemos); ++i)
+    for (uint16_t f = 1; f <= App.Table.FieldCount; ++f) {
+      if (App.Table.Field(f).FieldType != 'M') continue;
+      DrawWith(false, records[i], f);
+      run.Script().Keys({KeyPgDn, KeyDown, KeyEnd, KeyUp, KeyPgUp, KeyHome});
+      ScriptEscapes(run, 8);
+      ShowCurrentMemo(f);
+    }
+}
+
 // The browse grid from every field at the first and the last record (each
 // grid shows up to 19 records around the current one), the record list of
-// every listed record, and of the first record from every field. A failing
-// read ends the program as it would in a real run (ProgramExit).
+// every listed record, and of the first record from every field; then the
+// dialogs. A failing read ends the program as it would in a real run
+// (ProgramExit).
 void DrawEveryView(const std::string& path) {
+  FuzzRun run;
   try {
     TableEngine.StopOnError = true;
     App.ProgramArgument = path;
     OpenBase(App.Table, App.ProgramArgument);
+    FindCodePageOfTable("");
     OpenEditorScreen();
     const std::vector<int32_t> records = RecordsToList(App.Table.RecordCount);
     for (const int32_t r : {records.front(), records.back()})
       for (uint32_t f = 1; f <= App.Table.FieldCount; ++f) DrawWith(true, r, f);
     for (const int32_t r : records) DrawWith(false, r, 1);
     for (uint32_t f = 2; f <= App.Table.FieldCount; ++f) DrawWith(false, records.front(), f);
+    OpenEveryDialog(run, records);
     CloseEditorScreen();
     CloseBase(App.Table);
   } catch (const ProgramExit&) {
+  } catch (const ScriptExhausted&) {
   }
 }
 
-// Every window that shows facts, and the moves of both views.
+// Every window that shows facts, the moves of both views, and a search for
+// a digit with its next match (F6 only redraws, and closes the box a search
+// without a match leaves).
 void LookAround(const std::string& path) {
   FuzzRun run;
-  run.Script().Keys({KeyF3, KeyEsc, KeyF2, KeyEnd, KeyUp, KeyEsc, KeyCtrlEnd, KeyPgDn, KeyF4, KeyPgUp, KeyEnd, KeyF10});
+  run.Script().Keys({KeyF3, KeyEsc, KeyF2, KeyEnd, KeyUp, KeyEsc, KeyCtrlEnd, KeyPgDn, KeyF4, KeyPgUp, KeyEnd});
+  run.Script().Keys({KeyCtrlHome, KeyF7}).Type("1").Keys({KeyEnter, KeyF6, KeyShiftF7, KeyF6, KeyAltF7, KeyF6});
+  run.Script().Key(KeyF10);
   run.RunProgramOn(path);
 }
 
@@ -69,13 +113,22 @@ void LookAround(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = FuzzTablePath("draw");
-  WriteWholeFile(path, data, size);
-  const std::string before(reinterpret_cast<const char*>(data), size);
-  {
-    FuzzRun run;
-    DrawEveryView(path);
-  }
+  static const std::string stem = path.substr(0, path.size() - 4);
+  static const std::string dbt = stem + ".dbt";
+  static const std::string fpt = stem + ".fpt";
+  static const std::string cpg = stem + ".cpg";
+  const TableInput::Parts parts = TableInput::Split(std::string_view(reinterpret_cast<const char*>(data), size));
+  PlaceFile(path, true, parts.Table);
+  PlaceFile(dbt, parts.HasMemo && !parts.MemoIsFpt, parts.Memo);
+  PlaceFile(fpt, parts.HasMemo && parts.MemoIsFpt, parts.Memo);
+  PlaceFile(cpg, parts.HasCodePageFile, parts.CodePageFile);
+
+  DrawEveryView(path);
   LookAround(path);
-  if (ReadWholeFile(path) != before) FuzzFault("the file changed though nothing was edited");
+  if (!FileUnchanged(path, true, parts.Table)) FuzzFault("the table changed though nothing was edited");
+  if (!FileUnchanged(dbt, parts.HasMemo && !parts.MemoIsFpt, parts.Memo) ||
+      !FileUnchanged(fpt, parts.HasMemo && parts.MemoIsFpt, parts.Memo))
+    FuzzFault("the memo file changed");
+  if (!FileUnchanged(cpg, parts.HasCodePageFile, parts.CodePageFile)) FuzzFault("the .cpg file changed");
   return 0;
 }
