@@ -37,53 +37,6 @@ constexpr uint8_t MaxNumberWidth = 41;
 
 void WarnTooLong() { MessageBox(" Warning ", "Line is Too Long"); }
 
-}  // namespace
-
-void EditCurrentField() {
-  if (App.Table.RecordCount == 0) {
-    MessageBox(" WARNING ", "Base is Empty");
-    return;
-  }
-  // The record as shown: the write goes ahead only if the file still holds it.
-  const std::vector<uint8_t> seen = App.Table.RecordBuffer;
-  Text text;
-  GetFieldText(App.Table, App.FieldNo, text);
-  const FieldDesc& field = App.Table.Field(App.FieldNo);
-  bool store = false;
-  // FoxPro's binary numbers would be turned into text and stored as such,
-  // so they are refused like memo fields; memo and picture fields keep
-  // their own messages.
-  if (field.FieldType != 'M' && field.FieldType != 'P' && IsBinaryField(field)) {
-    MessageBox(" Warning ", "I cannot edit BINARY field");
-    return;
-  }
-  switch (field.FieldType) {
-    case 'M':
-      ShowCurrentMemo(App.FieldNo);
-      break;
-    case 'P':
-      MessageBox(" Warning ", "I cannot edit PICTURE field");
-      break;
-    case 'D':
-      store = EditDateDialog(text);
-      break;
-    case 'N':
-      store = EditNumberDialog(text, static_cast<uint8_t>(field.Length), field.Decimals);
-      break;
-    case 'L':
-      store = EditLogicalDialog(text);
-      break;
-    default:
-      store = EditStringDialog(text, field.Length);
-      break;
-  }
-  if (store) {
-    PutFieldText(App.Table, App.FieldNo, text);
-    WriteRecord(App.Table, App.RecordNo, seen);
-    TellWhyNotWritten(App.Table);
-  }
-}
-
 bool EditStringDialog(Text& text, uint16_t length) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   bool stored = false;
@@ -177,4 +130,51 @@ bool EditLogicalDialog(Text& text) {
     text[0] = value;
   }
   return true;
+}
+
+}  // namespace
+
+void EditCurrentField() {
+  if (App.Table.RecordCount == 0) {
+    MessageBox(" WARNING ", "Base is Empty");
+    return;
+  }
+  // The record as shown: the write goes ahead only if the file still holds it.
+  const std::vector<uint8_t> seen = App.Table.RecordBuffer;
+  Text text;
+  GetFieldText(App.Table, App.FieldNo, text);
+  const FieldDesc& field = App.Table.Field(App.FieldNo);
+  bool store = false;
+  // FoxPro's binary numbers would be turned into text and stored as such,
+  // so they are refused like memo fields; memo and picture fields keep
+  // their own messages.
+  if (field.FieldType != 'M' && field.FieldType != 'P' && IsBinaryField(field)) {
+    MessageBox(" Warning ", "I cannot edit BINARY field");
+    return;
+  }
+  switch (field.FieldType) {
+    case 'M':
+      ShowCurrentMemo(App.FieldNo);
+      break;
+    case 'P':
+      MessageBox(" Warning ", "I cannot edit PICTURE field");
+      break;
+    case 'D':
+      store = EditDateDialog(text);
+      break;
+    case 'N':
+      store = EditNumberDialog(text, static_cast<uint8_t>(field.Length), field.Decimals);
+      break;
+    case 'L':
+      store = EditLogicalDialog(text);
+      break;
+    default:
+      store = EditStringDialog(text, field.Length);
+      break;
+  }
+  if (store) {
+    PutFieldText(App.Table, App.FieldNo, text);
+    WriteRecord(App.Table, App.RecordNo, seen);
+    TellWhyNotWritten(App.Table);
+  }
 }

@@ -168,8 +168,6 @@ std::optional<int32_t> ParseRecordNumber(const Text& answer) {
   return static_cast<int32_t>(bits);
 }
 
-}  // namespace
-
 bool SearchPrompt(Text& text, uint8_t width) {
   PopupWindow window;
   OpenPopup(window, 46, 3, "", 1, 23, 31, 26);
@@ -179,6 +177,8 @@ bool SearchPrompt(Text& text, uint8_t width) {
   ClosePopup(window);
   return key != KeyEsc;
 }
+
+}  // namespace
 
 void SearchBase() {
   const int32_t count = App.Table.RecordCount;

@@ -6,5 +6,4 @@
 #include "text/text_utils.h"
 
 void SearchBase();
-bool SearchPrompt(Text& text, uint8_t width);
 void GoToRecord();

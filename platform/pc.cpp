@@ -25,6 +25,13 @@ Backend* backend = nullptr;
 
 constexpr uint8_t InsScanCode = 0x52;
 
+// Puts a key word into the buffer as the keyboard interrupt does: an Ins key
+// (scan code 52h) flips the Insert bit of KeyboardFlags as it arrives.
+void BiosTakeKeystroke(uint16_t keyWord) {
+  if ((keyWord >> 8) == InsScanCode) KeyboardFlags ^= InsertBit;
+  keyBuffer.push_back(keyWord);
+}
+
 }  // namespace
 
 CellWord VideoRead(uint32_t cellIndex) { return cellIndex < VideoCellCount ? videoMemory[cellIndex] : BlankCell; }
@@ -59,11 +66,6 @@ void BiosSetCursorShape(uint8_t firstLine, uint8_t lastLine) {
 
 uint8_t BiosCursorFirstLine() { return cursorFirstLine; }
 uint8_t BiosCursorLastLine() { return cursorLastLine; }
-
-void BiosTakeKeystroke(uint16_t keyWord) {
-  if ((keyWord >> 8) == InsScanCode) KeyboardFlags ^= InsertBit;
-  keyBuffer.push_back(keyWord);
-}
 
 uint16_t BiosWaitKey() {
   while (keyBuffer.empty()) BiosTakeKeystroke(backend->WaitForKey());

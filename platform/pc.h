@@ -72,9 +72,6 @@ bool BiosKeyPending();
 // `calls` calls of BiosKeyPending at once, ending at the first that finds a
 // key waiting: returns how many found none (`calls` when none did).
 uint64_t BiosKeyPendingCalls(uint64_t calls);
-// Puts a key word into the buffer as the keyboard interrupt does: an Ins key
-// (scan code 52h) flips the Insert bit of KeyboardFlags as it arrives.
-void BiosTakeKeystroke(uint16_t keyWord);
 
 // ---- Bell and program end -------------------------------------------------
 void BiosBell();
