@@ -42,7 +42,7 @@ struct AppState {
   int32_t RecordNo = 1;    // current record, from 1 (0 in an empty table after PgDn or Ctrl-End)
   uint16_t FieldNo = 1;    // current field, from 1
   bool BrowseMode = true;  // true: records as rows; false: one record's fields as rows
-  Text SearchText;         // the last search, offered again by the next one
+  Text SearchText;         // the last search as typed (UTF-8), offered again by the next one
 };
 
 // The one run state of the program.

@@ -5,14 +5,15 @@
 #include "app/field_editing.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/memo_window.h"
 #include "app/shared_table_notes.h"
+#include "app/table_characters.h"
 #include "input/masked_editor.h"
 #include "input/numeric_editor.h"
+#include "platform/dos_clock.h"
 #include "screen/console.h"
 #include "screen/popup.h"
 #include "table/base.h"
@@ -40,7 +41,9 @@ void WarnTooLong() { MessageBox(" Warning ", "Line is Too Long"); }
 bool EditStringDialog(Text& text, uint16_t length) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   bool stored = false;
-  if (text.size() > MaxEditedText) {
+  // The text's characters, each one cell, however many bytes UTF-8 takes.
+  const CharacterSet characters = TableCharacters();
+  if (ShownWidth(text, characters) > MaxEditedText) {
     WarnTooLong();
   } else {
     const uint8_t width = static_cast<uint8_t>(std::min<size_t>(length, MaxEditedText));
@@ -51,7 +54,9 @@ bool EditStringDialog(Text& text, uint16_t length) {
     const KeyCode key = EditText(text, {.Column = static_cast<uint8_t>((windowWidth - 2 - width) / 2 + 1),
                                         .Row = 1,
                                         .Width = width,
-                                        .ValueAttr = ValueAttr});
+                                        .ValueAttr = ValueAttr,
+                                        .Characters = characters,
+                                        .StoredLimit = length});
     stored = key != KeyEsc;
     ClosePopup(window);
   }
@@ -65,19 +70,32 @@ bool EditDateDialog(Text& text) {
   OpenPopup(window, 40, 3, Text(), DialogStyle, FrameAttr, FrameAttr, InsideAttr);
   ShowPopup(window, 20, DialogRow);
   ConsoleWrite("      Edit Date : ");
-  // The shown form has no century. The stored one is kept when it is two
-  // digits; only a date without one gets 19.
-  const bool hasCentury = text.size() >= 2 && std::isdigit(static_cast<unsigned char>(text[0])) &&
-                          std::isdigit(static_cast<unsigned char>(text[1]));
-  const Text century = hasCentury ? text.substr(0, 2) : Text("19");
-  text = DbfDateToDisplay(text).substr(0, 8);
-  const KeyCode key = EditDate(text, {.Column = 22, .Row = 1, .ValueAttr = ValueAttr});
-  // A date left without a digit stays blank: "19" and six blanks is no date
-  // any reader takes.
-  const bool blank = text.find_first_of("0123456789") == Text::npos;
-  text = blank ? Text(8, ' ') : (century + DisplayDateToDbf(text).substr(2)).substr(0, 8);
+  const Text stored = text;
+  Text shown = DbfDateToDisplay(text).substr(0, 8);
+  // Enter takes only a date every reader takes: a real calendar date, or
+  // the empty date (eight blanks) when no digit is left. Anything else is
+  // refused and edited on as typed.
+  bool store = false;
+  while (true) {
+    const KeyCode key = EditDate(shown, {.Column = 22, .Row = 1, .ValueAttr = ValueAttr, .BlankKey = KeyCtrlY});
+    if (key == KeyEsc) break;
+    const ShownDateState state = StateOfShownDate(shown);
+    if (state == ShownDateState::Blank) {
+      text = Text(8, ' ');
+      store = true;
+      break;
+    }
+    const Text date = state == ShownDateState::Complete ? ShownDateToDbf(shown, stored, DosGetDate().Year) : Text();
+    if (IsCalendarDate(date)) {
+      text = date;
+      store = true;
+      break;
+    }
+    MessageBox(" Warning ", state == ShownDateState::Partial ? "Date is Incomplete" : "Not a Calendar Date");
+    ShowPopup(window, 20, DialogRow);  // the console back inside the dialog
+  }
   ClosePopup(window);
-  return key != KeyEsc;
+  return store;
 }
 
 bool EditNumberDialog(Text& text, uint8_t length, uint8_t decimals) {
@@ -169,6 +187,11 @@ void EditCurrentField() {
       store = EditLogicalDialog(text);
       break;
     default:
+      // The user cannot save a value they could not see.
+      if (const ShowFault fault = FirstShowFault(text, TableCharacters()); fault != ShowFault::None) {
+        MessageBox(" Warning ", ShowFaultMessage(fault));
+        break;
+      }
       store = EditStringDialog(text, field.Length);
       break;
   }

@@ -12,7 +12,9 @@
 
 #include "app/app_state.h"
 #include "app/block_search.h"
+#include "app/table_characters.h"
 #include "input/masked_editor.h"
+#include "platform/display_text.h"
 #include "screen/console.h"
 #include "screen/popup.h"
 #include "table/base.h"
@@ -100,10 +102,10 @@ bool PassRecords(ProgressFigure& figure, int64_t& record, int64_t until, int32_t
 // searched at once; a record the block reader cannot give (the file ends or
 // fails inside it) is read by itself and tested field by field, so that
 // ReadRecord reports it. RecordBuffer ends holding the last record scanned.
-ScanEnd ScanForText(int64_t start, uint16_t startField) {
+ScanEnd ScanForText(const Text& searched, int64_t start, uint16_t startField) {
   const int32_t count = App.Table.RecordCount;
   RecordScan scan;
-  BlockSearch search(App.Table, App.SearchText);
+  BlockSearch search(App.Table, searched);
   ProgressFigure figure{count};
   int64_t record = start;
   uint16_t fromField = startField;
@@ -121,8 +123,8 @@ ScanEnd ScanForText(int64_t start, uint16_t startField) {
       return {record, match.Field};
     }
     ScanRecord(App.Table, scan, n);
-    const uint16_t field = FirstFieldHolding(App.Table, App.Table.RecordBuffer.data(), App.Table.RecordBuffer.size(),
-                                             App.SearchText, fromField);
+    const uint16_t field =
+        FirstFieldHolding(App.Table, App.Table.RecordBuffer.data(), App.Table.RecordBuffer.size(), searched, fromField);
     ShowProgress(figure, record);
     if (field != 0) return {record, field};
     ++record;
@@ -173,7 +175,12 @@ bool SearchPrompt(Text& text, uint8_t width) {
   OpenPopup(window, 46, 3, "", 1, 23, 31, 26);
   ShowPopup(window, 17, 8);
   ConsoleWrite(" What Search : ");
-  const KeyCode key = EditText(text, {.Column = 16, .Row = 1, .Width = width, .ValueAttr = SearchValueAttribute});
+  const KeyCode key = EditText(text, {.Column = 16,
+                                      .Row = 1,
+                                      .Width = width,
+                                      .ValueAttr = SearchValueAttribute,
+                                      .Characters = EncodingOfNumber(Utf8CodePage),
+                                      .StoredLimit = MaxTextLength});
   ClosePopup(window);
   return key != KeyEsc;
 }
@@ -189,6 +196,12 @@ void SearchBase() {
   // 64-bit, so that stepping past the last of 2^31 - 1 records cannot wrap.
   const int64_t record = App.RecordNo;
   if (!SearchPrompt(App.SearchText, SearchTextWidth)) return;
+  // Converted once; a text the table's code page cannot hold is in no record.
+  Text searched;
+  if (!StoredTextInTable(App.SearchText, searched)) {
+    MessageBox("", "\"" + ScreenTextFromUtf8(App.SearchText) + "\" Not Found !");
+    return;
+  }
 
   PopupWindow progress;
   OpenPopup(progress, 40, 5, " Wait ", 2, 112, 112, 112);
@@ -196,14 +209,14 @@ void SearchBase() {
   MoveConsoleCursor(10, 2);
   ConsoleWrite("Scaning ... ");
 
-  const ScanEnd end = ScanForText(record, 1);
+  const ScanEnd end = ScanForText(searched, record, 1);
   ClosePopup(progress);
 
   if (end.Field != 0) {
     App.RecordNo = static_cast<int32_t>(end.Record);
     App.FieldNo = end.Field;
   } else if (end.Record > count) {
-    MessageBox("", "\"" + App.SearchText + "\" Not Found !");
+    MessageBox("", "\"" + ScreenTextFromUtf8(App.SearchText) + "\" Not Found !");
   } else {
     MessageBox("", "Interrupt by User");
   }

@@ -16,6 +16,11 @@ CharacterSet TableCharacters() {
   return encoding->Number == screenPage ? PcCharacters : encoding;
 }
 
+bool StoredTextInTable(const Text& typed, Text& stored) {
+  const TableEncoding* encoding = App.CodePage.Encoding;
+  return StoredTextFromUtf8(encoding != nullptr ? *encoding : *EncodingOfNumber(DefaultCodePage), typed, stored);
+}
+
 Text ShowFaultMessage(ShowFault fault) {
   switch (fault) {
     case ShowFault::NotInPage:

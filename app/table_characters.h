@@ -18,6 +18,10 @@ void FindCodePageOfTable(const std::string& optionName);
 // table's encoding otherwise.
 CharacterSet TableCharacters();
 
+// A typed text (UTF-8) in the table's code page; false when the code page
+// lacks one of its characters.
+bool StoredTextInTable(const Text& typed, Text& stored);
+
 // The message Enter shows for a field whose text cannot be shown as it is
 // stored (cut to the message box's 38 columns).
 Text ShowFaultMessage(ShowFault fault);

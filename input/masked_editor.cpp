@@ -2,6 +2,7 @@
 // keys it shares with the numeric editor.
 #include "input/masked_editor.h"
 
+#include "input/edit_characters.h"
 #include "platform/pc.h"
 #include "screen/console.h"
 #include "screen/direct_screen.h"
@@ -21,6 +22,7 @@ struct MaskedEdit {
   int CursorColumn = 1;  // X: the cursor's column, FirstColumn..LastColumn
   uint8_t Width = 0;
   bool FreeEdit = false;
+  EditCharacters* Characters = nullptr;  // of the value being edited
 };
 
 bool InsertStateOn() { return (KeyboardFlags & InsertBit) != 0; }
@@ -36,18 +38,31 @@ void PutMaskedChar(MaskedEdit& edit, char ch, bool fixedCharacter) {
   const bool inserting = edit.FreeEdit && InsertStateOn() && !fixedCharacter;
   if (inserting && edit.Content.size() >= edit.Width) return;
   const size_t p = CursorPosition(edit);
-  if (p > edit.Content.size()) {
-    edit.Content = PadRight(edit.Content, static_cast<uint8_t>(p - 1)) + ch;  // blanks fill the gap
+  Text content = edit.Content;
+  if (p > content.size()) {
+    content = PadRight(content, static_cast<uint8_t>(p - 1)) + ch;  // blanks fill the gap
   } else if (inserting) {
-    edit.Content.insert(p - 1, 1, ch);
+    content.insert(p - 1, 1, ch);
   } else {
-    edit.Content[p - 1] = ch;
+    content[p - 1] = ch;
   }
+  // A UTF-8 value takes only as many characters as its bytes hold.
+  if (!edit.Characters->Fits(content)) return;
+  edit.Content = content;
   if (edit.CursorColumn < edit.LastColumn) ++edit.CursorColumn;
 }
 
 // A typed key judged by the mask character at the cursor. Positions past
 // the field or past the mask take nothing.
+// A key word's character that a user types as a character. Keys that have
+// none (Alt-a, Ctrl-Left, Shift-F1 give 0) and the control characters
+// (Ctrl-A 01h, Ctrl-V 16h, Ctrl-Backspace 7Fh) are no text: stored, they
+// would make a field a reader takes for null or a search that misses.
+bool IsTypedCharacter(char c) {
+  const auto code = static_cast<uint8_t>(c);
+  return code >= 0x20 && code != 0x7F;
+}
+
 void EnterCharacter(MaskedEdit& edit, const EditMask& mask, char c) {
   const size_t p = CursorPosition(edit);
   if (p > edit.Width || p > mask.size()) return;
@@ -59,10 +74,21 @@ void EnterCharacter(MaskedEdit& edit, const EditMask& mask, char c) {
   } else if (m == 'a') {
     if (IsLatinLetter(c)) PutMaskedChar(edit, LowerCase(c), false);
   } else if (m == 'Z') {
-    PutMaskedChar(edit, c, false);
+    if (IsTypedCharacter(c)) PutMaskedChar(edit, c, false);
   } else {
     PutMaskedChar(edit, m, true);
   }
+}
+
+// A field of blanks but for the mask's fixed characters.
+Text BlankUnderMask(const EditMask& mask, uint8_t width) {
+  Text blank(width, ' ');
+  for (size_t i = 0; i < blank.size() && i < mask.size(); ++i) {
+    const char m = mask[i];
+    const bool takesEntry = (m >= '0' && m <= '9') || m == 'A' || m == 'a' || m == 'Z';
+    if (!takesEntry) blank[i] = m;
+  }
+  return blank;
 }
 
 // The farthest column Right can take the cursor to.
@@ -75,7 +101,9 @@ int FarthestColumn(const MaskedEdit& edit, bool freeCursor) {
 void ShowField(const MaskedEdit& edit, uint8_t row, uint8_t valueAttr) {
   TextAttribute = valueAttr;
   MoveConsoleCursor(static_cast<uint8_t>(edit.FirstColumn), row);
+  TextCharacters = edit.Characters->Shown();
   ConsoleWrite(PadRight(edit.Content, edit.Width));
+  TextCharacters = PcCharacters;
   if (edit.CursorColumn <= 255) MoveConsoleCursor(static_cast<uint8_t>(edit.CursorColumn), row);
 }
 
@@ -119,14 +147,20 @@ KeyCode EditMasked(Text& value, const MaskedEditOptions& options) {
   const bool exitOnKeys = options.ExitOnKeys;
   const bool leaveOnEdge = options.LeaveOnEdge;
   const uint8_t row = options.Row;
+  EditCharacters characters(options.Characters, options.StoredLimit);
   MaskedEdit edit;
   edit.Width = width;
   edit.FreeEdit = freeEdit;
+  edit.Characters = &characters;
   // A value longer than the field is cut to it, so that Content always fits.
-  edit.Content = value.size() > width ? value.substr(0, width) : value;
+  const Text working = characters.FromStored(value);
+  edit.Content = working.size() > width ? working.substr(0, width) : working;
 
+  // The prompt is ASCII, the same in every character set.
+  TextCharacters = characters.Shown();
   edit.FirstColumn = WritePromptAndField(options.Column, row, options.Prompt, options.PromptAttr,
                                          PadRight(edit.Content, width), options.ValueAttr);
+  TextCharacters = PcCharacters;
   // The field's last column: where the write above leaves the cursor, less
   // one, whenever the field fits on its row as the callers ensure.
   edit.LastColumn = edit.FirstColumn + width - 1;
@@ -146,6 +180,9 @@ KeyCode EditMasked(Text& value, const MaskedEditOptions& options) {
 
     if (IsExitKey(key) && exitOnKeys) {
       done = true;
+    } else if (options.BlankKey != 0 && key == options.BlankKey) {
+      edit.Content = BlankUnderMask(options.Mask, width);
+      edit.CursorColumn = edit.FirstColumn;
     } else if (key == KeyHome) {
       if (edit.CursorColumn > edit.FirstColumn) {
         edit.CursorColumn = edit.FirstColumn;
@@ -189,12 +226,14 @@ KeyCode EditMasked(Text& value, const MaskedEditOptions& options) {
       done = true;
     } else if (key == KeyIns) {
       // The BIOS has flipped the Insert bit; the next pass shapes the cursor.
+    } else if (const std::optional<char> ch = characters.ByteForKey(key, edit.Content)) {
+      EnterCharacter(edit, options.Mask, *ch);
     } else {
-      EnterCharacter(edit, options.Mask, CharacterOf(key));
+      BiosBell();  // a character the value's code page lacks
     }
   }
 
-  if (key != KeyEsc) value = edit.Content;
+  if (key != KeyEsc) value = characters.ToStored(edit.Content);
   return key;
 }
 
@@ -209,7 +248,8 @@ KeyCode EditDate(Text& value, const DateEditOptions& options) {
                             .FreeEdit = false,
                             .FreeCursor = true,
                             .ExitOnKeys = options.ExitOnKeys,
-                            .LeaveOnEdge = options.LeaveOnEdge});
+                            .LeaveOnEdge = options.LeaveOnEdge,
+                            .BlankKey = options.BlankKey});
 }
 
 KeyCode EditText(Text& value, const TextEditOptions& options) {
@@ -223,5 +263,7 @@ KeyCode EditText(Text& value, const TextEditOptions& options) {
                             .FreeEdit = true,
                             .FreeCursor = true,
                             .ExitOnKeys = options.ExitOnKeys,
-                            .LeaveOnEdge = options.LeaveOnEdge});
+                            .LeaveOnEdge = options.LeaveOnEdge,
+                            .Characters = options.Characters,
+                            .StoredLimit = options.StoredLimit});
 }

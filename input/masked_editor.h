@@ -3,12 +3,14 @@
 // position:
 //   '0'..'9'  a digit from '0' up to that digit
 //   'A' / 'a' a Latin letter, stored upper / lower case
-//   'Z'       any character code, control characters and 0 included
+//   'Z'       any character a user types: not 00h-1Fh nor 7Fh (keys without
+//             a character and control keys are ignored)
 //   other     a fixed character: any entry stores the mask character itself
 #pragma once
 
 #include <cstdint>
 
+#include "screen/table_text.h"
 #include "text/keys.h"
 #include "text/text_utils.h"
 
@@ -28,6 +30,15 @@ struct MaskedEditOptions {
   bool FreeCursor = false;   // Right may move past the end of the text
   bool ExitOnKeys = false;   // an exit key (IsExitKey) ends editing
   bool LeaveOnEdge = false;  // Left, Right, Home, End at an edge end editing
+  // The value's characters: the PC's own, or a table's (screen/table_text.h),
+  // each character one position however many bytes it is stored in. A typed
+  // character the value's code page lacks, or the screen cannot show, is
+  // refused with the bell.
+  CharacterSet Characters = PcCharacters;
+  uint16_t StoredLimit = 0;  // the most bytes the stored value may take; 0: Width
+  // A key that blanks the field: every position but the mask's fixed
+  // characters becomes a blank and the cursor goes to the first one. 0: none.
+  KeyCode BlankKey = 0;
 };
 
 // Edits value under options: writes the prompt in PromptAttr, then the
@@ -52,6 +63,8 @@ struct TextEditOptions {
   uint8_t ValueAttr = 0;
   bool ExitOnKeys = false;
   bool LeaveOnEdge = false;
+  CharacterSet Characters = PcCharacters;
+  uint16_t StoredLimit = 0;
 };
 
 struct DateEditOptions {
@@ -62,6 +75,7 @@ struct DateEditOptions {
   uint8_t ValueAttr = 0;
   bool ExitOnKeys = false;
   bool LeaveOnEdge = false;
+  KeyCode BlankKey = 0;  // blanks the date to "  /  /  "
 };
 
 // MM/DD/YY under the mask "19/39/99": width 8, no free editing, free cursor.

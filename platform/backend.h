@@ -38,6 +38,11 @@ class Backend {
     return polls;
   }
 
+  // The character the key word last returned by WaitForKey, PollKey or
+  // PollKeys typed when that word is KeyOtherCharacter (a character the
+  // screen's code page lacks); 0 otherwise.
+  virtual char32_t OtherCharacter() const { return 0; }
+
   virtual void Bell() = 0;
 
   // The program is ending with this exit code: give the terminal back and

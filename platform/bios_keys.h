@@ -41,6 +41,11 @@ constexpr uint16_t KeyCtrlHome = 0x7700;
 constexpr uint16_t KeyAlt1 = 0x7800;  // Alt-1 .. Alt-9, Alt-0: 0x7800 .. 0x8100
 constexpr uint16_t KeyAlt0 = 0x8100;
 constexpr uint16_t KeyShiftF1 = 0x5400;
+// A typed character the screen's code page has no byte for (a Latin letter
+// with an accent under code page 866, say): no character byte, a scan code
+// no key has; BiosOtherCharacter tells which character it was.
+constexpr uint16_t KeyOtherCharacter = 0xFE00;
+constexpr uint16_t KeyCtrlY = 0x1519;  // the date dialog's key that blanks the date
 
 constexpr uint16_t KeyFunction(int n) { return static_cast<uint16_t>(KeyF1 + (n - 1) * 0x100); }
 constexpr uint16_t KeyAltFunction(int n) { return static_cast<uint16_t>(KeyAltF1 + (n - 1) * 0x100); }

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "platform/backend.h"
+#include "platform/bios_keys.h"
 
 uint8_t VideoModeByte = 3;
 uint16_t ScreenColumns = 80;
@@ -19,18 +20,16 @@ uint8_t cursorColumn = 0;
 uint8_t cursorRow = 0;
 uint8_t cursorFirstLine = 6;
 uint8_t cursorLastLine = 7;
-std::deque<uint16_t> keyBuffer;
+struct Keystroke {
+  uint16_t KeyWord;
+  char32_t OtherCharacter;
+};
+std::deque<Keystroke> keyBuffer;
+char32_t lastOtherCharacter = 0;
 std::string closingLine;
 Backend* backend = nullptr;
 
 constexpr uint8_t InsScanCode = 0x52;
-
-// Puts a key word into the buffer as the keyboard interrupt does: an Ins key
-// (scan code 52h) flips the Insert bit of KeyboardFlags as it arrives.
-void BiosTakeKeystroke(uint16_t keyWord) {
-  if ((keyWord >> 8) == InsScanCode) KeyboardFlags ^= InsertBit;
-  keyBuffer.push_back(keyWord);
-}
 
 }  // namespace
 
@@ -67,16 +66,27 @@ void BiosSetCursorShape(uint8_t firstLine, uint8_t lastLine) {
 uint8_t BiosCursorFirstLine() { return cursorFirstLine; }
 uint8_t BiosCursorLastLine() { return cursorLastLine; }
 
-uint16_t BiosWaitKey() {
-  while (keyBuffer.empty()) BiosTakeKeystroke(backend->WaitForKey());
-  const uint16_t keyWord = keyBuffer.front();
-  keyBuffer.pop_front();
-  return keyWord;
+void BiosTakeKeystroke(uint16_t keyWord, char32_t otherCharacter) {
+  if ((keyWord >> 8) == InsScanCode) KeyboardFlags ^= InsertBit;
+  keyBuffer.push_back({keyWord, keyWord == KeyOtherCharacter ? otherCharacter : 0});
 }
+
+uint16_t BiosWaitKey() {
+  while (keyBuffer.empty()) {
+    const uint16_t keyWord = backend->WaitForKey();
+    BiosTakeKeystroke(keyWord, backend->OtherCharacter());
+  }
+  const Keystroke keystroke = keyBuffer.front();
+  keyBuffer.pop_front();
+  lastOtherCharacter = keystroke.OtherCharacter;
+  return keystroke.KeyWord;
+}
+
+char32_t BiosOtherCharacter() { return lastOtherCharacter; }
 
 bool BiosKeyPending() {
   uint16_t keyWord = 0;
-  if (keyBuffer.empty() && backend->PollKey(keyWord)) BiosTakeKeystroke(keyWord);
+  if (keyBuffer.empty() && backend->PollKey(keyWord)) BiosTakeKeystroke(keyWord, backend->OtherCharacter());
   return !keyBuffer.empty();
 }
 
@@ -84,7 +94,7 @@ uint64_t BiosKeyPendingCalls(uint64_t calls) {
   if (calls == 0 || !keyBuffer.empty()) return 0;
   uint16_t keyWord = 0;
   const uint64_t quiet = backend->PollKeys(calls, keyWord);
-  if (quiet < calls) BiosTakeKeystroke(keyWord);
+  if (quiet < calls) BiosTakeKeystroke(keyWord, backend->OtherCharacter());
   return quiet;
 }
 
@@ -101,6 +111,7 @@ void ResetPc(uint8_t startMode) {
   cursorFirstLine = 6;
   cursorLastLine = 7;
   keyBuffer.clear();
+  lastOtherCharacter = 0;
   KeyboardFlags = 0;
   closingLine.clear();
 }

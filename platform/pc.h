@@ -67,11 +67,18 @@ uint8_t BiosCursorLastLine();
 // ---- Keyboard (INT 16h) ---------------------------------------------------
 // Waits until a key word is in the buffer and removes it.
 uint16_t BiosWaitKey();
+// The character of the key word BiosWaitKey last returned when that was
+// KeyOtherCharacter; 0 otherwise.
+char32_t BiosOtherCharacter();
 // True when a key word is waiting; it stays in the buffer. Never blocks.
 bool BiosKeyPending();
 // `calls` calls of BiosKeyPending at once, ending at the first that finds a
 // key waiting: returns how many found none (`calls` when none did).
 uint64_t BiosKeyPendingCalls(uint64_t calls);
+// Puts a key word into the buffer as the keyboard interrupt does: an Ins key
+// (scan code 52h) flips the Insert bit of KeyboardFlags as it arrives.
+// A KeyOtherCharacter word carries its character along.
+void BiosTakeKeystroke(uint16_t keyWord, char32_t otherCharacter = 0);
 
 // ---- Bell and program end -------------------------------------------------
 void BiosBell();

@@ -80,6 +80,10 @@ Cell CellForCharacter(char32_t codePoint, uint8_t attribute) {
 ShownCharacter ShowCharacterAt(const Text& text, size_t at, CharacterSet characters, uint8_t attribute) {
   const auto byte = static_cast<uint8_t>(text[at]);
   if (characters == PcCharacters) return {MakeCell(static_cast<char>(byte), attribute), 1, ShowFault::None};
+  if (!characters->IsUtf8() && characters->Number == ChangingPageNumber) {
+    const StoredCharacter stored = ReadStoredCharacter(*characters, std::string_view(text).substr(at, 1));
+    return {CellForCharacter(stored.CodePoint, attribute), 1, FaultOf(stored.Fault)};
+  }
   if (!characters->IsUtf8()) {
     const PageCells& page = CellsOfPage(characters);
     return {page.Cells[byte] | (static_cast<Cell>(attribute) << 8), 1, page.Faults[byte]};

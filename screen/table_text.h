@@ -19,6 +19,9 @@
 // Null: the PC's own characters, one byte a cell (the program's texts).
 using CharacterSet = const TableEncoding*;
 constexpr CharacterSet PcCharacters = nullptr;
+// A single-byte page with this number may change between two writes (a line
+// editor's own alphabet), so nothing of it is kept.
+constexpr uint16_t ChangingPageNumber = 0;
 
 // Why a stored text cannot be shown as it is.
 enum class ShowFault : uint8_t { None, NotInPage, Malformed, Cut, NoTerminalForm };

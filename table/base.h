@@ -46,9 +46,10 @@ BaseError ReadRecord(Base& base, int32_t n);
 BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen);
 // A blank record behind the last whole record of the file, under the header
 // lock: the header's count and the file's size are read again, the record is
-// written (over a 1Ah marker or the fragment of an unfinished record) and
-// committed, then the count that matches it is written and committed; the
-// Base's counts follow the file. 3 or 4 on a failing transfer or commit:
+// written marked deleted (over a 1Ah marker or the fragment of an unfinished
+// record) and committed, the count that matches it is written and committed,
+// then the record's deletion flag is cleared and committed; the Base's
+// counts follow the file. 3 or 4 on a failing transfer or commit:
 // the file is then put back exactly as it was (cut to its old size, its old
 // last bytes and count written back). 4, with nothing written, when the
 // count cannot grow any more or the new record would end past 4 GiB, or

@@ -108,8 +108,9 @@ void PutBack(const Base& base, uint64_t place, const FileEnd& end) {
 }
 
 // Under the header lock: the header and the size read again, the blank
-// record written behind the last whole record and committed, then the
-// count that matches it written and committed.
+// record written behind the last whole record, marked deleted, and
+// committed; the count that matches it written and committed; then its
+// deletion flag cleared and committed.
 BaseError AppendLocked(Base& base) {
   uint8_t header[HeaderBytes] = {};
   FileEnd end;
@@ -137,12 +138,20 @@ BaseError AppendLocked(Base& base) {
     if (DosReadAt(base.Handle, place, end.Tail.data(), tailBytes) < tailBytes) return BaseError::ReadError;
   }
 
+  // The record is born deleted and comes alive only once the count names
+  // it: readers that go by the count and readers that read on to the end of
+  // the file (python3-dbfread) then list the same live records at every
+  // moment, whenever the program is stopped.
   base.RecordBuffer.assign(base.RecordSize, static_cast<uint8_t>(' '));
   ClearBinaryFields(base);
+  base.RecordBuffer[0] = static_cast<uint8_t>(DeletedFlag);
   uint8_t count[4] = {};
   PutLong(count, static_cast<uint32_t>(records + 1));
-  if (!WriteDurably(base, place, base.RecordBuffer.data(), base.RecordSize) ||
-      !WriteDurably(base, CountOffset, count, sizeof count)) {
+  const uint8_t present = static_cast<uint8_t>(PresentFlag);
+  const bool written = WriteDurably(base, place, base.RecordBuffer.data(), base.RecordSize) &&
+                       WriteDurably(base, CountOffset, count, sizeof count) && WriteDurably(base, place, &present, 1);
+  base.RecordBuffer[0] = present;
+  if (!written) {
     PutBack(base, place, end);
     return BaseError::WriteError;
   }

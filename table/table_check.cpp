@@ -13,6 +13,7 @@
 #include "table/engine_state.h"
 #include "table/language_drivers.h"
 #include "table/memo_file.h"
+#include "table/table_code_page.h"
 
 namespace {
 
@@ -463,6 +464,8 @@ void TableChecker::ReportScan() {
 
 void TableChecker::CheckCodePage() {
   const uint8_t byte29 = header_[29];
+  // As the editor finds it with no --codepage given.
+  Note("the editor reads its text as code page " + CodePageReport(FindTableCodePage(nullptr, path_, byte29)));
   const LanguageDriver driver = LanguageDriverOf(byte29);
   const std::string byte = "code page byte 29: " + Hex(byte29);
   if (!driver.Known) {

@@ -19,3 +19,10 @@ bool KeyWaiting();
 // `calls` calls of KeyWaiting at once, ending at the first that finds a key:
 // returns how many found none (`calls` when no key came).
 uint64_t KeyWaitingCalls(uint64_t calls);
+
+// The Unicode character the key last returned by ReadKey typed: key is that
+// key. Bytes below 80h are themselves (control codes included), bytes from
+// 80h on the character the screen's code page shows for them,
+// KeyOtherCharacter the character it carried; 0 for a key with no
+// character byte.
+char32_t TypedCharacterOf(KeyCode key);

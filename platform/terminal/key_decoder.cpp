@@ -62,13 +62,14 @@ void KeyDecoder::Feed(std::string_view bytes) {
 void KeyDecoder::EscapeDelayPassed() { Decode(true); }
 
 void KeyDecoder::DropAllButLeavingKeys() {
-  std::erase_if(keys_, [](uint16_t keyWord) { return keyWord != KeyF10 && keyWord != KeyEsc; });
+  std::erase_if(keys_, [](const DecodedKey& key) { return key.KeyWord != KeyF10 && key.KeyWord != KeyEsc; });
 }
 
 uint16_t KeyDecoder::TakeKey() {
-  const uint16_t keyWord = keys_.front();
+  const DecodedKey key = keys_.front();
   keys_.pop_front();
-  return keyWord;
+  lastOther_ = key.OtherCharacter;
+  return key.KeyWord;
 }
 
 void KeyDecoder::Decode(bool final) {
@@ -150,9 +151,16 @@ size_t KeyDecoder::DecodeCharacter(std::string_view bytes, bool final) {
     const Utf8Step step = ReadUtf8(bytes);
     if (step.Length == 0) return final ? bytes.size() : 0;
     const std::optional<uint8_t> byte = CodePageByteFor(step.CodePoint, settings_.Characters);
-    // Only the code page's letters and signs are typed; a character whose
-    // glyph stands for a control code (§ is 0x15) would arrive as Ctrl-U.
-    if (step.CodePoint != 0xFFFD && byte && *byte >= 0x80) Emit(KeyWordForCharacter(*byte));
+    // The code page's letters and signs arrive as their bytes. Any other
+    // character - one the code page lacks, or one whose glyph stands for a
+    // control code (§ is 0x15, which would arrive as Ctrl-U) - comes as
+    // KeyOtherCharacter with the character, for the editors of a table in
+    // another code page; the C1 controls are dropped.
+    if (step.CodePoint != 0xFFFD && byte && *byte >= 0x80) {
+      Emit(KeyWordForCharacter(*byte));
+    } else if (step.CodePoint != 0xFFFD && step.CodePoint >= 0xA0) {
+      Emit(KeyOtherCharacter, step.CodePoint);
+    }
     return step.Length;
   }
   return 1;
@@ -173,7 +181,7 @@ size_t KeyDecoder::DecodeInPaste(std::string_view bytes, bool final) {
   return DecodeCharacter(bytes, final);
 }
 
-void KeyDecoder::Emit(uint16_t keyWord) { keys_.push_back(keyWord); }
+void KeyDecoder::Emit(uint16_t keyWord, char32_t otherCharacter) { keys_.push_back({keyWord, otherCharacter}); }
 
 void KeyDecoder::EmitEvent(KeyEvent event) {
   if (event.Key == NamedKey::PasteStart && event.Modifier == KeyModifier::None) {

@@ -38,6 +38,9 @@ class KeyDecoder {
 
   bool HasKey() const { return !keys_.empty(); }
   uint16_t TakeKey();
+  // The character of the key word TakeKey last returned when that was
+  // KeyOtherCharacter (typed, but not in the code page); 0 otherwise.
+  char32_t OtherCharacter() const { return lastOther_; }
   // Drops every queued key but F10 and Esc, the keys that leave the editor:
   // while the terminal is too small to show the screen, only they act.
   void DropAllButLeavingKeys();
@@ -50,11 +53,16 @@ class KeyDecoder {
   size_t DecodeEscape(std::string_view bytes, bool final);
   size_t DecodeCharacter(std::string_view bytes, bool final);
   size_t DecodeInPaste(std::string_view bytes, bool final);
-  void Emit(uint16_t keyWord);
+  void Emit(uint16_t keyWord, char32_t otherCharacter = 0);
   void EmitEvent(KeyEvent event);
 
   KeyDecoderSettings settings_;
   std::string pending_;
-  std::deque<uint16_t> keys_;
+  struct DecodedKey {
+    uint16_t KeyWord;
+    char32_t OtherCharacter;
+  };
+  std::deque<DecodedKey> keys_;
+  char32_t lastOther_ = 0;
   bool inPaste_ = false;
 };

@@ -23,7 +23,23 @@ bool CursorIsThin() { return BiosCursorLastLine() - BiosCursorFirstLine() <= 2; 
 
 }  // namespace
 
-ScreenPainter::ScreenPainter(TerminalSession& session) : session_(session) { Resize(); }
+// The terminal has just entered its alternate screen, blank in its own
+// colours, which need not be the black the screen's blanks are drawn in:
+// every cell must be sent once. Curses is told the screen holds a glyph
+// that is never drawn, so that its first refresh sends each cell once and
+// no clearing pass of blanks goes before them.
+ScreenPainter::ScreenPainter(TerminalSession& session) : session_(session) {
+  terminal_ = session_.UpdateSize();
+  cchar_t unknown;
+  const wchar_t neverDrawn[2] = {L'\uFFFF', L'\0'};
+  setcchar(&unknown, neverDrawn, A_NORMAL, 0, nullptr);
+  for (int row = 0; row < terminal_.Rows; ++row) {
+    for (int column = 0; column < terminal_.Columns; ++column) mvwadd_wch(curscr, row, column, &unknown);
+  }
+  clearok(stdscr, FALSE);
+  clearok(curscr, FALSE);
+  clearok(newscr, FALSE);
+}
 
 void ScreenPainter::Resize() {
   terminal_ = session_.UpdateSize();
@@ -64,6 +80,7 @@ void ScreenPainter::PaintNotice() {
   curs_set(0);
   cursorShapeKnown_ = false;
   refresh();
+  session_.SendOutput();
 }
 
 void ScreenPainter::PaintCells(int columns, int rows) {
@@ -107,11 +124,12 @@ void ScreenPainter::PlaceCursor(int columns, int rows) {
       curs_set((styleCodes || shape == CursorShape::Underline) ? 1 : 2);
     }
   }
-  refresh();
+  // The cursor's style goes out in the refresh's own write.
   if (styleCodes && shape != CursorShape::Hidden && (!cursorShapeKnown_ || shape != cursorShape_)) {
-    session_.WriteDirect(shape == CursorShape::Underline ? session_.UnderlineCursorBytes()
-                                                         : session_.BlockCursorBytes());
+    session_.Queue(shape == CursorShape::Underline ? session_.UnderlineCursorBytes() : session_.BlockCursorBytes());
   }
+  refresh();
+  session_.SendOutput();
   cursorShape_ = shape;
   cursorShapeKnown_ = true;
 }

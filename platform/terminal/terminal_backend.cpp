@@ -26,6 +26,7 @@ class TerminalBackend : public Backend {
   uint16_t WaitForKey() override;
   bool PollKey(uint16_t& keyWord) override;
   uint64_t PollKeys(uint64_t polls, uint16_t& keyWord) override;
+  char32_t OtherCharacter() const override { return reader_ ? reader_->Decoder().OtherCharacter() : 0; }
   void Bell() override;
   void Finish(int exitCode) override;
 

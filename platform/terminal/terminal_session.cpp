@@ -6,8 +6,10 @@
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 
 namespace {
 
+constexpr int PipeBytes = 1 << 20;
 constexpr const char* BracketedPasteOn = "\x1b[?2004h";
 constexpr const char* BracketedPasteOff = "\x1b[?2004l";
 constexpr int UnderlineCursorStyle = 3;  // blinking underline, the PC's thin cursor
@@ -81,6 +84,38 @@ void SetUpColourPairs(TerminalColours colours) {
   }
 }
 
+// Keys unechoed and one at a time (signals kept, the queue kept on Ctrl-C),
+// Enter as 0x0D and no line-feed translation on output: what curses' cbreak,
+// noecho, nonl and intrflush(FALSE) set on a terminal.
+void SetEditorModes(int fd, termios modes) {
+  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  modes.c_lflag |= NOFLSH;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSADRAIN, &modes);
+}
+
+// Curses takes its size from its output, the pipe, which has none: it is
+// told the terminal's through LINES and COLUMNS (unless the user set them,
+// which curses prefers anyway), as it sets its scrolling region from it.
+SCREEN* NewTermOfSize(int ttyFd, FILE* output, FILE* input) {
+  winsize size{};
+  const bool told = std::getenv("LINES") == nullptr && std::getenv("COLUMNS") == nullptr &&
+                    ioctl(ttyFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+  if (told) {
+    setenv("LINES", std::to_string(size.ws_row).c_str(), 1);
+    setenv("COLUMNS", std::to_string(size.ws_col).c_str(), 1);
+  }
+  SCREEN* screen = newterm(nullptr, output, input);
+  if (told) {
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+  }
+  return screen;
+}
+
 void OrderlyRestore() {
   if (openSession != nullptr) openSession->Close();
 }
@@ -90,26 +125,46 @@ void OrderlyRestore() {
 std::unique_ptr<TerminalSession> TerminalSession::Open() {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  FILE* stream = fdopen(fd, "r+");
-  if (stream == nullptr) {
+  termios shellModes{};
+  if (tcgetattr(fd, &shellModes) != 0) {
     close(fd);
+    return nullptr;
+  }
+  // Curses writes a row at a time. Its output goes into a pipe instead,
+  // and each refresh's bytes reach the terminal in one write (SendOutput).
+  // The pipe holds far more than a refresh can write, so curses never
+  // waits on it; the terminal's modes are set here, not by curses.
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  fcntl(pipeFds[1], F_SETPIPE_SZ, PipeBytes);
+  FILE* output = fdopen(pipeFds[1], "w");
+  FILE* input = fdopen(fd, "r");
+  if (output == nullptr || input == nullptr) {
+    if (output != nullptr) std::fclose(output);
+    if (input != nullptr) std::fclose(input);
+    close(pipeFds[0]);
     return nullptr;
   }
   UseUtf8CharacterType();
   SaveTerminalModes(fd);
-  SCREEN* screen = newterm(nullptr, stream, stream);
+  SCREEN* screen = NewTermOfSize(fd, output, input);
   if (screen == nullptr) {
-    std::fclose(stream);
+    std::fclose(output);
+    std::fclose(input);
+    close(pipeFds[0]);
     return nullptr;
   }
   set_term(screen);
   std::unique_ptr<TerminalSession> session(new TerminalSession);
   session->fd_ = fd;
+  session->outputPipe_ = pipeFds[0];
+  session->shellModes_ = shellModes;
+  SetEditorModes(fd, shellModes);
 
-  cbreak();
-  noecho();
-  nonl();  // Enter stays 0x0D, apart from Ctrl-J's 0x0A
-  intrflush(stdscr, FALSE);
+  nonl();         // curses never moves the cursor with a line feed
   typeahead(-1);  // never abandon a screen update because keys are waiting
   if (has_colors()) {
     start_color();
@@ -134,9 +189,8 @@ std::unique_ptr<TerminalSession> TerminalSession::Open() {
   ArmTerminalRestore(session->leaveBytes_ + Expanded(TerminfoString("sgr0")) + Expanded(TerminfoString("cnorm")) +
                          Expanded(TerminfoString("rmcup")),
                      OrderlyRestore);
-  clear();
-  refresh();
-  session->WriteDirect(pasteOn + keypadOn);
+  // Sent with the first screen, which the painter draws in one pass.
+  session->Queue(pasteOn + keypadOn);
   return session;
 }
 
@@ -148,6 +202,8 @@ void TerminalSession::Close() {
   RestoreTerminal();  // no longer needed at exit or on a signal
   WriteDirect(leaveBytes_);
   endwin();
+  SendOutput();
+  tcsetattr(fd_, TCSADRAIN, &shellModes_);
 }
 
 TerminfoLookup TerminalSession::Terminfo() const { return TerminfoString; }
@@ -160,15 +216,38 @@ TerminalSize TerminalSession::UpdateSize() {
   return {COLS, LINES};
 }
 
-void TerminalSession::Bell() const { beep(); }
+void TerminalSession::Bell() {
+  beep();
+  SendOutput();
+}
 
-void TerminalSession::WriteDirect(const std::string& bytes) const {
+void TerminalSession::Queue(const std::string& bytes) { queued_ += bytes; }
+
+void TerminalSession::WriteDirect(const std::string& bytes) {
+  Queue(bytes);
+  SendOutput();
+}
+
+void TerminalSession::SendOutput() {
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = read(outputPipe_, chunk, sizeof chunk);
+    if (got > 0) {
+      queued_.append(chunk, static_cast<size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // empty (EAGAIN) or gone
+    }
+  }
   size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = write(fd_, bytes.data() + done, bytes.size() - done);
-    if (written <= 0) return;
+  while (done < queued_.size()) {
+    const ssize_t written = write(fd_, queued_.data() + done, queued_.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
     done += static_cast<size_t>(written);
   }
+  queued_.clear();
 }
 
 bool TerminalCanPlaceCursor() {

@@ -3,6 +3,8 @@
 // alternate screen, keys unechoed, given back exactly once.
 #pragma once
 
+#include <termios.h>
+
 #include <memory>
 #include <string>
 
@@ -37,13 +39,21 @@ class TerminalSession {
   // has none and curses' visibility levels stand in.
   const std::string& UnderlineCursorBytes() const { return underlineCursor_; }
   const std::string& BlockCursorBytes() const { return blockCursor_; }
-  void Bell() const;
-  // Bytes sent straight to the terminal, after curses has flushed its own.
-  void WriteDirect(const std::string& bytes) const;
+  void Bell();
+  // Bytes sent to the terminal now, after what curses has drawn.
+  void WriteDirect(const std::string& bytes);
+  // Bytes sent with curses' next output, in the same write.
+  void Queue(const std::string& bytes);
+  // What curses has drawn since the last call (a refresh), after the queued
+  // bytes, reaches the terminal in one write.
+  void SendOutput();
 
  private:
   TerminalSession() = default;
   int fd_ = -1;
+  int outputPipe_ = -1;  // curses writes into the pipe; read here
+  termios shellModes_{};
+  std::string queued_;
   TerminalColours colours_;
   std::string underlineCursor_;
   std::string blockCursor_;

@@ -26,6 +26,7 @@ class TtyKeyReader {
   Outcome ReadAvailable();
 
   KeyDecoder& Decoder() { return decoder_; }
+  const KeyDecoder& Decoder() const { return decoder_; }
 
  private:
   Outcome WaitUpTo(int timeoutMilliseconds);

@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "platform/bios_keys.h"
+#include "platform/dos_clock.h"
 #include "platform/pc.h"
 #include "tests/app/editor_test_support.h"
 
@@ -29,6 +30,8 @@ DbfBuilder OneFieldTable(const EditCase& c) {
 }
 
 class FieldEditTest : public testing::TestWithParam<EditCase> {};
+
+const std::vector<uint16_t> ControlKeys = {0x1E00, 0x1E01, 0x2F16, 0x1E00, KeyCtrlLeft};
 
 TEST_P(FieldEditTest, StoresExactlyTheEditedBytes) {
   const EditCase& param = GetParam();
@@ -101,8 +104,99 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(1, '\0')},
         EditCase{"memo_refused", {"BODY", 'M', 10, 0}, "0000000001", {}, "", {KeyEnter}, "0000000001"},
         EditCase{"picture_refused", {"PIC", 'P', 10, 0}, "0000000001", {}, "", {KeyEnter}, "0000000001"},
-        EditCase{"float_as_text", {"F", 'F', 6, 2}, "1.5", {}, "9", {KeyEnter}, "91.5  "}),
+        EditCase{"float_as_text", {"F", 'F', 6, 2}, "1.5", {}, "9", {KeyEnter}, "91.5  "},
+        // Alt-a (no character), Ctrl-A and Ctrl-V store nothing in any field.
+        EditCase{"string_control_keys", {"NAME", 'C', 10, 0}, "ABC", ControlKeys, "x", {KeyEnter}, "xABC      "},
+        EditCase{"number_control_keys", {"QTY", 'N', 5, 0}, "   42", ControlKeys, "", {KeyEnter}, "   42"},
+        EditCase{"date_control_keys", {"WHEN", 'D', 8, 0}, "19931224", ControlKeys, "", {KeyEnter}, "19931224"}),
     [](const auto& named) { return std::string(named.param.Case); });
+
+// The date dialog takes only dates every reader takes, and gives a new
+// two-digit year its century from a window around this year (fixed here at
+// 23 December 2026: 47-99 are 1947-1999, 00-46 are 2000-2046).
+class DateDialogTest : public FieldEditTest {
+ protected:
+  void SetUp() override { FixDosDate(DosDate{2026, 12, 23}); }
+  void TearDown() override { FixDosDate(std::nullopt); }
+};
+
+TEST_P(DateDialogTest, StoresOnlyCalendarDatesOrTheEmptyDate) {
+  const EditCase& param = GetParam();
+  const DbfBuilder table = OneFieldTable(param);
+  const std::string path = table.WriteTo(ScratchDir(std::string("date_") + param.Case) + "/T.DBF");
+  std::string expected = ReadFileBytes(path);
+  expected.replace(table.RecordOffset(1) + 4, param.Expected.size(), param.Expected);
+  ScriptedProgram program;
+  program.Script().Keys({KeyRight, KeyEnter});
+  for (uint16_t key : param.Keys) program.Script().Key(key);
+  program.Script().Type(param.Typed);
+  for (uint16_t key : param.End) program.Script().Key(key);
+  program.Script().Key(KeyF10);
+  ASSERT_EQ(program.RunOn(path), 0) << ScreenDump();
+  EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+const DbfFieldSpec DateField{"WHEN", 'D', 8, 0};
+const uint16_t Zero = KeyWordForCharacter('0');
+// Enter refused with a message; a key closes it and the dialog goes on
+// with the text as typed, here left with Esc (nothing stored).
+const std::vector<uint16_t> RefusedThenEsc = {KeyEnter, KeyEnter, KeyEsc};
+std::vector<uint16_t> Rights(int count) { return std::vector<uint16_t>(count, KeyRight); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, DateDialogTest,
+    testing::Values(
+        EditCase{"month_13_refused", DateField, "        ", {}, "13x01x90", RefusedThenEsc, "        "},
+        EditCase{"month_13_refused_then_mended",
+                 DateField,
+                 "        ",
+                 {},
+                 "13x01x90",
+                 {KeyEnter, KeyEnter, KeyHome, Zero, KeyEnter},
+                 "19900301"},
+        EditCase{"april_31_refused", DateField, "        ", {}, "04x31x90", RefusedThenEsc, "        "},
+        EditCase{"february_29_2000", DateField, "        ", {}, "02x29x00", {KeyEnter}, "20000229"},
+        EditCase{"february_29_1900_refused", DateField, "19000228", {}, "02x29x00", RefusedThenEsc, "19000228"},
+        EditCase{"february_29_2021_refused", DateField, "        ", {}, "02x29x21", RefusedThenEsc, "        "},
+        EditCase{"day_0_refused", DateField, "        ", {}, "02x00x21", RefusedThenEsc, "        "},
+        EditCase{"half_typed_refused", DateField, "        ", {}, "12x0", RefusedThenEsc, "        "},
+        EditCase{"half_typed_over_a_date", DateField, "19931224", {KeyCtrlY}, "12", RefusedThenEsc, "19931224"},
+        EditCase{"blank_stays_blank", DateField, "        ", {}, "", {KeyEnter}, "        "},
+        EditCase{"ctrl_y_empties_a_date", DateField, "19931224", {KeyCtrlY}, "", {KeyEnter}, "        "},
+        EditCase{"ctrl_y_then_typed", DateField, "19931224", {KeyCtrlY}, "01x02x03", {KeyEnter}, "20030102"},
+        EditCase{"year_25_is_2025", DateField, "        ", {}, "01x01x25", {KeyEnter}, "20250101"},
+        EditCase{"year_99_is_1999", DateField, "        ", {}, "01x01x99", {KeyEnter}, "19990101"},
+        EditCase{"year_46_is_2046", DateField, "        ", {}, "01x01x46", {KeyEnter}, "20460101"},
+        EditCase{"year_47_is_1947", DateField, "        ", {}, "01x01x47", {KeyEnter}, "19470101"},
+        EditCase{"year_99_over_2024", DateField, "20240615", Rights(6), "99", {KeyEnter}, "19990615"},
+        EditCase{"stored_2024_kept", DateField, "20240615", {}, "", {KeyEnter}, "20240615"},
+        EditCase{"stored_1890_kept", DateField, "18900615", {}, "07", {KeyEnter}, "18900715"}),
+    [](const auto& named) { return std::string(named.param.Case); });
+
+TEST(FieldEditing, RefusedDateShowsWhyAndKeepsTheTypedText) {
+  EditCase edit{"refused", DateField, "        ", {}, "", {}, ""};
+  const std::string path = OneFieldTable(edit).WriteTo(ScratchDir("date_refused_screen") + "/T.DBF");
+  ScriptedProgram calendar;
+  calendar.Script().Keys({KeyRight, KeyEnter}).Type("13x01x90").Keys({KeyEnter, KeyEsc, Zero, KeyEnter, KeyF10});
+  ASSERT_EQ(calendar.RunOn(path), 0);
+  // Waits: Right, Enter, 8 typed keys, then the message; after Esc closes
+  // it the dialog again, with the text as typed.
+  const auto& shots = calendar.Script().Snapshots;
+  ASSERT_GE(shots.size(), 14u);
+  EXPECT_NE(SnapshotText(shots[11], 21, 9, 38).find("Not a Calendar Date"), std::string::npos);
+  EXPECT_EQ(SnapshotText(shots[12], 21, 9, 38), "      Edit Date :    13/01/90         ");
+  EXPECT_EQ(SnapshotText(shots[13], 42, 9, 8), "03/01/90");
+  EXPECT_NE(ReadFileBytes(path).find("19900301"), std::string::npos);
+
+  ScriptedProgram partial;
+  partial.Script().Keys({KeyRight, KeyEnter, KeyCtrlY}).Type("12x0").Keys({KeyEnter, KeyEsc, KeyEsc, KeyF10});
+  ASSERT_EQ(partial.RunOn(path), 0);
+  const auto& partialShots = partial.Script().Snapshots;
+  ASSERT_GE(partialShots.size(), 10u);
+  EXPECT_NE(SnapshotText(partialShots[8], 21, 9, 38).find("Date is Incomplete"), std::string::npos);
+  EXPECT_EQ(SnapshotText(partialShots[9], 42, 9, 8), "12/0 /  ");
+  EXPECT_NE(ReadFileBytes(path).find("19900301"), std::string::npos) << "Esc stored nothing";
+}
 
 struct DialogPlace {
   const char* Case;

@@ -204,15 +204,10 @@ TEST_F(InfoScreensTest, BaseInfoShowsASizeOverFourGigabytesWhole) {
   DbfBuilder table;
   table.Fields = {{"TEXT", 'C', 10}};
   table.Records = {{' ', {"first"}}};
-  table.EndMarker = false;
-  table.OverrideWord(10, RecordSize);
-  table.OverrideLong(4, Count);
   const std::string path = Write(table, "HUGE.DBF");
-  const uint64_t size = table.HeaderSize() + Count * RecordSize;
+  const uint64_t size = table.WriteSparse(path, Count, RecordSize);
+  if (size == 0) GTEST_SKIP() << "no sparse file over 4 GiB here";
   ASSERT_EQ(size, 5368709185u);
-  std::error_code error;
-  std::filesystem::resize_file(path, size, error);
-  if (error) GTEST_SKIP() << "no sparse file over 4 GiB here: " << error.message();
   Script().Keys({KeyF3, KeyEnter, KeyF10});
   ASSERT_EQ(Program.RunOn(path), 0) << ScreenDump();
   EXPECT_EQ(InfoLine(Script().Snapshots[1], 2), Padded("       File Size    :  5368709185 bytes", 48));

@@ -8,42 +8,21 @@ Usage: check_test.py --dorvex PATH --fixtures DIR
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tmux"))
 
 import tmux_harness  # noqa: E402
+from dbf_file import dbf_bytes, scratch_folder  # noqa: E402
 
 FIELDS = [("NAME", "C", 10, 0), ("QTY", "N", 5, 0)]
 RECORDS = [[b"Alpha", b"1"], [b"Beta", b"2"], [b"Gamma", b"3"]]
 
 
-def table(fields=FIELDS, records=RECORDS, version=0x03, date=(126, 12, 23), count=None, header_size=None,
-          record_size=None, terminator=b"\r", byte29=0x01, tail=b"\x1a", flags=None, raw_names=None):
+def table(fields=FIELDS, records=RECORDS, date=(126, 12, 23), byte29=0x01, **odd):
     """A table's bytes; every argument left out gives a clean dBASE III table."""
-    length = 1 + sum(field[2] + (256 * field[3] if field[1] == "C" and field[2] + 256 * field[3] > 255 else 0)
-                     for field in fields)
-    record_size = length if record_size is None else record_size
-    descriptors = b""
-    for index, (name, kind, size, decimals) in enumerate(fields):
-        raw = raw_names[index] if raw_names else name.encode("ascii")
-        descriptors += struct.pack("<11sc4xBB14x", raw, kind.encode("latin-1"), size, decimals)
-    header_size = 32 + len(descriptors) + 1 if header_size is None else header_size
-    header = struct.pack("<BBBBIHH17xB2x", version, *date, len(records) if count is None else count,
-                         header_size, record_size, byte29)
-    body = b""
-    for number, values in enumerate(records):
-        flag = flags[number] if flags else b" "
-        record = flag
-        for value, (_, _, size, decimals) in zip(values, fields):
-            width = size + 256 * decimals if size + 256 * decimals == record_size - 1 else size
-            record += value.ljust(width, b" ")[:width]
-        body += record.ljust(record_size, b" ")
-    head = header + descriptors + terminator
-    return head.ljust(header_size, b"\0") + body + tail
+    return dbf_bytes(fields, records, date=date, code_page_byte=byte29, **odd)
 
 
 def memo_table(pointers):
@@ -123,16 +102,6 @@ CASES = [
 ]
 
 
-class Scratch:
-    def __enter__(self):
-        self.directory = tempfile.mkdtemp(prefix="dorvex-check-")
-        return self.directory
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.directory, ignore_errors=True)
-        return False
-
-
 def check(dorvex, paths):
     result = subprocess.run([dorvex, "--check", *paths], capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
     return result.returncode, result.stdout.decode("utf-8", errors="replace"), result.stderr
@@ -150,7 +119,7 @@ def snapshot(directory):
 
 def check_cases(dorvex):
     failures = []
-    with Scratch() as directory:
+    with scratch_folder("check") as directory:
         for number, (name, files, code, expected, forbidden) in enumerate(CASES):
             stem = os.path.join(directory, f"T{number:02d}")
             for suffix, data in files.items():
@@ -183,7 +152,7 @@ def check_cases(dorvex):
 
 
 def check_files_that_are_no_tables(dorvex):
-    with Scratch() as directory:
+    with scratch_folder("check") as directory:
         folder = os.path.join(directory, "FOLDER.DBF")
         os.mkdir(folder)
         for path, text in [(os.path.join(directory, "NOSUCH.DBF"), "error: no such file"),
@@ -195,7 +164,7 @@ def check_files_that_are_no_tables(dorvex):
 
 def check_several_tables(dorvex):
     """The worst finding sets the exit code, and a total line follows."""
-    with Scratch() as directory:
+    with scratch_folder("check") as directory:
         clean, warned, refused = (os.path.join(directory, name) for name in ("A.DBF", "B.DBF", "C.DBF"))
         for path, data in [(clean, table()), (warned, table(byte29=0xF0)), (refused, table(count=9))]:
             with open(path, "wb") as file:
@@ -213,7 +182,7 @@ def check_writes_nothing(dorvex):
     if shutil.which("strace") is None:
         print("  (strace is not installed: only the bytes and times are compared)")
         return
-    with Scratch() as directory:
+    with scratch_folder("check") as directory:
         path = os.path.join(directory, "MEMO.DBF")
         with open(path, "wb") as file:
             file.write(memo_table([b"1", b"7"]))

@@ -46,8 +46,6 @@ KeyScript Repeat(uint16_t key, int times) {
   return script;
 }
 
-const Text TwoZeroBytes("\0\0", 2);
-
 const std::vector<MaskedCase> MaskedCases = {
     // ---- Dates: mask 19/39/99, every entry overwrites ----
     {.Name = "DateTypedWithSeparators",
@@ -161,16 +159,19 @@ const std::vector<MaskedCase> MaskedCases = {
      .Keys = Repeat(KeyRight, 3).Then({KeyDel, KeyEnter}),
      .ExpectValue = "ab",
      .ExpectCursor = 3},
-    {.Name = "KeysWithoutCharacterStoreZero",
+    // Keys without a character and control characters store nothing (they
+    // used to store 00h and the control byte).
+    {.Name = "KeysWithoutCharacterAreIgnored",
      .Editor = Preset::FreeText,
-     .Keys = {KeyCtrlLeft, KeyShiftF1, KeyEnter},
-     .ExpectValue = TwoZeroBytes,
-     .ExpectCursor = 2},
-    {.Name = "CtrlHStoresCharacter8",
+     .Value = "ab",
+     .Keys = {KeyCtrlLeft, KeyShiftF1, 0x1E00, 0x7400, KeyEnter},
+     .ExpectValue = "ab",
+     .ExpectCursor = 0},
+    {.Name = "ControlCharactersAreIgnored",
      .Editor = Preset::FreeText,
-     .Keys = {KeyCtrlH, KeyEnter},
-     .ExpectValue = "\x08",
-     .ExpectCursor = 1},
+     .Keys = {KeyCtrlH, 0x1E01, 0x3002, 0x1205, 0x2F16, 0x0E7F, 0x0000, KeyEnter},
+     .ExpectValue = "",
+     .ExpectCursor = 0},
     {.Name = "AltKeypadCharactersAreTaken",
      .Editor = Preset::FreeText,
      .Keys = {0x0041, 0x00E9, KeyEnter},

@@ -52,11 +52,16 @@ PlannedEdit NumberEdit(const FieldDesc& field, const std::string& old) {
 
 PlannedEdit DateEdit(const std::string& old) {
   PlannedEdit edit;
-  // The shown date has no century: the stored one stays, 19 when there is none.
-  const bool hasCentury = old.size() >= 2 && std::isdigit(static_cast<unsigned char>(old[0])) &&
-                          std::isdigit(static_cast<unsigned char>(old[1]));
-  const std::string century = hasCentury ? old.substr(0, 2) : "19";
+  // The shown date has no century: the stored one stays when the year
+  // digits are the stored ones; new digits 05 and 06 fall in the century
+  // window (79 years back, 20 on from this year) as 2005 and 2006 for any
+  // year from 1987 to 2084.
   const std::string shown = old.substr(2, 6) == "050315" ? "04/16/06" : "03/15/05";
+  const bool storedYear = old.size() >= 4 &&
+                          std::all_of(old.begin(), old.begin() + 4,
+                                      [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }) &&
+                          old.substr(2, 2) == shown.substr(6, 2);
+  const std::string century = storedYear ? old.substr(0, 2) : "20";
   AddTyped(edit.DialogKeys, shown);
   edit.Typed = century + shown.substr(6, 2) + shown.substr(0, 2) + shown.substr(3, 2);
   edit.Stored = edit.Typed;

@@ -58,4 +58,48 @@ TEST(DateRoundTrip, TwentyFirstCenturyDatesComeBackInTheTwentieth) {
   EXPECT_EQ(DisplayDateToDbf(DbfDateToDisplay("19930507")), "19930507");
 }
 
+TEST(CalendarDates, MonthsDaysAndLeapYears) {
+  const std::pair<const char*, bool> cases[] = {
+      {"19900113", true},  {"19901301", false},  {"19900431", false}, {"19900430", true},  {"20000229", true},
+      {"19000229", false}, {"19000228", true},   {"20210229", false}, {"20240229", true},  {"19900001", false},
+      {"19900100", false}, {"19901231", true},   {"19901232", false}, {"19  0720", false}, {"        ", false},
+      {"1990010", false},  {"199001011", false}, {"1990-1-1", false},
+  };
+  for (const auto& [date, valid] : cases) EXPECT_EQ(IsCalendarDate(date), valid) << date;
+}
+
+TEST(ShownDates, BlankPartialOrComplete) {
+  const std::pair<const char*, ShownDateState> cases[] = {
+      {"  /  /  ", ShownDateState::Blank},    {"", ShownDateState::Blank},
+      {"12/0 /  ", ShownDateState::Partial},  {"12", ShownDateState::Partial},
+      {" 1/01/90", ShownDateState::Partial},  {"01/01/9 ", ShownDateState::Partial},
+      {"13/01/90", ShownDateState::Complete}, {"01/01/90", ShownDateState::Complete},
+  };
+  for (const auto& [shown, state] : cases) EXPECT_EQ(StateOfShownDate(shown), state) << shown;
+}
+
+struct CenturyCase {
+  const char* Shown;
+  const char* Stored;
+  uint16_t CurrentYear;
+  const char* Expected;
+};
+
+class CenturyWindow : public ::testing::TestWithParam<CenturyCase> {};
+
+TEST_P(CenturyWindow, StoredCenturyForStoredDigitsOtherwiseTheWindow) {
+  EXPECT_EQ(ShownDateToDbf(GetParam().Shown, GetParam().Stored, GetParam().CurrentYear), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, CenturyWindow,
+    ::testing::Values(
+        CenturyCase{"01/01/25", "        ", 2026, "20250101"}, CenturyCase{"01/01/99", "        ", 2026, "19990101"},
+        CenturyCase{"01/01/46", "        ", 2026, "20460101"}, CenturyCase{"01/01/47", "        ", 2026, "19470101"},
+        CenturyCase{"06/15/99", "20240615", 2026, "19990615"}, CenturyCase{"07/04/24", "20240615", 2026, "20240704"},
+        CenturyCase{"02/29/00", "19000228", 2026, "19000229"}, CenturyCase{"02/29/00", "        ", 2026, "20000229"},
+        CenturyCase{"03/01/00", "18000101", 2026, "18000301"}, CenturyCase{"01/01/00", "        ", 2080, "21000101"},
+        CenturyCase{"01/01/01", "        ", 2080, "20010101"}, CenturyCase{"01/01/19", "        ", 1999, "20190101"},
+        CenturyCase{"01/01/20", "        ", 1999, "19200101"}, CenturyCase{"01/01/90", "19  0720", 2026, "19900101"}));
+
 }  // namespace

@@ -125,18 +125,20 @@ const std::vector<DecoderCase> Cases = {
      {"\xd0\xb6\xd0\x96\xd1\x91"},
      false,
      {Char(0xA6), Char(0x86), Char(0xF1)}},
-    {"characters the code page lacks dropped",
+    // Characters the code page lacks, and those whose glyph shares a control
+    // code's byte, come as KeyOtherCharacter (never as the control code).
+    {"characters the code page lacks as KeyOtherCharacter",
      AllTypes,
      {"\xe2\x82\xac\xc3\xa4"
       "a"},
      false,
-     {Char('a')}},
-    {"glyphs of control codes are not typed",
+     {KeyOtherCharacter, KeyOtherCharacter, Char('a')}},
+    {"glyphs of control codes are not typed as control codes",
      AllTypes,
      {"\xc2\xa7\xe2\x98\xba"
       "a"},
      false,
-     {Char('a')}},
+     {KeyOtherCharacter, KeyOtherCharacter, Char('a')}},
     {"malformed UTF-8 dropped",
      AllTypes,
      {"\xff\xc0\xaf\xed\xa0\x80"
@@ -229,8 +231,13 @@ TEST(KeyDecoder, CodePage437LettersUnder437) {
   KeyDecoder decoder({BuildKeySequences(TerminfoOfType("tmux-256color")), false, CodePage::Cp437});
   decoder.Feed("\xc3\xa4\xd0\xb6\xc3\x9f");  // ä, ж (not in 437), ß
   std::vector<uint16_t> words;
-  while (decoder.HasKey()) words.push_back(decoder.TakeKey());
-  EXPECT_EQ(words, (std::vector<uint16_t>{Char(0x84), Char(0xE1)}));
+  std::vector<char32_t> others;
+  while (decoder.HasKey()) {
+    words.push_back(decoder.TakeKey());
+    others.push_back(decoder.OtherCharacter());
+  }
+  EXPECT_EQ(words, (std::vector<uint16_t>{Char(0x84), KeyOtherCharacter, Char(0xE1)}));
+  EXPECT_EQ(others, (std::vector<char32_t>{0, U'ж', 0}));
 }
 
 TEST(KeyDecoder, EveryUpperHalfCharacterArrivesAsItsByteWithAScanCode) {

@@ -14,26 +14,41 @@ DEBIAN_PYTHON = "/usr/bin/python3"
 _MAKE_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "interop", "make_table.py")
 
 
-def _descriptor(field):
-    """field: (name, length) for a character field, or (name, type, length,
-    decimals). A length past 255 puts its high byte where the decimals stand,
-    as Clipper and FoxPro write it."""
-    name, kind, length, decimals = (field[0], "C", field[1], 0) if len(field) == 2 else field
-    last = length >> 8 if length > 255 else decimals
-    return struct.pack("<11sc4xBB14x", name.encode("ascii"), kind.encode("ascii"), length & 0xFF, last), length
+def dbf_bytes(fields, records, times=1, version=0x03, date=(124, 1, 1), count=None, header_size=None,
+              record_size=None, terminator=b"\r", code_page_byte=0, tail=b"\x1a", flags=None, raw_names=None):
+    """A table's bytes; every argument left out gives a clean dBASE III table.
 
-
-def dbf_bytes(fields, records, times=1):
-    """The whole file: records ([bytes per field]) each fitted to its fields,
-    the whole list repeated `times` times (a long table without a long
-    list)."""
-    layouts = [_descriptor(field) for field in fields]
-    lengths = [length for _, length in layouts]
-    header_length = 32 + 32 * len(fields) + 1
-    header = struct.pack("<BBBBIHH20x", 0x03, 124, 1, 1, len(records) * times, header_length, 1 + sum(lengths))
-    body = b"".join(b" " + b"".join(value.ljust(length, b" ")[:length] for value, length in zip(values, lengths))
-                    for values in records)
-    return header + b"".join(descriptor for descriptor, _ in layouts) + b"\r" + body * times + b"\x1a"
+    fields: (name, length) for a character field, or (name, type, length
+    byte, decimals byte) as the descriptor holds them (a character field's
+    decimals byte being the high byte of a length past 255). records: [bytes
+    per field], each fitted to its field, the whole list written `times`
+    times (a long table without a long list). The rest make the file odd in
+    one way: the header's version byte, date bytes (year - 1900, month, day),
+    record count, header size, record size and code page byte 29; the byte
+    after the descriptors; what follows the last record; each record's flag
+    byte; each field's name bytes as stored."""
+    fields = [(field[0], "C", field[1], 0) if len(field) == 2 else field for field in fields]
+    length = 1 + sum(field[2] + (256 * field[3] if field[1] == "C" and field[2] + 256 * field[3] > 255 else 0)
+                     for field in fields)
+    record_size = length if record_size is None else record_size
+    descriptors = b""
+    for index, (name, kind, size, decimals) in enumerate(fields):
+        raw = raw_names[index] if raw_names else name.encode("ascii")
+        descriptors += struct.pack("<11sc4xBB14x", raw, kind.encode("latin-1"), size, decimals)
+    header_size = 32 + len(descriptors) + 1 if header_size is None else header_size
+    header = struct.pack("<BBBBIHH17xB2x", version, *date, len(records) * times if count is None else count,
+                         header_size, record_size, code_page_byte)
+    body = b""
+    for number, values in enumerate(records):
+        record = flags[number] if flags else b" "
+        for value, (_, _, size, decimals) in zip(values, fields):
+            # A long character field holds its whole length only where it
+            # fills the whole record.
+            width = size + 256 * decimals if size + 256 * decimals == record_size - 1 else size
+            record += value.ljust(width, b" ")[:width]
+        body += record.ljust(record_size, b" ")
+    head = header + descriptors + terminator
+    return head.ljust(header_size, b"\0") + body * times + tail
 
 
 def write_dbf(path, fields, records, **options):

@@ -39,7 +39,8 @@ KEYS = [(f"F{n}", [0x3B00 + (n - 1) * 0x100]) for n in range(1, 11)] + [
     (("literal", "a"), [0x1E61]),
     (("literal", "ж"), [0x27A6]),
     (("literal", "Ё"), [0x29F0]),
-    (("literal", "€"), []),
+    # Not in code page 866: KeyOtherCharacter, for tables in other code pages.
+    (("literal", "€"), [0xFE00]),
     (("paste", "ab\ncd\r"), [0x1E61, 0x3062, 0x2E63, 0x2064]),
 ]
 

@@ -1,0 +1,127 @@
+"""kill -9 in the middle of a change: the real dorvex binary in tmux under
+strace, which kills it (SIGKILL) at one write or lock system call of an
+edit, an F8 or an F9 on a table made by python3-dbf - at each of them in
+turn. Afterwards the table must open in dorvex, and python3-dbfread,
+python3-dbf and ogrinfo must read the same records from it; the header's
+count is never above the records the file holds.
+
+The calls are found by a first run under strace without the kill: every
+fcntl (the locks), pwrite64 and fdatasync on the table's descriptor while
+the command runs, numbered as strace counts them.
+
+Usage: kill_test.py --dorvex PATH --command edit|f8|f9
+"""
+
+import concurrent.futures
+import os
+import re
+import shutil
+
+import tmux_harness
+from dbf_file import scratch_folder
+from shared_tables import (assert_readers_agree, header_count_and_whole_records, make_table, missing_tools,
+                           opens_in_dorvex, wait_counter)
+
+WATCHED = ("fcntl", "pwrite64", "fdatasync")
+KILLED_STATUS = 128 + 9
+ORIGINAL = ["R1", "R2", "R3"]
+# The records a reader may list after the kill: as before, or as after.
+OUTCOMES = {"edit": [ORIGINAL, ["KR1", "R2", "R3"]], "f8": [ORIGINAL, ["R2", "R3"]], "f9": [ORIGINAL, ORIGINAL + [""]]}
+
+
+def run_command(tmux, command):
+    """Types the command's keys into dorvex showing record 1 of 3."""
+    if command == "edit":
+        tmux.send("Enter")
+        tmux.wait_for_text(" Edit String ")
+        tmux.send_literal("K")
+        tmux.send("Enter")
+    else:
+        tmux.send(command.upper())
+
+
+def table_calls(log, path):
+    """(syscall, n) for each watched call on the table's descriptor, n
+    counting that syscall's calls from the start, as strace's when= does."""
+    opened = re.compile(r'openat\(AT_FDCWD, "' + re.escape(path) + r'", O_RDWR[^)]*\) = (\d+)')
+    descriptor = None
+    seen = {name: 0 for name in WATCHED}
+    calls = []
+    for line in log.splitlines():
+        found = opened.search(line)
+        if found:
+            descriptor = found.group(1)
+            continue
+        name = line.split("(", 1)[0]
+        if name not in seen:
+            continue
+        seen[name] += 1
+        if descriptor is not None and re.match(rf"{name}\({descriptor}[,)]", line):
+            calls.append((name, seen[name], line.strip()))
+    return calls
+
+
+def traced_run(dorvex, command, directory):
+    """The command once under strace, without a kill: its table calls."""
+    path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
+    log_path = os.path.join(directory, "strace.log")
+    with tmux_harness.Tmux() as tmux:
+        tmux.start(["strace", "-o", log_path, "-e", "trace=openat," + ",".join(WATCHED), dorvex, path])
+        wait_counter(tmux, "1/3")
+        run_command(tmux, command)
+        if command == "f9":
+            wait_counter(tmux, "4/4")
+        else:
+            tmux.wait_until(lambda rows: " Edit String " not in "\n".join(rows) and
+                            ("K" in rows[2] + rows[3] or "Deleted" in rows[0]), what="the change")
+        tmux.send("F10")
+        assert tmux.wait_exit() == 0, tmux.text()
+    with open(log_path) as file:
+        return table_calls(file.read(), path)
+
+
+def killed_run(dorvex, command, call):
+    name, number, shown = call
+    with scratch_folder("kill") as directory:
+        path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
+        with tmux_harness.Tmux() as tmux:
+            tmux.start(["strace", "-o", "/dev/null", "-e", f"trace={name}",
+                        "-e", f"inject={name}:signal=SIGKILL:when={number}", dorvex, path])
+            wait_counter(tmux, "1/3")
+            run_command(tmux, command)
+            status = tmux.wait_exit()
+        assert status == KILLED_STATUS, f"not killed at {shown} (status {status})"
+        count, whole = header_count_and_whole_records(path)
+        assert count <= whole, f"killed at {shown}: the header counts {count}, the file holds {whole}"
+        message = opens_in_dorvex(dorvex, path)
+        live = assert_readers_agree(path)
+        assert live in OUTCOMES[command], f"killed at {shown}: records {live}"
+        return f"{shown} -> count {count}, whole {whole}, records {live}, message {message!r}"
+
+
+def check_kills(dorvex, command):
+    with scratch_folder("kill") as directory:
+        calls = traced_run(dorvex, command, directory)
+    locks = [call for call in calls if call[0] == "fcntl"]
+    writes = [call for call in calls if call[0] != "fcntl"]
+    assert len(locks) == 2 and writes, f"the {command} made no lock and write calls: {calls}"
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(calls)) as pool:
+        for outcome in pool.map(lambda call: killed_run(dorvex, command, call), calls):
+            print("  " + outcome)
+
+
+def main():
+    tmux_harness.require_tmux()
+    dorvex = tmux_harness.argument("dorvex")
+    command = tmux_harness.argument("command")
+    tmux_harness.require_file(dorvex, "the dorvex program")
+    if shutil.which("strace") is None:
+        tmux_harness.skip("strace is not installed")
+    missing = missing_tools()
+    if missing:
+        tmux_harness.skip(missing)
+    tmux_harness.run_tests([(f"kill -9 at each lock and write call of {command}", lambda: check_kills(dorvex, command))])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,129 @@
+"""Tables shared by several programs, for the end-to-end tests of the
+editor's locks and checks: a table made by python3-dbf, the record counter
+on dorvex's screen, and what python3-dbfread, python3-dbf and GDAL's
+ogrinfo each read from a table, which must agree.
+
+Run with /usr/bin/python3 (Debian's dbf and dbfread modules).
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+
+import tmux_harness
+
+FIELDS = "NAME C(10); QTY N(5,0)"
+
+
+def missing_tools():
+    """None when python3-dbf, python3-dbfread and ogrinfo are all there,
+    else what is missing."""
+    try:
+        import dbf  # noqa: F401
+        import dbfread  # noqa: F401
+    except ImportError:
+        return "python3-dbf or python3-dbfread is not installed"
+    if shutil.which("ogrinfo") is None:
+        return "ogrinfo (gdal-bin) is not installed"
+    return None
+
+
+def make_table(path, names):
+    """A dBASE III table by python3-dbf: NAME C(10), QTY N(5,0), one record
+    per name (QTY its number)."""
+    import dbf
+    table = dbf.Table(path, FIELDS, dbf_type="db3")
+    table.open(dbf.READ_WRITE)
+    for number, name in enumerate(names, 1):
+        table.append((name, number))
+    table.close()
+    return path
+
+
+def append_with_python_dbf(path, name, qty):
+    """Another program appends a record while the table is open elsewhere."""
+    import dbf
+    table = dbf.Table(path)
+    table.open(dbf.READ_WRITE)
+    table.append((name, qty))
+    table.close()
+
+
+def header_count_and_whole_records(path):
+    with open(path, "rb") as file:
+        data = file.read()
+    count, header_size, record_size = struct.unpack_from("<IHH", data, 4)
+    return count, (len(data) - header_size) // record_size
+
+
+def reader_views(path):
+    """{reader: [(name, deleted), ...]} of the live and deleted records, in
+    file order, as each reader lists them (ogrinfo lists live ones only)."""
+    import dbf
+    import dbfread
+    views = {}
+    table = dbfread.DBF(path, load=True)
+    live = [(record["NAME"], False) for record in table.records]
+    views["dbfread"] = live + [(record["NAME"], True) for record in table.deleted]
+    opened = dbf.Table(path)
+    opened.open(dbf.READ_ONLY)
+    listed = [(record.name.strip(), dbf.is_deleted(record)) for record in opened]
+    opened.close()
+    views["dbf"] = [entry for entry in listed if not entry[1]] + [entry for entry in listed if entry[1]]
+    result = subprocess.run(["ogrinfo", "-al", "-q", path], capture_output=True, text=True, timeout=30)
+    assert result.returncode == 0 and "ERROR" not in result.stderr, "ogrinfo: " + result.stderr
+    # ogrinfo shows a blank text field as a null one.
+    views["ogrinfo"] = [(line.split(" = ", 1)[1].replace("(null)", "") if " = " in line else "", False)
+                        for line in result.stdout.splitlines() if line.strip().startswith("NAME (String)")]
+    return views
+
+
+def assert_readers_agree(path):
+    """The three readers open the table and list the same live records. The
+    deleted ones agree between the two that list them, but for deleted
+    records past the header's count, which python3-dbfread (reading on to
+    the end of the file) lists and the count-based readers do not. Returns
+    the live names."""
+    views = reader_views(path)
+    live = {reader: [name for name, deleted in view if not deleted] for reader, view in views.items()}
+    assert live["dbfread"] == live["dbf"] == live["ogrinfo"], f"the readers disagree: {views}"
+    deleted = {reader: [name for name, gone in views[reader] if gone] for reader in ("dbfread", "dbf")}
+    count, whole = header_count_and_whole_records(path)
+    past_count = len(deleted["dbfread"]) - len(deleted["dbf"])
+    assert deleted["dbfread"][:len(deleted["dbf"])] == deleted["dbf"] and 0 <= past_count <= whole - count, \
+        f"the readers disagree on deleted records: {views}"
+    return live["dbfread"]
+
+
+def counter(lines):
+    """The record counter at the end of the title line, "n/count"."""
+    return lines[0].rstrip().rsplit(" ", 1)[-1]
+
+
+def wait_counter(tmux, expected):
+    return tmux.wait_until(lambda lines: counter(lines) == expected, what=f"the counter {expected}")
+
+
+def message_box_text(lines):
+    """The text of a message box (row 9, columns 21 to 58), or ""."""
+    return lines[9][21:59].strip() if len(lines) > 9 else ""
+
+
+def opens_in_dorvex(dorvex, path):
+    """Runs dorvex on the table in a tmux pane: it must show its first screen
+    (closing a count message with Esc if one comes) and end with Ok. Returns
+    the message it gave, or ""."""
+    with tmux_harness.Tmux() as tmux:
+        tmux.start([dorvex, path])
+        lines = tmux.wait_until(lambda rows: "/" in counter(rows), what="the first screen")
+        message = ""
+        if "WARNING" in "\n".join(lines[7:8]):
+            message = message_box_text(lines)
+            tmux.send("Escape")
+            tmux.wait_until(lambda rows: "WARNING" not in "\n".join(rows[7:8]), what="the box to close")
+        tmux.send("F10")
+        status = tmux.wait_exit()
+        assert status == 0, f"dorvex ended with {status}:\n" + tmux.text()
+        assert "Ok" in tmux.text(), tmux.text()
+        return message
