@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/printable_text.h"
+#include "platform/table_encoding.h"
 #include "table/table_check.h"
 
 namespace {
@@ -26,7 +27,8 @@ std::string Counted(size_t count, const char* one, const char* many) {
 
 }  // namespace
 
-int RunCheckCommand(const std::vector<std::string>& files, std::ostream& out) {
+int RunCheckCommand(const std::vector<std::string>& files, const std::string& codePageName, std::ostream& out) {
+  const TableEncoding* option = codePageName.empty() ? nullptr : EncodingNamed(codePageName);
   int worst = 0;
   size_t clean = 0;
   size_t warned = 0;
@@ -35,7 +37,7 @@ int RunCheckCommand(const std::vector<std::string>& files, std::ostream& out) {
     const std::string name = PrintableText(file);
     size_t warnings = 0;
     size_t errors = 0;
-    for (const CheckFinding& finding : CheckTable(file)) {
+    for (const CheckFinding& finding : CheckTable(file, option)) {
       out << name << ": " << LevelName(finding.Level) << ": " << PrintableText(finding.Text) << '\n';
       if (finding.Level == CheckLevel::Warning) ++warnings;
       if (finding.Level == CheckLevel::Error) ++errors;

@@ -9,5 +9,6 @@
 
 // Checks each table and returns the exit code: 0 when every table is clean
 // (notes only), 1 when the worst is a warning, 2 when the editor would
-// refuse a table (an error).
-int RunCheckCommand(const std::vector<std::string>& files, std::ostream& out);
+// refuse a table (an error). codePageName: --codepage's name (a known one)
+// or empty; the check then says which code page the editor takes with it.
+int RunCheckCommand(const std::vector<std::string>& files, const std::string& codePageName, std::ostream& out);

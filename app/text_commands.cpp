@@ -16,7 +16,9 @@ Options (before the file name; "--" ends them):
   -r, --read-only      open the table for reading only: it is shown and
                        searched as usual, and every command that would
                        write (Enter, F8, F9) is refused
-      --codepage NAME  the code page of the table's text
+      --codepage NAME  take the table's text as code page NAME (866, 1251,
+                       cp1252, utf-8, koi8-r ...) instead of what a .cpg
+                       file or header byte 29 says
       --check FILE...  report on each table what other programs may
                        misread or the editor would refuse, one line each
                        ("FILE: warning: ..."), without opening the editor
@@ -67,7 +69,7 @@ int RunTextCommand(const CommandLine& line, std::ostream& out, std::ostream& err
       out << ProgramName << ' ' << BuildVersion << '\n';
       return 0;
     case ProgramAction::Check:
-      return RunCheckCommand(line.Files, out);
+      return RunCheckCommand(line.Files, line.Options.CodePageName, out);
     case ProgramAction::UsageError:
     case ProgramAction::Edit:
       break;

@@ -36,11 +36,12 @@ BaseError CloseBase(Base& base);
 BaseError ReadRecord(Base& base, int32_t n);
 // RecordBuffer into record n, under record n's lock, when the file's record
 // n still holds seen (the bytes the change was made from, as read before the
-// command); committed to the disk before it returns. Codes: 5 as above; 3
-// when the record cannot be read again; 4 on a failing write or commit, the
-// record's old bytes then written back. Nothing is written, with code 0,
-// when the lock is not had in time (Refused Busy) or the file's bytes differ
-// (Refused ChangedMeanwhile; RecordBuffer then holds the file's bytes). 4
+// command); committed to the disk before it returns. Codes: 5 as above; 4
+// on a failing write or commit, the record's old bytes then written back.
+// Nothing is written, with code 0, when the lock is not had in time
+// (Refused Busy) or the file's bytes differ (Refused ChangedMeanwhile;
+// RecordBuffer then holds the file's bytes, or seen when the file no longer
+// holds the record whole). 4
 // with nothing written or locked in a Base opened read-only (the
 // application refuses its write commands before they get here).
 BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen);

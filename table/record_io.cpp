@@ -50,7 +50,13 @@ bool WriteDurably(const Base& base, uint64_t position, const uint8_t* bytes, uin
 // the change was made from; written and committed only when they agree.
 BaseError WriteLockedRecord(Base& base, uint64_t position, const std::vector<uint8_t>& seen) {
   std::vector<uint8_t> inFile(base.RecordSize);
-  if (DosReadAt(base.Handle, position, inFile.data(), base.RecordSize) < base.RecordSize) return BaseError::ReadError;
+  // A record the file no longer holds whole (another program packed or cut
+  // the table) is changed too; the next look at the count follows the file.
+  if (DosReadAt(base.Handle, position, inFile.data(), base.RecordSize) < base.RecordSize) {
+    base.RecordBuffer = seen;
+    base.Refused = WriteRefusal::ChangedMeanwhile;
+    return BaseError::Ok;
+  }
   if (inFile != seen) {
     base.RecordBuffer = inFile;
     base.Refused = WriteRefusal::ChangedMeanwhile;

@@ -9,9 +9,9 @@
 
 #include "platform/block_file.h"
 #include "platform/dos_file.h"
+#include "platform/table_encoding.h"
 #include "table/base.h"
 #include "table/engine_state.h"
-#include "table/language_drivers.h"
 #include "table/memo_file.h"
 #include "table/table_code_page.h"
 
@@ -91,7 +91,7 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 class TableChecker {
  public:
-  explicit TableChecker(const std::string& path) : path_(path) {}
+  TableChecker(const std::string& path, const TableEncoding* option) : path_(path), option_(option) {}
   std::vector<CheckFinding> Run();
 
  private:
@@ -112,6 +112,7 @@ class TableChecker {
   void CheckCodePage();
 
   const std::string path_;
+  const TableEncoding* const option_;
   std::vector<CheckFinding> findings_;
   std::unique_ptr<BlockFile> file_;
   std::vector<uint8_t> header_;  // up to HeaderSize bytes, as many as the file has
@@ -462,31 +463,43 @@ void TableChecker::ReportScan() {
   if (notNumbers_ > 0) Warn(Plural(notNumbers_, "memo pointer is", "memo pointers are") + " no block number");
 }
 
+// Byte 29 and a .cpg file as they stand, then the code page the editor
+// takes from them and the option (the code-page lookup the editor itself
+// uses).
 void TableChecker::CheckCodePage() {
   const uint8_t byte29 = header_[29];
-  // As the editor finds it with no --codepage given.
-  Note("the editor reads its text as code page " + CodePageReport(FindTableCodePage(nullptr, path_, byte29)));
-  const LanguageDriver driver = LanguageDriverOf(byte29);
   const std::string byte = "code page byte 29: " + Hex(byte29);
-  if (!driver.Known) {
+  const uint16_t documented = CodePageOfLanguageDriver(byte29);
+  const TableEncoding* fromByte = documented == 0 ? nullptr : EncodingOfNumber(documented);
+  if (byte29 == 0) {
+    Note(byte + ", not set");
+  } else if (documented == 0) {
     Warn(byte + " names no known code page");
-  } else if (driver.CodePage.empty()) {
-    Note(byte + ", " + driver.Meaning);
+  } else if (fromByte == nullptr) {
+    Warn(byte + " names code page " + std::to_string(documented) + ", which the editor does not have");
   } else {
-    Note(byte + ", code page " + driver.CodePage + " (" + driver.Meaning + ")");
+    Note(byte + ", code page " + fromByte->Name);
   }
+
   const std::string cpg = FindCompanionFile(path_, "cpg");
-  if (cpg.empty()) return;
-  const std::unique_ptr<BlockFile> file = BlockFile::Open(cpg);
-  std::string text(64, '\0');
-  text.resize(file ? file->ReadAt(0, text.data(), text.size()) : 0);
-  text = text.substr(0, text.find_first_of("\r\n"));
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  if (text.empty()) {
-    Warn("code page file " + cpg + " is empty");
-  } else {
-    Note("code page file " + cpg + ": " + Quoted(text));
+  if (!cpg.empty()) {
+    const std::unique_ptr<BlockFile> file = BlockFile::Open(cpg);
+    std::string text(64, '\0');
+    text.resize(file ? file->ReadAt(0, text.data(), text.size()) : 0);
+    text = text.substr(0, text.find_first_of("\r\n"));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    const TableEncoding* fromCpg = EncodingNamed(text);
+    if (text.empty()) {
+      Warn("code page file " + cpg + " is empty");
+    } else if (fromCpg == nullptr) {
+      Warn("code page file " + cpg + ": " + Quoted(text) + " names no code page the editor has");
+    } else {
+      Note("code page file " + cpg + ": " + Quoted(text) + ", code page " + fromCpg->Name);
+      if (fromByte != nullptr && fromByte != fromCpg)
+        Warn("the code page file and byte 29 name different code pages; the editor takes the file's");
+    }
   }
+  Note("the editor shows the text in code page " + CodePageReport(FindTableCodePage(option_, path_, byte29)));
 }
 
 std::vector<CheckFinding> TableChecker::Run() {
@@ -533,4 +546,6 @@ std::vector<CheckFinding> TableChecker::Run() {
 
 }  // namespace
 
-std::vector<CheckFinding> CheckTable(const std::string& path) { return TableChecker(path).Run(); }
+std::vector<CheckFinding> CheckTable(const std::string& path, const TableEncoding* option) {
+  return TableChecker(path, option).Run();
+}

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/table_encoding.h"
+
 enum class CheckLevel {
   Note,     // a fact worth knowing (the version, the code page)
   Warning,  // other programs may misread it, or it is not as dBASE writes it
@@ -21,4 +23,6 @@ struct CheckFinding {
 
 // The findings on the table at path, in the order of the file's parts:
 // the header, the field list, the records, the memo file, the code page.
-std::vector<CheckFinding> CheckTable(const std::string& path);
+// option: the code page the command line names (null: none), which the
+// editor would take before the file's own.
+std::vector<CheckFinding> CheckTable(const std::string& path, const TableEncoding* option = nullptr);

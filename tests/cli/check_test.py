@@ -58,10 +58,20 @@ CASES = [
     ("day 0", {".dbf": table(date=(126, 5, 0))}, 2, ["error: header date bytes 126/5/0"], []),
     ("30 February", {".dbf": table(date=(126, 2, 30))}, 1,
      ["warning: header date bytes 126/2/30 (year/month/day) name no calendar date: month 2 has 28 days"], []),
-    ("unknown byte 29", {".dbf": table(byte29=0xF0)}, 1, ["warning: code page byte 29: F0h names no known code page"],
-     []),
-    ("code page file", {".dbf": table(byte29=0x57), ".cpg": b"UTF-8\r\n"}, 0,
-     ["note: code page byte 29: 57h, ANSI", 'note: code page file ', "clean"], []),
+    ("unknown byte 29", {".dbf": table(byte29=0xF0)}, 1, ["warning: code page byte 29: F0h names no known code page",
+                                                         "note: the editor shows the text in code page 866"], []),
+    ("code page file", {".dbf": table(byte29=0x03), ".cpg": b"1252\r\n"}, 0,
+     ["note: code page byte 29: 03h, code page 1252", 'note: code page file ',
+      "note: the editor shows the text in code page 1252 (.cpg)", "clean"], []),
+    ("code page file against byte 29", {".dbf": table(byte29=0x57), ".cpg": b"UTF-8\r\n"}, 1,
+     ["note: code page byte 29: 57h, code page 1252",
+      "warning: the code page file and byte 29 name different code pages; the editor takes the file's",
+      "note: the editor shows the text in code page UTF-8 (.cpg)"], []),
+    ("unknown code page file", {".dbf": table(byte29=0), ".cpg": b"EBCDIC-X\n"}, 1,
+     ["note: code page byte 29: 00h, not set", "warning: code page file ",
+      "note: the editor shows the text in code page 866 (.cpg unknown)"], []),
+    ("byte 29 of a code page the editor lacks", {".dbf": table(byte29=0x69)}, 1,
+     ["warning: code page byte 29: 69h names code page 620, which the editor does not have"], []),
     ("memo pointer past the memo file", {".dbf": memo_table([b"1", b"99", b"", b"2"]),
                                          ".dbt": b"\x03" + bytes(511) + b"memo one\x1a\x1a".ljust(512, b"\0")}, 1,
      ['warning: record 2, field "BODY": memo block 99 starts past the end of the memo file (1024 bytes)',
@@ -162,6 +172,20 @@ def check_files_that_are_no_tables(dorvex):
             assert got == 2 and out.startswith(f"{path}: {text}\n"), f"{path}: exit {got}\n{out}"
 
 
+def check_code_page_option(dorvex):
+    """--codepage with --check: the code page the editor would take; an
+    unknown name is a usage error."""
+    with scratch_folder("check") as directory:
+        path = os.path.join(directory, "T.DBF")
+        with open(path, "wb") as file:
+            file.write(table(byte29=0x26))
+        result = subprocess.run([dorvex, "--codepage", "1251", "--check", path], capture_output=True, text=True)
+        assert result.returncode == 0 and f"{path}: note: the editor shows the text in code page 1251 (option)\n" in \
+            result.stdout, result.stdout
+        result = subprocess.run([dorvex, "--codepage", "nosuch", "--check", path], capture_output=True, text=True)
+        assert result.returncode == 4 and result.stdout == "" and "unknown code page 'nosuch'" in result.stderr, result
+
+
 def check_several_tables(dorvex):
     """The worst finding sets the exit code, and a total line follows."""
     with scratch_folder("check") as directory:
@@ -214,7 +238,7 @@ FIXTURES = [
     ("made/db3_wide40.dbf", 0, "clean"),
     ("made/fp_memo.dbf", 0, "note: the 263 bytes after the field list hold a Visual FoxPro database container link"),
     ("made/vfp_plain.dbf", 0, "note: version byte 30h: Visual FoxPro table"),
-    ("made/shapelib_basic.dbf", 0, "note: code page byte 29: 57h, ANSI"),
+    ("made/shapelib_basic.dbf", 0, "note: code page byte 29: 57h, code page 1252"),
     ("made/ogr_points.dbf", 0, "clean"),
     ("made/trunc_partial.dbf", 2, "error: the header counts 5 records, but the file holds 3 whole records and a "
                                   "fragment of 10 bytes: the editor stops with Read Error at record 4"),
@@ -260,6 +284,7 @@ def main():
         ("tables with one fault each", lambda: check_cases(dorvex)),
         ("files that are no tables", lambda: check_files_that_are_no_tables(dorvex)),
         ("several tables: the worst sets the exit code", lambda: check_several_tables(dorvex)),
+        ("--codepage with --check", lambda: check_code_page_option(dorvex)),
         ("nothing written, created or locked", lambda: check_writes_nothing(dorvex)),
     ]
     if fixtures and os.path.isdir(fixtures):

@@ -329,6 +329,23 @@ TEST_F(RecordIoTest, ARecordChangedMeanwhileIsNotWrittenOver) {
   EXPECT_EQ(ReadFileBytes(path).substr(builder.RecordOffset(2) + 1, 10), "MINE      ");
 }
 
+// A record the file no longer holds whole (another program cut the table
+// behind the editor's back) is not written back either.
+TEST_F(RecordIoTest, ARecordCutAwayMeanwhileIsNotWritten) {
+  const DbfBuilder builder = ThreeFieldTable(3);
+  const std::string path = Write(builder);
+  ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
+  ASSERT_EQ(ReadRecord(base, 3), BaseError::Ok);
+  const std::vector<uint8_t> seen = base.RecordBuffer;
+  std::filesystem::resize_file(path, builder.RecordOffset(3) + 10);
+  const std::string cut = ReadFileBytes(path);
+  base.RecordBuffer[0] = DeletedFlag;
+  EXPECT_EQ(WriteRecord(base, 3, seen), BaseError::Ok);
+  EXPECT_EQ(base.Refused, WriteRefusal::ChangedMeanwhile);
+  EXPECT_EQ(base.RecordBuffer, seen);
+  EXPECT_EQ(ReadFileBytes(path), cut);
+}
+
 // The locks other programs take: the header byte blocks an append, record
 // 2's byte blocks a change of record 2 but not of record 1. Each waits its
 // time, then writes nothing.
