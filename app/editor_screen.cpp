@@ -15,7 +15,9 @@
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
 #include "table/base.h"
+#include "table/binary_fields.h"
 #include "table/file_facts.h"
+#include "table/record_scan.h"
 
 namespace {
 
@@ -97,21 +99,32 @@ Text ShownText(uint16_t fieldNo, const Text& stored) {
   }
 }
 
-// Field fieldNo of the record in RecordBuffer, as shown.
+// Field fieldNo of the record in RecordBuffer, as shown: FoxPro's binary
+// fields as their values, null fields as ".NULL.".
 Text ShownValue(uint16_t fieldNo) {
-  Text stored;
-  GetFieldText(App.Table, fieldNo, stored);
-  return ShownText(fieldNo, stored);
+  Text shown;
+  if (ShownAsValue(App.Table, fieldNo, shown)) return shown;
+  GetFieldText(App.Table, fieldNo, shown);
+  return ShownText(fieldNo, shown);
 }
 
 // Width of a grid cell's value area.
 uint16_t ValueWidth(uint16_t length) { return std::max<uint16_t>(static_cast<uint16_t>(length + 4), 11); }
 
+// The length the grid lays a field out by: its Length, or for a binary
+// field one that gives its widest value a cell of its own.
+uint16_t LayoutLength(uint16_t fieldNo) {
+  const FieldDesc& field = App.Table.Field(fieldNo);
+  const BinaryKind kind = BinaryKindOf(field);
+  if (kind == BinaryKind::None) return field.Length;
+  return static_cast<uint16_t>(BinaryShownWidth(kind) - 4);
+}
+
 // A grid value padded to its full width and, past 76 characters, cut to 72
 // followed by " >> ". Widths here can exceed a text's 255 characters.
 Text GridValue(uint16_t fieldNo) {
   Text value = ShownValue(fieldNo);
-  const uint16_t width = ValueWidth(App.Table.Field(fieldNo).Length);
+  const uint16_t width = ValueWidth(LayoutLength(fieldNo));
   // Counted in cells: a UTF-8 character of several bytes takes one.
   const CharacterSet characters = TableCharacters();
   value = PadToWidth(value, width, characters);
@@ -124,7 +137,7 @@ uint16_t DrawGridHeader() {
   uint16_t total = 0;
   uint16_t columns = 0;
   for (uint16_t f = App.FieldNo; f <= App.Table.FieldCount; ++f, ++columns) {
-    const uint16_t length = App.Table.Field(f).Length;
+    const uint16_t length = LayoutLength(f);
     if (columns >= 1 && uint16_t(total + std::max<uint16_t>(length, 11)) >= uint16_t(ScreenColumns - 6)) break;
     ViewPane.Attribute = NameAttr;
     ViewPane.CellWrite(" " + PadToWidth(FieldName(f), std::min(ValueWidth(length), MaxCellValue), TableCharacters()));
@@ -134,13 +147,24 @@ uint16_t DrawGridHeader() {
   return columns;
 }
 
-void DrawBrowseGrid() {
-  const uint16_t columns = DrawGridHeader();
+// The records the browse grid shows: from `First` to `Last` (none when
+// First > Last).
+struct GridRange {
+  int32_t First = 1;
+  int32_t Last = 0;
+};
+
+GridRange GridRecords() {
   const int32_t count = App.Table.RecordCount;
   const int32_t first = (count < 18 || App.RecordNo < 11) ? 1 : App.RecordNo - 10;
-  const int32_t last = static_cast<int32_t>(std::min<int64_t>(count, int64_t{first} + (GridRows - 1)));
-  for (int64_t r = first; r <= last; ++r) {
-    ReadRecord(App.Table, static_cast<int32_t>(r));
+  return {first, static_cast<int32_t>(std::min<int64_t>(count, int64_t{first} + (GridRows - 1)))};
+}
+
+void DrawBrowseGrid(const RecordScan& shown) {
+  const uint16_t columns = DrawGridHeader();
+  const GridRange rows = GridRecords();
+  for (int64_t r = rows.First; r <= rows.Last; ++r) {
+    ReadHeldRecord(App.Table, shown, static_cast<int32_t>(r));
     const bool deleted = RecordBufferDeleted();
     for (uint16_t k = 0; k < columns; ++k) {
       ViewPane.Attribute = MarkerAttr;
@@ -206,18 +230,27 @@ void DrawView() {
   ViewPane.Attribute = PaneAttr;
   ViewPane.ClearCellBuffer();
   const bool hasRecords = App.Table.RecordCount > 0;
-  if (hasRecords && App.Table.CurrentRecord != App.RecordNo) ReadRecord(App.Table, App.RecordNo);
+  // Every record this redraw reads is read at once: the grid's rows (which
+  // hold the current record) or the current record alone. Each is then
+  // taken as ReadRecord would take it, in the same order and with the same
+  // errors.
+  RecordScan shown;
+  if (hasRecords) {
+    const GridRange rows = App.BrowseMode ? GridRecords() : GridRange{App.RecordNo, App.RecordNo};
+    ReadRecordRange(App.Table, shown, std::min(rows.First, App.RecordNo), std::max(rows.Last, App.RecordNo));
+  }
+  if (hasRecords && App.Table.CurrentRecord != App.RecordNo) ReadHeldRecord(App.Table, shown, App.RecordNo);
   const bool deleted = hasRecords && RecordBufferDeleted();
   PutChars(45, 0, deleted ? DeletedText : NotDeletedText);
   // Names and values are the table's text; everything else the views write
   // there is ASCII, the same in every character set.
   ViewPane.Characters = TableCharacters();
   if (App.BrowseMode) {
-    DrawBrowseGrid();
+    DrawBrowseGrid(shown);
   } else {
     DrawRecordList(deleted);
   }
   ViewPane.Characters = PcCharacters;
   ViewPane.ShowCellBuffer(1, 2);
-  if (hasRecords) ReadRecord(App.Table, App.RecordNo);
+  if (hasRecords) ReadHeldRecord(App.Table, shown, App.RecordNo);
 }

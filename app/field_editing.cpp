@@ -1,13 +1,15 @@
 // Enter: the current field of the current record edited in a dialog chosen
-// by its type letter (date, number, logical, free text; memo text shown
-// read-only; picture and FoxPro's binary fields refused), and the record
-// written back at once after Enter.
+// by its type letter (date, number, logical, free text, FoxPro's binary
+// numbers and date-times; memo text shown read-only; picture fields, null
+// values, autoincrement fields and other binary layouts refused), and the
+// record written back at once after Enter.
 #include "app/field_editing.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/binary_field_editing.h"
 #include "app/memo_window.h"
 #include "app/shared_table_notes.h"
 #include "app/table_characters.h"
@@ -37,6 +39,85 @@ constexpr size_t MaxEditedText = 70;
 constexpr uint8_t MaxNumberWidth = 41;
 
 void WarnTooLong() { MessageBox(" Warning ", "Line is Too Long"); }
+
+// The dialogs of the field types, after EditCurrentField below. Each edits
+// text in place and tells whether it ended with Enter (store the text).
+bool EditStringDialog(Text& text, uint16_t length);
+bool EditDateDialog(Text& text);
+bool EditNumberDialog(Text& text, uint8_t length, uint8_t decimals);
+bool EditLogicalDialog(Text& text);
+
+}  // namespace
+
+void EditCurrentField() {
+  if (App.Table.RecordCount == 0) {
+    MessageBox(" WARNING ", "Base is Empty");
+    return;
+  }
+  // The record as shown: the write goes ahead only if the file still holds it.
+  const std::vector<uint8_t> seen = App.Table.RecordBuffer;
+  Text text;
+  GetFieldText(App.Table, App.FieldNo, text);
+  const FieldDesc& field = App.Table.Field(App.FieldNo);
+  bool store = false;
+  if (FieldIsNull(App.Table, App.FieldNo)) {
+    MessageBox(" Warning ", "I cannot edit .NULL. value");
+    return;
+  }
+  const BinaryKind kind = BinaryKindOf(field);
+  if (kind != BinaryKind::None) {
+    if (IsAutoIncrement(field)) {
+      MessageBox(" Warning ", "I cannot edit AUTOINCREMENT field");
+      return;
+    }
+    std::string bytes = FieldBytes(App.Table, App.FieldNo);
+    if (EditBinaryField(kind, bytes)) {
+      StoreFieldBytes(App.Table, App.FieldNo, bytes);
+      WriteRecord(App.Table, App.RecordNo, seen);
+      TellWhyNotWritten(App.Table);
+    }
+    return;
+  }
+  // Other binary layouts would be turned into text and stored as such, so
+  // they are refused like memo fields; memo and picture fields keep their
+  // own messages.
+  if (field.FieldType != 'M' && field.FieldType != 'P' && IsBinaryField(field)) {
+    MessageBox(" Warning ", "I cannot edit BINARY field");
+    return;
+  }
+  switch (field.FieldType) {
+    case 'M':
+      ShowCurrentMemo(App.FieldNo);
+      break;
+    case 'P':
+      MessageBox(" Warning ", "I cannot edit PICTURE field");
+      break;
+    case 'D':
+      store = EditDateDialog(text);
+      break;
+    case 'N':
+      store = EditNumberDialog(text, static_cast<uint8_t>(field.Length), field.Decimals);
+      break;
+    case 'L':
+      store = EditLogicalDialog(text);
+      break;
+    default:
+      // The user cannot save a value they could not see.
+      if (const ShowFault fault = FirstShowFault(text, TableCharacters()); fault != ShowFault::None) {
+        MessageBox(" Warning ", ShowFaultMessage(fault));
+        break;
+      }
+      store = EditStringDialog(text, field.Length);
+      break;
+  }
+  if (store) {
+    PutFieldText(App.Table, App.FieldNo, text);
+    WriteRecord(App.Table, App.RecordNo, seen);
+    TellWhyNotWritten(App.Table);
+  }
+}
+
+namespace {
 
 bool EditStringDialog(Text& text, uint16_t length) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -151,53 +232,3 @@ bool EditLogicalDialog(Text& text) {
 }
 
 }  // namespace
-
-void EditCurrentField() {
-  if (App.Table.RecordCount == 0) {
-    MessageBox(" WARNING ", "Base is Empty");
-    return;
-  }
-  // The record as shown: the write goes ahead only if the file still holds it.
-  const std::vector<uint8_t> seen = App.Table.RecordBuffer;
-  Text text;
-  GetFieldText(App.Table, App.FieldNo, text);
-  const FieldDesc& field = App.Table.Field(App.FieldNo);
-  bool store = false;
-  // FoxPro's binary numbers would be turned into text and stored as such,
-  // so they are refused like memo fields; memo and picture fields keep
-  // their own messages.
-  if (field.FieldType != 'M' && field.FieldType != 'P' && IsBinaryField(field)) {
-    MessageBox(" Warning ", "I cannot edit BINARY field");
-    return;
-  }
-  switch (field.FieldType) {
-    case 'M':
-      ShowCurrentMemo(App.FieldNo);
-      break;
-    case 'P':
-      MessageBox(" Warning ", "I cannot edit PICTURE field");
-      break;
-    case 'D':
-      store = EditDateDialog(text);
-      break;
-    case 'N':
-      store = EditNumberDialog(text, static_cast<uint8_t>(field.Length), field.Decimals);
-      break;
-    case 'L':
-      store = EditLogicalDialog(text);
-      break;
-    default:
-      // The user cannot save a value they could not see.
-      if (const ShowFault fault = FirstShowFault(text, TableCharacters()); fault != ShowFault::None) {
-        MessageBox(" Warning ", ShowFaultMessage(fault));
-        break;
-      }
-      store = EditStringDialog(text, field.Length);
-      break;
-  }
-  if (store) {
-    PutFieldText(App.Table, App.FieldNo, text);
-    WriteRecord(App.Table, App.RecordNo, seen);
-    TellWhyNotWritten(App.Table);
-  }
-}

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/app_state.h"
+#include "app/table_characters.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
 #include "table/base.h"
@@ -25,12 +26,25 @@ constexpr uint8_t TextAttr = 31;    // the memo's text
 constexpr uint8_t StatusAttr = 27;  // light cyan on blue
 constexpr uint8_t TabStop = 8;
 
-void DrawMemo(const std::vector<std::string>& lines, size_t top) {
+// One line of text as the row's cells, blanks after it.
+void PutLine(uint8_t column, uint8_t row, const std::string& line, CharacterSet characters) {
+  Cell cells[TextWidth];
+  size_t used = 0;
+  for (size_t at = 0; at < line.size() && used < TextWidth;) {
+    const ShownCharacter shown = ShowCharacterAt(line, at, characters, TextAttr);
+    cells[used++] = shown.Shown;
+    at += shown.Length;
+  }
+  while (used < TextWidth) cells[used++] = MakeCell(' ', TextAttr);
+  RestoreRect(column, row, TextWidth, 1, cells);
+}
+
+void DrawMemo(const std::vector<std::string>& lines, size_t top, CharacterSet characters) {
   const uint8_t left = WindowColumn + 1;
   for (size_t row = 0; row < TextRows; ++row) {
     const size_t line = top + row;
-    const std::string shown = line < lines.size() ? lines[line] : std::string();
-    PutText(left, static_cast<uint8_t>(WindowRow + 1 + row), PadRight(shown, TextWidth), TextAttr);
+    PutLine(left, static_cast<uint8_t>(WindowRow + 1 + row), line < lines.size() ? lines[line] : std::string(),
+            characters);
   }
   const size_t last = std::min(lines.size(), top + TextRows);
   const Text where = " Lines " + IntToText(static_cast<int32_t>(top + 1), 10) + "-" +
@@ -43,30 +57,38 @@ void DrawMemo(const std::vector<std::string>& lines, size_t top) {
 
 }  // namespace
 
-std::vector<std::string> MemoLines(const std::string& text, size_t width) {
+std::vector<std::string> MemoLines(const std::string& text, size_t width, CharacterSet characters) {
   std::vector<std::string> lines(1);
-  for (size_t i = 0; i < text.size(); ++i) {
+  size_t cells = 0;  // taken by the last line
+  const auto put = [&](const std::string& piece) {
+    if (cells == width) {
+      lines.emplace_back();
+      cells = 0;
+    }
+    lines.back() += piece;
+    ++cells;
+  };
+  for (size_t i = 0; i < text.size();) {
     const char ch = text[i];
     if (ch == '\r' || ch == '\n') {
-      if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      i += ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
       lines.emplace_back();
-      continue;
+      cells = 0;
+    } else if (ch == '\t') {
+      put(" ");
+      while (cells % TabStop != 0 && cells < width) put(" ");
+      ++i;
+    } else {
+      const size_t length = ShowCharacterAt(text, i, characters, TextAttr).Length;
+      put(text.substr(i, length));
+      i += length;
     }
-    if (ch == '\t') {
-      do {
-        if (lines.back().size() == width) lines.emplace_back();
-        lines.back() += ' ';
-      } while (lines.back().size() % TabStop != 0 && lines.back().size() < width);
-      continue;
-    }
-    if (lines.back().size() == width) lines.emplace_back();
-    lines.back() += ch;
   }
   return lines;
 }
 
-void ShowMemoWindow(const Text& fieldName, const std::string& text) {
-  const std::vector<std::string> lines = MemoLines(text, TextWidth);
+void ShowMemoWindow(const Text& fieldName, const std::string& text, CharacterSet characters) {
+  const std::vector<std::string> lines = MemoLines(text, TextWidth, characters);
   const size_t lastTop = lines.size() > TextRows ? lines.size() - TextRows : 0;
   PopupWindow window;
   OpenPopup(window, WindowWidth, WindowHeight, " Memo : " + fieldName + " ", 1, FrameAttr, TitleAttr, TextAttr);
@@ -74,7 +96,7 @@ void ShowMemoWindow(const Text& fieldName, const std::string& text) {
   HideCursor();
   size_t top = 0;
   for (;;) {
-    DrawMemo(lines, top);
+    DrawMemo(lines, top, characters);
     const KeyCode key = ReadKey();
     if (key == KeyEsc) break;
     switch (key) {
@@ -111,5 +133,5 @@ void ShowCurrentMemo(uint16_t fieldNo) {
     MessageBox(" Warning ", "I cannot edit MEMO field", MemoFaultText(memo.Fault));
     return;
   }
-  ShowMemoWindow(TextFromBytes(App.Table.Field(fieldNo).Name, FieldNameBytes), memo.Bytes);
+  ShowMemoWindow(TextFromBytes(App.Table.Field(fieldNo).Name, FieldNameBytes), memo.Bytes, TableCharacters());
 }

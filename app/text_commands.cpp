@@ -45,6 +45,24 @@ Keys in the editor:
   Ctrl-Home, Ctrl-End  first record and field; last record
   F10, Esc             leave the editor
 
+Field types (what Enter does with the current field):
+  C                    character: edited as free text
+  N                    numeric: edited as a number, stored right-aligned
+  D                    date: shown and edited as MM/DD/YY
+  L                    logical: T or F
+  M                    memo: its text from the .dbt or .fpt beside the
+                       table in a read-only window (arrows, PgUp, PgDn,
+                       Ctrl-Home, Ctrl-End scroll it; Esc closes it)
+  I, Y, B, O           FoxPro integer, currency, double: shown as numbers,
+                       edited as numbers, stored in their binary form;
+                       values out of range are refused
+  T                    FoxPro date-time: shown and edited as
+                       MM/DD/YYYY HH:MM:SS, stored in its binary form
+  +                    FoxPro autoincrement: shown, never edited
+  .NULL.               a null Visual FoxPro value: shown, not edited
+  P                    picture: not edited
+  other types          edited as free text
+
 Exit codes:
   0    normal end; --check: every table is clean
   1    --check: warnings, no error

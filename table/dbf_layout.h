@@ -23,7 +23,8 @@
 //  17   1  decimal count                Decimals
 //          (Clipper / FoxPro character fields longer than 255 bytes keep
 //          the length's high byte here; see OpenBase)
-//  18  14  not used
+//  18   1  field flags (Visual FoxPro)  Flags: 02h may be null, 08h autoincrement
+//  19  13  not used
 // FieldCount = (HeaderSize - 1) div 32 - 1 (16-bit); the list also ends at a
 // descriptor that starts with the terminator byte 0Dh.
 //
@@ -63,12 +64,17 @@ struct FieldDesc {
   uint16_t Length = 0;  // bytes 16 (and 17, for a long character field)
   uint8_t Decimals = 0;
   uint16_t Offset = 0;  // first byte in the record; the deletion flag is 0
+  uint8_t Flags = 0;    // Visual FoxPro's field flags (NullableFlag, AutoIncrementFlag)
 };
 
 // FoxPro and Visual FoxPro keep some fields as binary numbers, not text:
 // integers (I, +), currency (Y), date-times (T, @), doubles (B of 8 bytes,
 // O), the null flags (0) and memo pointers of 4 bytes (M, G, P, W).
 bool IsBinaryField(const FieldDesc& field);
+
+// Visual FoxPro's field flags (descriptor byte 18).
+constexpr uint8_t NullableFlag = 0x02;
+constexpr uint8_t AutoIncrementFlag = 0x08;
 
 // The result of a table operation; the numbers are the codes' own.
 enum class BaseError : uint8_t {

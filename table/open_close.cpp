@@ -69,6 +69,7 @@ BaseError ReadDescriptors(Base& base) {
     field.FieldType = static_cast<char>(descriptor[11]);
     field.Length = descriptor[16];
     field.Decimals = descriptor[17];
+    field.Flags = descriptor[18];
     field.Offset = offset;
     // At most 255 fields of at most 255 bytes: the running position stays
     // within 16 bits.

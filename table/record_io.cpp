@@ -23,20 +23,14 @@ bool IsRecordNumber(const Base& base, int32_t n) { return n >= 1 && n <= base.Re
 // A Base whose open failed has no file and no buffer to transfer with.
 bool CanTransfer(const Base& base) { return base.IsOpen && base.RecordBuffer.size() >= base.RecordSize; }
 
-// Positions the file at record n (from 1; n - 1 = RecordCount is the place
-// behind the last record). False when that place lies beyond the 4 GiB a
-// file position can name - it would wrap onto the header and earlier
-// records - or the positioning fails.
-bool SeekRecord(const Base& base, int32_t n) {
-  if (!RecordInReach(base, n)) return false;
-  return DosSeek(base.Handle, static_cast<uint32_t>(RecordPosition(base, n)));
-}
-
+// One transfer at the record's place (a record beginning beyond the 4 GiB a
+// file position can name is refused: it would wrap onto the header and
+// earlier records).
 BaseError ReadRecordSteps(Base& base, int32_t n) {
   if (!IsRecordNumber(base, n)) return BaseError::NotFound;
   base.CurrentRecord = n;
-  if (!CanTransfer(base) || !SeekRecord(base, n)) return BaseError::ReadError;
-  const uint16_t got = DosRead(base.Handle, base.RecordBuffer.data(), base.RecordSize);
+  if (!CanTransfer(base) || !RecordInReach(base, n)) return BaseError::ReadError;
+  const uint16_t got = DosReadAt(base.Handle, RecordPosition(base, n), base.RecordBuffer.data(), base.RecordSize);
   return got < base.RecordSize ? BaseError::ReadError : BaseError::Ok;
 }
 

@@ -1,5 +1,5 @@
-// The block reader behind ScanRecord: one positioning and one transfer for
-// as many whole records as a 16-bit read count allows.
+// The block reader behind ScanRecord and the redraw's reads: one transfer
+// (pread) for as many whole records as a 16-bit read count allows.
 #include "table/record_scan.h"
 
 #include <algorithm>
@@ -10,28 +10,49 @@
 
 namespace {
 
-constexpr uint32_t MaxTransferBytes = 65535;  // DosRead counts are 16-bit
+constexpr uint32_t MaxTransferBytes = 65535;  // transfer counts are 16-bit
 
-// Reads the records from n on, as many as fit in one transfer and exist.
-// Whatever arrives whole is held; a short or failed read holds fewer
-// records (possibly none).
-void FillBlock(const Base& base, RecordScan& scan, int32_t n) {
+// Records from n on, at most `wanted` of them, that a transfer may ask for:
+// those in the table and beginning within the 4 GiB a file position can
+// name (one beyond is left to ReadRecord, which refuses it rather than wrap
+// onto the start of the file).
+uint32_t RecordsInReach(const Base& base, int32_t n, uint64_t wanted) {
+  if (!base.IsOpen || base.RecordSize == 0 || n < 1 || n > base.RecordCount || !RecordInReach(base, n)) return 0;
+  const uint64_t reachable = (MaxFilePosition - RecordPosition(base, n)) / base.RecordSize + 1;
+  const uint64_t left = static_cast<uint64_t>(base.RecordCount - n) + 1;
+  return static_cast<uint32_t>(std::min({wanted, left, reachable}));
+}
+
+// Appends records n .. n + records - 1 to the block in transfers of at most
+// 65535 bytes; the records that arrive whole are counted as held. False
+// when a transfer came back short.
+bool Transfer(const Base& base, RecordScan& scan, int32_t n, uint32_t records) {
+  const uint32_t perTransfer = std::max<uint32_t>(1, MaxTransferBytes / base.RecordSize);
+  for (uint32_t done = 0; done < records;) {
+    const uint32_t now = std::min(perTransfer, records - done);
+    const size_t at = scan.Block.size();
+    const size_t bytes = size_t{now} * base.RecordSize;
+    scan.Block.resize(at + bytes);
+    const uint16_t got = DosReadAt(base.Handle, RecordPosition(base, n + static_cast<int32_t>(done)),
+                                   scan.Block.data() + at, static_cast<uint16_t>(bytes));
+    scan.RecordsHeld += static_cast<int32_t>(got / base.RecordSize);
+    if (got < bytes) return false;
+    done += now;
+  }
+  return true;
+}
+
+void StartBlock(RecordScan& scan, int32_t n) {
   scan.FirstRecord = n;
   scan.RecordsHeld = 0;
-  if (!base.IsOpen || base.RecordSize == 0 || n < 1 || n > base.RecordCount) return;
-  // A record beginning beyond the 4 GiB a file position can name is left to
-  // ReadRecord, which refuses it rather than wrap onto the start of the
-  // file; so the block ends with the last record that begins within them.
-  if (!RecordInReach(base, n)) return;
-  const uint64_t position = RecordPosition(base, n);
-  const uint64_t reachable = (MaxFilePosition - position) / base.RecordSize + 1;
-  const uint32_t perBlock = std::max<uint32_t>(1, MaxTransferBytes / base.RecordSize);
-  const uint32_t left = static_cast<uint32_t>(base.RecordCount - n) + 1;
-  const uint32_t records = static_cast<uint32_t>(std::min<uint64_t>(std::min(perBlock, left), reachable));
-  scan.Block.resize(records * base.RecordSize);
-  if (!DosSeek(base.Handle, static_cast<uint32_t>(position))) return;
-  const uint16_t got = DosRead(base.Handle, scan.Block.data(), static_cast<uint16_t>(scan.Block.size()));
-  scan.RecordsHeld = static_cast<int32_t>(got / base.RecordSize);
+  scan.Block.clear();
+}
+
+// Reads the records from n on, as many as fit in one transfer and exist.
+void FillBlock(const Base& base, RecordScan& scan, int32_t n) {
+  StartBlock(scan, n);
+  if (base.RecordSize == 0) return;
+  Transfer(base, scan, n, RecordsInReach(base, n, std::max<uint32_t>(1, MaxTransferBytes / base.RecordSize)));
 }
 
 }  // namespace
@@ -41,14 +62,23 @@ bool ScanReach(const Base& base, RecordScan& scan, int32_t n) {
   return ScanHolds(scan, n);
 }
 
-BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n) {
-  ScanReach(base, scan, n);
+void ReadRecordRange(const Base& base, RecordScan& scan, int32_t first, int32_t last) {
+  StartBlock(scan, first);
+  if (last < first) return;
+  Transfer(base, scan, first, RecordsInReach(base, first, static_cast<uint64_t>(int64_t{last} - first + 1)));
+}
+
+BaseError ReadHeldRecord(Base& base, const RecordScan& scan, int32_t n) {
   // Outside the table, or the file ends or fails inside record n: ReadRecord
   // reads it once more and reports exactly what it finds.
-  if (!ScanHolds(scan, n)) return ReadRecord(base, n);
+  if (!ScanHolds(scan, n) || base.RecordBuffer.size() < base.RecordSize) return ReadRecord(base, n);
   base.CurrentRecord = n;
-  const size_t bytes = std::min<size_t>(base.RecordSize, base.RecordBuffer.size());
-  std::copy_n(RecordBytesInScan(base, scan, n), bytes, base.RecordBuffer.begin());
+  std::copy_n(RecordBytesInScan(base, scan, n), base.RecordSize, base.RecordBuffer.begin());
   TableEngine.LastError = BaseError::Ok;
   return BaseError::Ok;
+}
+
+BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n) {
+  ScanReach(base, scan, n);
+  return ReadHeldRecord(base, scan, n);
 }

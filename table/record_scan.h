@@ -1,6 +1,6 @@
-// Reading records one after another in large blocks, for the search that
-// runs through the whole table. Each record still arrives in RecordBuffer
-// exactly as ReadRecord would leave it.
+// Reading records in large blocks: one after another for the search that
+// runs through the whole table, and the few a redraw shows at once. Each
+// record still arrives in RecordBuffer exactly as ReadRecord would leave it.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,9 @@
 
 #include "table/dbf_layout.h"
 
-// Whole records read ahead in one transfer of at most 65535 bytes. A scan
-// is made for one pass over the table and dropped after it: it does not see
-// records written after their block was read.
+// Whole records read ahead in transfers of at most 65535 bytes. A scan is
+// made for one pass over the table (or one redraw) and dropped after it: it
+// does not see records written after their block was read.
 struct RecordScan {
   std::vector<uint8_t> Block;
   int32_t FirstRecord = 0;  // number of the first record in Block
@@ -22,6 +22,16 @@ struct RecordScan {
 // not hold n; whenever the block cannot give n (n outside the table, a short
 // or failing read) the work is left to ReadRecord itself.
 BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n);
+// Records first..last (those of them in the table) read at once, in as few
+// transfers as hold them: one for up to 65535 bytes of records. Whatever
+// arrives whole is held; a short or failing transfer holds the records
+// before it. Nothing else changes.
+void ReadRecordRange(const Base& base, RecordScan& scan, int32_t first, int32_t last);
+// Record n into RecordBuffer from the records the scan holds, with the
+// code, the CurrentRecord and the stop of ReadRecord(base, n); a record it
+// does not hold is left to ReadRecord itself, which reads it and reports
+// what it finds.
+BaseError ReadHeldRecord(Base& base, const RecordScan& scan, int32_t n);
 // Reads the block starting at n unless the scan holds n already; true when
 // it then holds n. RecordBuffer, CurrentRecord and TableEngine.LastError stay as
 // they were: a caller that passes over records in the block without taking

@@ -6,6 +6,7 @@
 
 #include "platform/bios_keys.h"
 #include "table/base.h"
+#include "table/binary_fields.h"
 #include "table/file_facts.h"
 #include "tests/support/scripted_program.h"
 
@@ -179,7 +180,11 @@ std::string BlankRecord(const TableShape& shape) {
   return record;
 }
 
-std::string ShownValue(char type, const std::string& raw) {
+std::string ShownValue(const FieldDesc& field, const std::string& raw) {
+  const char type = field.FieldType;
+  const BinaryKind kind = BinaryKindOf(field);
+  if (kind != BinaryKind::None && raw.size() >= field.Length)
+    return BinaryValueText(kind, reinterpret_cast<const uint8_t*>(raw.data()));
   if (type == 'M') return "-- MEMO --";
   if (type == 'P') return "- PICTURE -";
   const std::string text = raw.substr(0, raw.find('\0'));

@@ -62,7 +62,8 @@ char ToggledFlag(char flag);
 // Where record n (from 1) begins in the file.
 size_t RecordPlace(const TableShape& shape, int32_t n);
 
-// The value the editor shows for a field holding raw (type letter type):
-// "-- MEMO --", "- PICTURE -", a date as MM/DD/YY, otherwise the bytes up to
-// the first zero byte.
-std::string ShownValue(char type, const std::string& raw);
+// The value the editor shows for a field holding raw: "-- MEMO --",
+// "- PICTURE -", a date as MM/DD/YY, FoxPro's binary values as their texts
+// (whose agreement with other readers the FoxPro value tests check),
+// otherwise the bytes up to the first zero byte.
+std::string ShownValue(const FieldDesc& field, const std::string& raw);

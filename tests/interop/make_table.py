@@ -2,15 +2,19 @@
 would: `make_table.py KIND DIR` leaves DIR/KIND.dbf (and its memo file).
 
 Kinds: db3_basic, db3_empty, db3_memo, db3_cp866, fp_memo, vfp_plain,
-db3_long_memo, vfp_memo.
+db3_long_memo, vfp_memo, vfp_binary (Visual FoxPro's I, Y, B, T fields, every
+field nullable, some values null).
 """
 import datetime
+import decimal
 import os
 import sys
 
 import dbf
 
 D = datetime.date
+T = datetime.datetime
+Y = decimal.Decimal
 
 KINDS = {
     "db3_basic": dict(
@@ -65,6 +69,15 @@ KINDS = {
               ("Two", "\r\n".join("row %02d" % n for n in range(1, 31))),
               ("Three", "")],
         delete=[]),
+    "vfp_binary": dict(
+        fields="NAME C(10) null; COUNT I null; PRICE Y null; RATE B null; WHEN T null; NOTES M null",
+        type="vfp", codepage="cp1252",
+        rows=[("Alpha", 42, Y("12.34"), 0.1, T(2020, 3, 14, 10, 20, 30), "memo one"),
+              ("Beta", -2147483647, Y("-922337203685477.5807"), -1.5e300, T(1999, 12, 31, 23, 59, 59), ""),
+              ("Gamma", 0, Y("0"), 0.0, None, None),
+              ("Delta", 2147483646, Y("0.0001"), 1e-5, T(2021, 1, 2, 3, 4, 5, 678000), "x")],
+        delete=[],
+        nulls={2: ["name", "count", "price", "rate", "when", "notes"], 3: ["count", "notes"]}),
 }
 
 
@@ -79,6 +92,10 @@ def main():
         table.append(row)
     for index in recipe["delete"]:
         dbf.delete(table[index])
+    for index, names in recipe.get("nulls", {}).items():
+        with table[index] as record:
+            for name in names:
+                setattr(record, name, dbf.Null)
     table.close()
 
 

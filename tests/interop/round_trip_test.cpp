@@ -123,7 +123,7 @@ TEST_P(RoundTrip, BrowsingEveryRecordShowsItsStoredValuesAndChangesNothing) {
     EXPECT_EQ(SnapshotText(grid, 45, 0, 7), deleted ? "Deleted" : "       ");
     const int32_t firstRow = count < 18 || r < 11 ? 1 : r - 10;
     const int row = 3 + (r - firstRow);
-    const std::string first = ShownValue(shape.Fields[0].FieldType, StoredField(reader, r, 1));
+    const std::string first = ShownValue(shape.Fields[0], StoredField(reader, r, 1));
     if (!HasControlBytes(first)) {
       const size_t shown = std::min<size_t>(first.size(), 72);
       EXPECT_EQ(SnapshotText(grid, 2, row, static_cast<int>(shown)), first.substr(0, shown));
@@ -134,7 +134,7 @@ TEST_P(RoundTrip, BrowsingEveryRecordShowsItsStoredValuesAndChangesNothing) {
     const Snapshot& list = screens[count + r];
     const size_t rows = std::min<size_t>(shape.Fields.size(), 20);
     for (uint16_t f = 1; f <= rows; ++f) {
-      const std::string value = ShownValue(shape.Fields[f - 1].FieldType, StoredField(reader, r, f));
+      const std::string value = ShownValue(shape.Fields[f - 1], StoredField(reader, r, f));
       if (HasControlBytes(value)) break;
       const size_t fits = std::min<size_t>(value.size(), 63);
       EXPECT_EQ(SnapshotText(list, 16, 1 + f, static_cast<int>(fits)), value.substr(0, fits)) << "field " << f;

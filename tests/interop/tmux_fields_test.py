@@ -1,17 +1,20 @@
 """The real dorvex binary in tmux on every kind of field a user meets, in
 tables python3-dbf makes at run time: a memo's text in its window (scrolled,
-closed, the memo file unchanged).
+closed, the memo file unchanged); Visual FoxPro's integer, currency, double
+and date-time values shown, edited and read back by python3-dbfread, a value
+out of range refused, a null value shown as .NULL. and not edited.
 
 Usage: tmux_fields_test.py --dorvex PATH
 """
 
 import os
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tmux"))
 import tmux_harness  # noqa: E402
-from dbf_file import make_python_dbf_table, python_dbf_missing, scratch_folder  # noqa: E402
+from dbf_file import DEBIAN_PYTHON, make_python_dbf_table, python_dbf_missing, scratch_folder  # noqa: E402
 
 
 def read_bytes(path):
@@ -47,6 +50,61 @@ def check_memo_window(dorvex):
         assert read_bytes(memo_path) == memo_before, "the memo file changed"
 
 
+def dbfread_record(path, number):
+    script = ("import dbfread, sys; t = dbfread.DBF(sys.argv[1]); "
+              "r = list(t)[int(sys.argv[2])]; print(repr([r[f] for f in t.field_names[:5]]))")
+    return subprocess.run([DEBIAN_PYTHON, "-c", script, path, str(number)], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
+def check_foxpro_values(dorvex):
+    with scratch_folder("fields") as directory, tmux_harness.Tmux() as tmux:
+        path = make_python_dbf_table("vfp_binary", directory)
+        tmux.start([dorvex, path])
+        tmux.wait_for_text("Alpha")
+        tmux.send("F4")
+        lines = tmux.wait_for_text("COUNT       : 42")
+        record = "\n".join(lines)
+        for shown in ("PRICE       : 12.3400", "RATE        : 0.1", "WHEN        : 03/14/2020 10:20:30"):
+            assert shown in record, record
+        tmux.send("Down")
+        tmux.send("Enter")
+        tmux.wait_for_text(" Edit Number ")
+        for _ in range(12):
+            tmux.send("DC")
+        tmux.send_literal("7-")
+        tmux.send("Enter")
+        tmux.wait_for_text("COUNT       : -7")
+        tmux.send("Down")
+        tmux.send("Enter")
+        tmux.wait_for_text(" Edit Number ")
+        for _ in range(25):
+            tmux.send("DC")
+        tmux.send_literal("922337203685477.5808")
+        tmux.send("Enter")
+        tmux.wait_for_text("Value out of range")
+        tmux.send("Escape")
+        tmux.wait_for_text("PRICE       : 12.3400")
+        tmux.send("Down")
+        tmux.send("Down")
+        tmux.send("Enter")
+        tmux.wait_for_text("Edit Date-Time :")
+        tmux.send_literal("07/04/2021 13:45:10")
+        tmux.send("Enter")
+        tmux.wait_for_text("WHEN        : 07/04/2021 13:45:10")
+        tmux.send("NPage")
+        tmux.send("NPage")
+        lines = tmux.wait_for_text("NAME        : .NULL.")
+        tmux.send("Enter")
+        tmux.wait_for_text("I cannot edit .NULL. value")
+        tmux.send("Escape")
+        tmux.send("F10")
+        assert tmux.wait_exit() == 0
+        values = dbfread_record(path, 0)
+        assert values == ("['Alpha', -7, Decimal('12.34'), 0.1, "
+                          "datetime.datetime(2021, 7, 4, 13, 45, 10)]"), values
+
+
 def main():
     dorvex = tmux_harness.program_argument("dorvex")
     missing = python_dbf_missing()
@@ -54,6 +112,7 @@ def main():
         tmux_harness.skip(missing)
     tests = [
         ("python3-dbf dBASE III memo: window, scrolling, memo file unchanged", check_memo_window),
+        ("python3-dbf Visual FoxPro I, Y, B, T: shown, edited, refused, .NULL.", check_foxpro_values),
     ]
     tmux_harness.run_tests([(name, lambda function=function: function(dorvex)) for name, function in tests])
 

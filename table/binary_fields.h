@@ -1,0 +1,68 @@
+// FoxPro's and Visual FoxPro's binary fields as values: 4-byte integers (I,
+// and + for autoincrement), currency (Y: an 8-byte integer in
+// ten-thousandths), doubles (B of 8 bytes, O) and date-times (T: a 4-byte
+// Julian day number and 4-byte milliseconds since midnight); all
+// little-endian. Each value has its shown text and, from an edited text, its
+// exact stored bytes. Also Visual FoxPro's null flags: the hidden field of
+// type 0 (_NullFlags) with one bit per field that may be null.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "table/dbf_layout.h"
+#include "text/text_utils.h"
+
+enum class BinaryKind : uint8_t { None, Integer, Currency, Double, DateTime };
+
+// The kind of value a field holds: I and + of 4 bytes, Y of 8, B and O of
+// 8, T of 8. None for every other field, and for these letters with any
+// other length (they stay refused).
+BinaryKind BinaryKindOf(const FieldDesc& field);
+// An autoincrement field (+, or I with the autoincrement flag): shown,
+// never edited.
+bool IsAutoIncrement(const FieldDesc& field);
+
+// The most characters a shown value of the kind takes.
+uint8_t BinaryShownWidth(BinaryKind kind);
+
+// The value of the field's bytes (at least 4 or 8 of them, as the kind
+// takes) as shown: integers in decimal, currency with 4 decimals, doubles
+// in the shortest form that reads back the same, date-times as
+// MM/DD/YYYY HH:MM:SS (with .mmm when there are milliseconds) and blank
+// when the day number is 0 or all bytes are blanks.
+Text BinaryValueText(BinaryKind kind, const uint8_t* bytes);
+
+// The text the field's editor starts with: the shown value, currency
+// without its trailing zeros, doubles in fixed notation.
+Text BinaryEditText(BinaryKind kind, const uint8_t* bytes);
+
+enum class BinaryParse : uint8_t { Ok, NotAValue, OutOfRange };
+
+// The stored bytes (4 or 8) of an edited text: integers from -2147483648 to
+// 2147483647, currency of at most 4 decimals within the 8-byte range,
+// doubles that stay finite, date-times MM/DD/YYYY HH:MM:SS of years 1 to
+// 9999 (all blank: eight zero bytes).
+BinaryParse BinaryBytesOf(BinaryKind kind, const Text& text, std::string& bytes);
+
+// True when field n of the record in RecordBuffer may be null and its bit in
+// the _NullFlags field is set. Bits are given in field order to the fields
+// with NullableFlag, from bit 0 of the flags' first byte on.
+bool FieldIsNull(const Base& base, uint16_t n);
+// True when the table has fields that may be null and a _NullFlags field.
+bool HasNullFlags(const Base& base);
+
+// Field n of the record in RecordBuffer as the views and the search show it
+// when that differs from its stored text: ".NULL." for a null field, the
+// value of a binary field (BinaryKindOf). False, shown untouched, for every
+// other field.
+bool ShownAsValue(const Base& base, uint16_t n, Text& shown);
+// True when some field of the table is shown as a value (a binary field, or
+// the table has null flags).
+bool HasShownValues(const Base& base);
+// The field's bytes in RecordBuffer: Length of them, fewer where the buffer
+// ends (the engine never reads past it).
+std::string FieldBytes(const Base& base, uint16_t n);
+// The bytes into field n of RecordBuffer: at most Length of them, none past
+// the buffer's end; the rest of the field keeps its bytes.
+void StoreFieldBytes(Base& base, uint16_t n, const std::string& bytes);
