@@ -127,8 +127,9 @@ Text GridValue(uint16_t fieldNo) {
   const uint16_t width = ValueWidth(LayoutLength(fieldNo));
   // Counted in cells: a UTF-8 character of several bytes takes one.
   const CharacterSet characters = TableCharacters();
-  value = PadToWidth(value, width, characters);
-  if (ShownWidth(value, characters) > MaxCellValue) value = CutToWidth(value, 72, characters) + " >> ";
+  const size_t shown = ShownWidth(value, characters);
+  if (shown < width) value.append(width - shown, ' ');
+  if (std::max<size_t>(shown, width) > MaxCellValue) value = CutToWidth(value, 72, characters) + " >> ";
   return value;
 }
 

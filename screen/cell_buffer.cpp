@@ -49,6 +49,11 @@ void CellBuffer::CellWrite(const Text& text) {
     for (char ch : text) WriteAtCursor(MakeCell(ch, Attribute));
     return;
   }
+  if (const Cell* cells = SingleByteCells(Characters)) {
+    const Cell attributeBits = static_cast<Cell>(Attribute) << 8;
+    for (char ch : text) WriteAtCursor(cells[static_cast<uint8_t>(ch)] | attributeBits);
+    return;
+  }
   for (size_t at = 0; at < text.size();) {
     const ShownCharacter shown = ShowCharacterAt(text, at, Characters, Attribute);
     WriteAtCursor(shown.Shown);

@@ -67,14 +67,29 @@ const PageCells& CellsOfPage(CharacterSet page) {
 
 }  // namespace
 
+const Cell* SingleByteCells(CharacterSet characters) {
+  if (characters == PcCharacters || characters->IsUtf8() || characters->Number == ChangingPageNumber) return nullptr;
+  return CellsOfPage(characters).Cells.data();
+}
+
 Cell CellForCharacter(char32_t codePoint, uint8_t attribute) {
   const Cell attributeBits = static_cast<Cell>(attribute) << 8;
   if (codePoint < 0x80) return attributeBits | codePoint;
-  if (codePoint < 0x10000) {
-    const uint8_t screenByte = ScreenBytes()[codePoint];
-    if (screenByte != 0) return attributeBits | screenByte;
+  // The last characters looked up, by their low bits: a table's text keeps
+  // to a few alphabets.
+  struct Remembered {
+    char32_t CodePoint = 0;
+    Cell Shown = 0;
+  };
+  static std::array<Remembered, 1024> remembered;
+  Remembered& slot = remembered[codePoint & 1023];
+  if (slot.CodePoint != codePoint) {
+    Cell shown = 0;
+    if (codePoint < 0x10000) shown = ScreenBytes()[codePoint];
+    if (shown == 0) shown = TableGlyphCell(ShowsInOneColumn(codePoint) ? codePoint : Replacement, 0);
+    slot = {codePoint, shown};
   }
-  return TableGlyphCell(ShowsInOneColumn(codePoint) ? codePoint : Replacement, attribute);
+  return slot.Shown | attributeBits;
 }
 
 ShownCharacter ShowCharacterAt(const Text& text, size_t at, CharacterSet characters, uint8_t attribute) {

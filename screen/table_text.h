@@ -34,6 +34,11 @@ struct ShownCharacter {
 };
 ShownCharacter ShowCharacterAt(const Text& text, size_t at, CharacterSet characters, uint8_t attribute);
 
+// For a single-byte page, its 256 cells in attribute 0 (a byte's cell is
+// entry byte, the attribute to be or-ed in above bit 8); null for the PC's
+// own characters, UTF-8 and a changing page. Valid until the next call.
+const Cell* SingleByteCells(CharacterSet characters);
+
 // The cell a character takes (faithful unless it is U+FFFD's replacement
 // for a character without a one-column form).
 Cell CellForCharacter(char32_t codePoint, uint8_t attribute);

@@ -105,6 +105,17 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"memo_refused", {"BODY", 'M', 10, 0}, "0000000001", {}, "", {KeyEnter}, "0000000001"},
         EditCase{"picture_refused", {"PIC", 'P', 10, 0}, "0000000001", {}, "", {KeyEnter}, "0000000001"},
         EditCase{"float_as_text", {"F", 'F', 6, 2}, "1.5", {}, "9", {KeyEnter}, "91.5  "},
+        // A Clipper-style C(300): a short text is edited and stored padded
+        // to 300 bytes; one longer than the dialog is refused, never cut.
+        EditCase{
+            "string_300_short_text", {"TEXT", 'C', 300, 0}, "abc", {}, "x", {KeyEnter}, "xabc" + std::string(296, ' ')},
+        EditCase{"string_300_long_text_refused",
+                 {"TEXT", 'C', 300, 0},
+                 std::string(250, 'n') + "end",
+                 {},
+                 "",
+                 {KeyEnter},
+                 std::string(250, 'n') + "end" + std::string(47, ' ')},
         // Alt-a (no character), Ctrl-A and Ctrl-V store nothing in any field.
         EditCase{"string_control_keys", {"NAME", 'C', 10, 0}, "ABC", ControlKeys, "x", {KeyEnter}, "xABC      "},
         EditCase{"number_control_keys", {"QTY", 'N', 5, 0}, "   42", ControlKeys, "", {KeyEnter}, "   42"},

@@ -6,6 +6,7 @@
 // the memo file beside the table is never touched.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 
@@ -97,14 +98,18 @@ class Session {
   }
 
   // Enter, 07x04x76 typed over MM/DD/YY, Enter: the stored century kept
-  // when it is two digits, 19 otherwise.
+  // when the stored year already ends in 76; otherwise the year 76 taken in
+  // the window from 79 years before this year to 20 years after it.
   void EditDate() {
     ASSERT_TRUE(GoToFieldOfType('D', [](const std::string&, size_t length) { return length == 8; }));
     const std::string stored = Stored(Field());
-    const bool century =
-        std::isdigit(static_cast<unsigned char>(stored[0])) && std::isdigit(static_cast<unsigned char>(stored[1]));
+    const bool sameYear = std::isdigit(static_cast<unsigned char>(stored[0])) &&
+                          std::isdigit(static_cast<unsigned char>(stored[1])) && stored.substr(2, 2) == "76";
+    const std::time_t now = std::time(nullptr);
+    const int thisYear = std::gmtime(&now)->tm_year + 1900;
+    const int year = 1976 >= thisYear - 79 && 1976 <= thisYear + 20 ? 1976 : 2076;
     Edit("07x04x76", KeyEnter);
-    Store((century ? stored.substr(0, 2) : "19") + "760704");
+    Store((sameYear ? stored.substr(0, 2) : std::to_string(year / 100)) + "760704");
   }
 
   // Enter, t, Enter: T in the first byte.

@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "platform/bios_keys.h"
+#include "platform/code_page.h"
+#include "platform/table_encoding.h"
 #include "tests/interop/edit_plan.h"
 #include "tests/interop/interop_tables.h"
 #include "tests/interop/reader_views.h"
@@ -66,6 +68,25 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
          std::to_string(actual.size()) + ")";
 }
 
+// A stored text as the screen's cells hold it: a table whose header names a
+// code page other than the screen's 866 has each character it stores shown
+// as the screen's byte for it, or as a cell of the second character set,
+// whose character byte is '?'. Bytes below 80h stand for themselves.
+std::string ScreenBytesOf(const std::string& stored, uint8_t languageDriver) {
+  const TableEncoding* encoding = EncodingOfNumber(CodePageOfLanguageDriver(languageDriver));
+  if (encoding == nullptr || encoding->Number == DefaultCodePage) return stored;
+  std::string shown;
+  for (size_t at = 0; at < stored.size();) {
+    const StoredCharacter character = ReadStoredCharacter(*encoding, std::string_view(stored).substr(at));
+    const std::optional<uint8_t> pcByte = character.CodePoint < 0x80
+                                              ? std::optional<uint8_t>(static_cast<uint8_t>(character.CodePoint))
+                                              : CodePageByteFor(character.CodePoint, CodePage::Cp866);
+    shown += character.Fault == CharacterFault::None && pcByte ? static_cast<char>(*pcByte) : '?';
+    at += std::max<size_t>(character.Length, 1);
+  }
+  return shown;
+}
+
 bool SameNumber(const std::string& shown, const std::string& typed) {
   return std::fabs(std::strtod(shown.c_str(), nullptr) - std::strtod(typed.c_str(), nullptr)) < 1e-9;
 }
@@ -91,6 +112,7 @@ class RoundTrip : public ::testing::TestWithParam<TableSource> {
   }
 
   char Flag(int32_t n) const { return original[RecordPlace(shape, n)]; }
+  uint8_t LanguageDriver() const { return original.size() > 29 ? static_cast<uint8_t>(original[29]) : 0; }
 
   PreparedTable table;
   std::string original, memo;
@@ -123,7 +145,7 @@ TEST_P(RoundTrip, BrowsingEveryRecordShowsItsStoredValuesAndChangesNothing) {
     EXPECT_EQ(SnapshotText(grid, 45, 0, 7), deleted ? "Deleted" : "       ");
     const int32_t firstRow = count < 18 || r < 11 ? 1 : r - 10;
     const int row = 3 + (r - firstRow);
-    const std::string first = ShownValue(shape.Fields[0], StoredField(reader, r, 1));
+    const std::string first = ScreenBytesOf(ShownValue(shape.Fields[0], StoredField(reader, r, 1)), LanguageDriver());
     if (!HasControlBytes(first)) {
       const size_t shown = std::min<size_t>(first.size(), 72);
       EXPECT_EQ(SnapshotText(grid, 2, row, static_cast<int>(shown)), first.substr(0, shown));
@@ -134,7 +156,8 @@ TEST_P(RoundTrip, BrowsingEveryRecordShowsItsStoredValuesAndChangesNothing) {
     const Snapshot& list = screens[count + r];
     const size_t rows = std::min<size_t>(shape.Fields.size(), 20);
     for (uint16_t f = 1; f <= rows; ++f) {
-      const std::string value = ShownValue(shape.Fields[f - 1], StoredField(reader, r, f));
+      const std::string value =
+          ScreenBytesOf(ShownValue(shape.Fields[f - 1], StoredField(reader, r, f)), LanguageDriver());
       if (HasControlBytes(value)) break;
       const size_t fits = std::min<size_t>(value.size(), 63);
       EXPECT_EQ(SnapshotText(list, 16, 1 + f, static_cast<int>(fits)), value.substr(0, fits)) << "field " << f;

@@ -57,7 +57,7 @@ const FixtureCase Fixtures[] = {
     {"made/vfp_plain.dbf", BaseError::Ok, 4, 2},
     {"made/shapelib_basic.dbf", BaseError::Ok, 4, 3},
     {"made/ogr_points.dbf", BaseError::Ok, 5, 3},
-    {"made/trunc_partial.dbf", BaseError::Ok, 5, 5, 3},
+    {"made/trunc_partial.dbf", BaseError::Ok, 5, 3, 3},
 };
 
 class FixtureTables : public TableTest, public ::testing::WithParamInterface<FixtureCase> {
@@ -87,6 +87,11 @@ TEST_P(FixtureTables, OpensAsTheHeaderSays) {
   }
   EXPECT_EQ(base.FieldCount, GetParam().Fields);
   EXPECT_EQ(base.RecordCount, GetParam().Records);
+  // A header that counts more records than the file holds whole keeps its
+  // count; only the whole ones are shown.
+  if (GetParam().WholeRecords >= 0) {
+    EXPECT_GE(base.CountInHeader, static_cast<uint32_t>(base.RecordCount));
+  }
   const int32_t whole = GetParam().WholeRecords < 0 ? GetParam().Records : GetParam().WholeRecords;
   for (int32_t n = 1; n <= base.RecordCount; ++n) {
     EXPECT_EQ(ReadRecord(base, n), n <= whole ? BaseError::Ok : BaseError::ReadError) << "record " << n;
