@@ -121,29 +121,26 @@ namespace {
 
 bool EditStringDialog(Text& text, uint16_t length) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
-  bool stored = false;
   // The text's characters, each one cell, however many bytes UTF-8 takes.
   const CharacterSet characters = TableCharacters();
-  if (ShownWidth(text, characters) > MaxEditedText) {
-    WarnTooLong();
-  } else {
-    const uint8_t width = static_cast<uint8_t>(std::min<size_t>(length, MaxEditedText));
-    const uint8_t windowWidth = static_cast<uint8_t>(std::max(30, width + 6));
-    PopupWindow window;
-    OpenPopup(window, windowWidth, 3, " Edit String ", DialogStyle, FrameAttr, TitleAttr, InsideAttr);
-    ShowPopup(window, static_cast<uint8_t>((80 - windowWidth) / 2), DialogRow);
-    const KeyCode key = EditText(text, {.Column = static_cast<uint8_t>((windowWidth - 2 - width) / 2 + 1),
-                                        .Row = 1,
-                                        .Width = width,
-                                        .ValueAttr = ValueAttr,
-                                        .Characters = characters,
-                                        .StoredLimit = length});
-    stored = key != KeyEsc;
-    ClosePopup(window);
-  }
+  // A field longer than the dialog's 70 columns is edited whole through
+  // them: the edit line scrolls, with a mark beside it where there is more.
+  const uint8_t width = static_cast<uint8_t>(std::min<size_t>(length, MaxEditedText));
+  const uint8_t windowWidth = static_cast<uint8_t>(std::max(30, width + 6));
+  PopupWindow window;
+  OpenPopup(window, windowWidth, 3, " Edit String ", DialogStyle, FrameAttr, TitleAttr, InsideAttr);
+  ShowPopup(window, static_cast<uint8_t>((80 - windowWidth) / 2), DialogRow);
+  const KeyCode key = EditText(text, {.Column = static_cast<uint8_t>((windowWidth - 2 - width) / 2 + 1),
+                                      .Row = 1,
+                                      .Width = width,
+                                      .ValueAttr = ValueAttr,
+                                      .Characters = characters,
+                                      .StoredLimit = length,
+                                      .Length = length});
+  ClosePopup(window);
   // Padded to the field's length, which may pass a text's 255 characters.
   if (text.size() < length) text.append(length - text.size(), ' ');
-  return stored;
+  return key != KeyEsc;
 }
 
 bool EditDateDialog(Text& text) {

@@ -46,7 +46,9 @@ Keys in the editor:
   F10, Esc             leave the editor
 
 Field types (what Enter does with the current field):
-  C                    character: edited as free text
+  C                    character: edited as free text; a field wider than
+                       the dialog is edited whole in an edit line that
+                       scrolls, marked where there is more text
   N                    numeric: edited as a number, stored right-aligned
   D                    date: shown and edited as MM/DD/YY
   L                    logical: T or F

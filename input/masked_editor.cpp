@@ -2,6 +2,8 @@
 // keys it shares with the numeric editor.
 #include "input/masked_editor.h"
 
+#include <algorithm>
+
 #include "input/edit_characters.h"
 #include "platform/pc.h"
 #include "screen/console.h"
@@ -12,35 +14,55 @@ namespace {
 const EditMask DateMask = "19/39/99";
 constexpr uint8_t DateWidth = 8;
 
+// The marks beside a field that scrolls: more text to the left, to the right.
+constexpr char MoreLeftMark = '\x11';   // PC glyph of a left-pointing triangle
+constexpr char MoreRightMark = '\x10';  // and of a right-pointing one
+
 // The state of one edit. Columns are those of the console window, 1-based,
 // held as int so that a field near column 255 cannot wrap around. The design
-// notes call the four S, F, L and X.
+// notes call the four S, F, L and X. A value of more positions than the
+// field has columns (Length above Width) is edited through the field as
+// through a window that follows the cursor; positions are then counted in
+// the value, and X is the column the cursor's position is shown in.
 struct MaskedEdit {
-  Text Content;          // S: the working text, never longer than Width
-  int FirstColumn = 1;   // F: the field's first column
-  int LastColumn = 0;    // L: the field's last column
-  int CursorColumn = 1;  // X: the cursor's column, FirstColumn..LastColumn
-  uint8_t Width = 0;
+  Text Content;           // S: the working text, never longer than Length
+  int FirstColumn = 1;    // F: the field's first column
+  int LastColumn = 0;     // L: the field's last column
+  size_t Position = 1;    // the cursor's position in the value, 1..Length
+  size_t FirstShown = 1;  // the position shown in the field's first column
+  uint8_t Width = 0;      // the field's columns
+  size_t Length = 0;      // the value's positions, at least Width
   bool FreeEdit = false;
   EditCharacters* Characters = nullptr;  // of the value being edited
+
+  bool Scrolls() const { return Length > Width; }
+  // X: the column the cursor stands in.
+  int CursorColumn() const { return FirstColumn + static_cast<int>(Position - FirstShown); }
+  // The window follows the cursor: its position is always shown.
+  void FollowCursor() {
+    if (!Scrolls()) return;
+    if (Position < FirstShown) FirstShown = Position;
+    if (Position >= FirstShown + Width) FirstShown = Position - Width + 1;
+  }
 };
 
 bool InsertStateOn() { return (KeyboardFlags & InsertBit) != 0; }
 
 // The position in Content (1-based) that the cursor stands on; it may lie
-// past the end of Content, never past the field.
-size_t CursorPosition(const MaskedEdit& edit) { return static_cast<size_t>(edit.CursorColumn - edit.FirstColumn + 1); }
+// past the end of Content, never past the value's last position.
+size_t CursorPosition(const MaskedEdit& edit) { return edit.Position; }
 
 // Stores ch at the cursor and moves the cursor on. A fixed mask character
 // (fixedCharacter) is always stored the overwrite way, whatever the insert
 // state. In the insert state a full field refuses the character.
 void PutMaskedChar(MaskedEdit& edit, char ch, bool fixedCharacter) {
   const bool inserting = edit.FreeEdit && InsertStateOn() && !fixedCharacter;
-  if (inserting && edit.Content.size() >= edit.Width) return;
+  if (inserting && edit.Content.size() >= edit.Length) return;
   const size_t p = CursorPosition(edit);
   Text content = edit.Content;
   if (p > content.size()) {
-    content = PadRight(content, static_cast<uint8_t>(p - 1)) + ch;  // blanks fill the gap
+    content.append(p - 1 - content.size(), ' ');  // blanks fill the gap
+    content += ch;
   } else if (inserting) {
     content.insert(p - 1, 1, ch);
   } else {
@@ -49,7 +71,7 @@ void PutMaskedChar(MaskedEdit& edit, char ch, bool fixedCharacter) {
   // A UTF-8 value takes only as many characters as its bytes hold.
   if (!edit.Characters->Fits(content)) return;
   edit.Content = content;
-  if (edit.CursorColumn < edit.LastColumn) ++edit.CursorColumn;
+  if (edit.Position < edit.Length) ++edit.Position;
 }
 
 // A typed key judged by the mask character at the cursor. Positions past
@@ -65,7 +87,7 @@ bool IsTypedCharacter(char c) {
 
 void EnterCharacter(MaskedEdit& edit, const EditMask& mask, char c) {
   const size_t p = CursorPosition(edit);
-  if (p > edit.Width || p > mask.size()) return;
+  if (p > edit.Length || p > mask.size()) return;
   const char m = mask[p - 1];
   if (m >= '0' && m <= '9') {
     if (c >= '0' && c <= m) PutMaskedChar(edit, c, false);
@@ -81,7 +103,7 @@ void EnterCharacter(MaskedEdit& edit, const EditMask& mask, char c) {
 }
 
 // A field of blanks but for the mask's fixed characters.
-Text BlankUnderMask(const EditMask& mask, uint8_t width) {
+Text BlankUnderMask(const EditMask& mask, size_t width) {
   Text blank(width, ' ');
   for (size_t i = 0; i < blank.size() && i < mask.size(); ++i) {
     const char m = mask[i];
@@ -91,20 +113,43 @@ Text BlankUnderMask(const EditMask& mask, uint8_t width) {
   return blank;
 }
 
-// The farthest column Right can take the cursor to.
-int FarthestColumn(const MaskedEdit& edit, bool freeCursor) {
-  if (freeCursor) return edit.LastColumn;
-  const int afterText = edit.FirstColumn + static_cast<int>(edit.Content.size());
-  return afterText < edit.LastColumn ? afterText : edit.LastColumn;
+// The farthest position Right can take the cursor to.
+size_t FarthestPosition(const MaskedEdit& edit, bool freeCursor) {
+  // At least the first position, which a field of no positions has too.
+  if (freeCursor) return std::max<size_t>(edit.Length, 1);
+  return std::max<size_t>(std::min(edit.Content.size() + 1, edit.Length), 1);
+}
+
+// The part of the text the field shows, padded to the field's width.
+Text ShownPart(const MaskedEdit& edit) {
+  Text part = edit.FirstShown <= edit.Content.size() ? edit.Content.substr(edit.FirstShown - 1, edit.Width) : Text();
+  part.append(edit.Width - part.size(), ' ');
+  return part;
+}
+
+// The marks in the columns just before and after a field that scrolls; a
+// blank where there is no more text that way.
+void ShowMarks(const MaskedEdit& edit, uint8_t row) {
+  if (!edit.Scrolls()) return;
+  if (edit.FirstColumn > 1) {
+    MoveConsoleCursor(static_cast<uint8_t>(edit.FirstColumn - 1), row);
+    ConsoleWriteChar(edit.FirstShown > 1 ? MoreLeftMark : ' ');
+  }
+  const bool moreRight = edit.Content.size() >= edit.FirstShown + edit.Width;
+  if (edit.LastColumn < 255) {
+    MoveConsoleCursor(static_cast<uint8_t>(edit.LastColumn + 1), row);
+    ConsoleWriteChar(moreRight ? MoreRightMark : ' ');
+  }
 }
 
 void ShowField(const MaskedEdit& edit, uint8_t row, uint8_t valueAttr) {
   TextAttribute = valueAttr;
+  ShowMarks(edit, row);
   MoveConsoleCursor(static_cast<uint8_t>(edit.FirstColumn), row);
   TextCharacters = edit.Characters->Shown();
-  ConsoleWrite(PadRight(edit.Content, edit.Width));
+  ConsoleWrite(ShownPart(edit));
   TextCharacters = PcCharacters;
-  if (edit.CursorColumn <= 255) MoveConsoleCursor(static_cast<uint8_t>(edit.CursorColumn), row);
+  if (edit.CursorColumn() <= 255) MoveConsoleCursor(static_cast<uint8_t>(edit.CursorColumn()), row);
 }
 
 }  // namespace
@@ -150,21 +195,22 @@ KeyCode EditMasked(Text& value, const MaskedEditOptions& options) {
   EditCharacters characters(options.Characters, options.StoredLimit);
   MaskedEdit edit;
   edit.Width = width;
+  edit.Length = std::max<size_t>(options.Length, width);
   edit.FreeEdit = freeEdit;
   edit.Characters = &characters;
   // A value longer than the field is cut to it, so that Content always fits.
   const Text working = characters.FromStored(value);
-  edit.Content = working.size() > width ? working.substr(0, width) : working;
+  edit.Content = working.size() > edit.Length ? working.substr(0, edit.Length) : working;
 
   // The prompt is ASCII, the same in every character set.
   TextCharacters = characters.Shown();
-  edit.FirstColumn = WritePromptAndField(options.Column, row, options.Prompt, options.PromptAttr,
-                                         PadRight(edit.Content, width), options.ValueAttr);
+  edit.FirstColumn =
+      WritePromptAndField(options.Column, row, options.Prompt, options.PromptAttr, ShownPart(edit), options.ValueAttr);
   TextCharacters = PcCharacters;
   // The field's last column: where the write above leaves the cursor, less
   // one, whenever the field fits on its row as the callers ensure.
   edit.LastColumn = edit.FirstColumn + width - 1;
-  edit.CursorColumn = edit.FirstColumn;
+  edit.Position = 1;
   KeyboardFlags |= InsertBit;
 
   KeyCode key = 0;
@@ -175,47 +221,47 @@ KeyCode EditMasked(Text& value, const MaskedEditOptions& options) {
     } else {
       CursorInsert();
     }
+    edit.FollowCursor();
     ShowField(edit, row, options.ValueAttr);
     key = ReadKey();
 
     if (IsExitKey(key) && exitOnKeys) {
       done = true;
     } else if (options.BlankKey != 0 && key == options.BlankKey) {
-      edit.Content = BlankUnderMask(options.Mask, width);
-      edit.CursorColumn = edit.FirstColumn;
+      edit.Content = BlankUnderMask(options.Mask, edit.Length);
+      edit.Position = 1;
     } else if (key == KeyHome) {
-      if (edit.CursorColumn > edit.FirstColumn) {
-        edit.CursorColumn = edit.FirstColumn;
+      if (edit.Position > 1) {
+        edit.Position = 1;
       } else if (leaveOnEdge) {
         done = true;
       }
     } else if (key == KeyEnd) {
-      const int farthest = FarthestColumn(edit, freeCursor);
-      if (edit.CursorColumn != farthest && farthest >= edit.FirstColumn) {
-        edit.CursorColumn = farthest;
+      const size_t farthest = FarthestPosition(edit, freeCursor);
+      if (edit.Position != farthest) {
+        edit.Position = farthest;
       } else if (leaveOnEdge) {
         done = true;
       }
     } else if (IsExitKey(key)) {
       // An exit key with exitOnKeys off does nothing.
     } else if (key == KeyLeft) {
-      if (edit.CursorColumn > edit.FirstColumn) {
-        --edit.CursorColumn;
+      if (edit.Position > 1) {
+        --edit.Position;
       } else if (leaveOnEdge) {
         done = true;
       }
     } else if (key == KeyRight) {
-      if (edit.CursorColumn < edit.LastColumn &&
-          (freeCursor || edit.CursorColumn < edit.FirstColumn + static_cast<int>(edit.Content.size()))) {
-        ++edit.CursorColumn;
+      if (edit.Position < edit.Length && (freeCursor || edit.Position <= edit.Content.size())) {
+        ++edit.Position;
       } else if (leaveOnEdge) {
         done = true;
       }
     } else if (key == KeyBackspace) {
-      if (freeEdit && edit.CursorColumn > edit.FirstColumn) {
+      if (freeEdit && edit.Position > 1) {
         const size_t p = CursorPosition(edit);
         if (p - 1 <= edit.Content.size()) edit.Content.erase(p - 2, 1);
-        --edit.CursorColumn;
+        --edit.Position;
       }
     } else if (key == KeyDel) {
       if (freeEdit) {
@@ -256,7 +302,7 @@ KeyCode EditText(Text& value, const TextEditOptions& options) {
   return EditMasked(value, {.Column = options.Column,
                             .Row = options.Row,
                             .Width = options.Width,
-                            .Mask = RepeatChar('Z', options.Width),
+                            .Mask = Text(std::max<size_t>(options.Length, options.Width), 'Z'),
                             .Prompt = options.Prompt,
                             .PromptAttr = options.PromptAttr,
                             .ValueAttr = options.ValueAttr,
@@ -265,5 +311,6 @@ KeyCode EditText(Text& value, const TextEditOptions& options) {
                             .ExitOnKeys = options.ExitOnKeys,
                             .LeaveOnEdge = options.LeaveOnEdge,
                             .Characters = options.Characters,
-                            .StoredLimit = options.StoredLimit});
+                            .StoredLimit = options.StoredLimit,
+                            .Length = options.Length});
 }

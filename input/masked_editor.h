@@ -39,6 +39,14 @@ struct MaskedEditOptions {
   // A key that blanks the field: every position but the mask's fixed
   // characters becomes a blank and the cursor goes to the first one. 0: none.
   KeyCode BlankKey = 0;
+  // The value's positions when it has more than the field's Width columns
+  // (0: Width). The field then shows Width of them as a window that follows
+  // the cursor, with a mark in the column just before it (11h) and just
+  // after it (10h) while there is more text that way; the caller keeps those
+  // two columns free. Every rule holds in positions of the value: Home goes
+  // to the first, End to the farthest Right could reach, a full value
+  // refuses in the insert state. The mask has at least Length characters.
+  uint16_t Length = 0;
 };
 
 // Edits value under options: writes the prompt in PromptAttr, then the
@@ -50,7 +58,8 @@ struct MaskedEditOptions {
 // and Del; FreeCursor lets Right move past the end of the text. Home moves
 // to the first column and End to the farthest column Right could reach;
 // with LeaveOnEdge, either ends editing when the cursor already stands there.
-// REQUIRES: Mask has at least Width characters; value at most Width.
+// REQUIRES: Mask has at least max(Width, Length) characters; value at most
+// that many.
 KeyCode EditMasked(Text& value, const MaskedEditOptions& options);
 
 // The two presets take what the masked editor takes, less what they fix.
@@ -65,6 +74,7 @@ struct TextEditOptions {
   bool LeaveOnEdge = false;
   CharacterSet Characters = PcCharacters;
   uint16_t StoredLimit = 0;
+  uint16_t Length = 0;  // as MaskedEditOptions::Length
 };
 
 struct DateEditOptions {

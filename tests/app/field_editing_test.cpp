@@ -67,13 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {KeyEnter},
                  std::string(70, 'n') + std::string(30, ' ')},
-        EditCase{"string_71_refused",
+        // Longer than the dialog's 70 columns: edited whole (End goes to
+        // the field's last position, 100).
+        EditCase{"string_71_of_100_edited_whole",
                  {"NOTE", 'C', 100, 0},
                  std::string(71, 'n'),
-                 {},
-                 "",
+                 {KeyEnd},
+                 "X",
                  {KeyEnter},
-                 std::string(71, 'n') + std::string(29, ' ')},
+                 std::string(71, 'n') + std::string(28, ' ') + "X"},
         EditCase{"number_enter", {"PRICE", 'N', 8, 2}, "   12.50", {}, "", {KeyEnter}, "   12.50"},
         EditCase{"number_edit", {"PRICE", 'N', 8, 2}, "   12.50", {KeyDel}, "1", {KeyEnter}, "   12.51"},
         EditCase{"number_negative", {"QTY", 'N', 5, 0}, "   42", {}, "-", {KeyEnter}, "  -42"},
@@ -332,8 +334,6 @@ INSTANTIATE_TEST_SUITE_P(
                             1,
                             " Warning ",
                             "I cannot edit BINARY field"},
-                    Refusal{
-                        "too_long", {"NOTE", 'C', 100, 0}, std::string(71, 'x'), 1, " Warning ", "Line is Too Long"},
                     Refusal{"empty_table", {"NAME", 'C', 10, 0}, "", 0, " WARNING ", "Base is Empty"}),
     [](const auto& named) { return std::string(named.param.Case); });
 

@@ -541,3 +541,113 @@ TEST_F(MaskedEditorBounds, RandomKeysKeepTextAndCursorInTheField) {
 }
 
 }  // namespace
+
+// ---- A value longer than the field: the field scrolls over it ----
+
+namespace {
+
+constexpr uint8_t WindowWidth = 10;
+constexpr uint16_t ValueLength = 25;
+
+struct ScrollCase {
+  const char* Name;
+  Text Value;
+  KeyScript Keys;  // Enter ends each
+  Text ExpectValue;
+  size_t ExpectFirstShown;  // the position in the field's first column at the end
+  size_t ExpectPosition;    // the cursor's position in the value at the end
+};
+
+const Text Alphabet = "abcdefghijklmnopqrstuvwxy";  // 25 characters, a full value
+
+const ScrollCase ScrollCases[] = {
+    {"TypingPastTheWidthScrolls", "", KeyScript::Typed("0123456789ABCD"), "0123456789ABCD", 6, 15},
+    {"FullValueRefusesInInsertState", Alphabet, KeyScript{KeyEnd}.Then("Z"), Alphabet, 16, 25},
+    {"OverwriteInTheLastPosition", Alphabet, KeyScript{KeyIns, KeyEnd}.Then("Z"), "abcdefghijklmnopqrstuvwxZ", 16, 25},
+    {"HomeGoesToTheTrueStart", Alphabet, KeyScript{KeyEnd, KeyHome}, Alphabet, 1, 1},
+    {"EndGoesToTheLastPosition", "abc", KeyScript{KeyEnd}, "abc", 16, 25},
+    {"InsertPastTheWidth", "abcdefghijklmno",
+     KeyScript{KeyRight, KeyRight, KeyRight, KeyRight, KeyRight, KeyRight, KeyRight, KeyRight, KeyRight, KeyRight,
+               KeyRight, KeyRight}
+         .Then("XY"),
+     "abcdefghijklXYmno", 6, 15},
+    {"DeletePastTheWidth", Alphabet, KeyScript{KeyEnd, KeyLeft, KeyLeft, KeyDel, KeyBackspace},
+     "abcdefghijklmnopqrstuxy", 16, 22},
+    {"LeftScrollsBack", Alphabet,
+     KeyScript{KeyEnd, KeyLeft, KeyLeft, KeyLeft, KeyLeft, KeyLeft, KeyLeft, KeyLeft, KeyLeft, KeyLeft, KeyLeft},
+     Alphabet, 15, 15},
+    {"BlanksFillTheGapToTheCursor", "ab", KeyScript{KeyEnd}.Then("Z"), "ab" + Text(22, ' ') + "Z", 16, 25},
+};
+
+void PrintTo(const ScrollCase& c, std::ostream* out) { *out << c.Name; }
+
+class ScrollingField : public EditorTest, public ::testing::WithParamInterface<ScrollCase> {
+ protected:
+  // Column 2 of the console window is the left mark's, the field takes 3
+  // to 12, the right mark is in 13.
+  static constexpr uint8_t FieldColumn = EditColumn;
+  KeyCode Edit(Text& value) {
+    return EditText(value, {.Column = FieldColumn,
+                            .Row = EditRow,
+                            .Width = WindowWidth,
+                            .PromptAttr = PromptAttr,
+                            .ValueAttr = ValueAttr,
+                            .Length = ValueLength});
+  }
+};
+
+TEST_P(ScrollingField, EditsTheWholeValueThroughTheField) {
+  const ScrollCase& c = GetParam();
+  Script(c.Keys.Then({KeyEnter}));
+  Text value = c.Value;
+  EXPECT_EQ(Edit(value), KeyEnter);
+  EXPECT_EQ(value, c.ExpectValue);
+  EXPECT_EQ(backend_.KeysLeft(), 0u);
+  // The last screen: the window's part of the value, the cursor on its
+  // position, the marks where there is more.
+  Text shown =
+      c.ExpectValue.size() >= c.ExpectFirstShown ? c.ExpectValue.substr(c.ExpectFirstShown - 1, WindowWidth) : Text();
+  shown.resize(WindowWidth, ' ');
+  EXPECT_EQ(RowText(FieldColumn, WindowWidth), shown);
+  EXPECT_EQ(RowText(FieldColumn - 1, 1), c.ExpectFirstShown > 1 ? "\x11" : " ");
+  EXPECT_EQ(RowText(FieldColumn + WindowWidth, 1),
+            c.ExpectValue.size() >= c.ExpectFirstShown + WindowWidth ? "\x10" : " ");
+  ASSERT_FALSE(backend_.Waits.empty());
+  EXPECT_EQ(backend_.Waits.back().Column,
+            ScreenColumnOf(FieldColumn + static_cast<int>(c.ExpectPosition - c.ExpectFirstShown)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScrollingField, ::testing::ValuesIn(ScrollCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
+
+using ScrollingBounds = EditorTest;
+
+TEST_F(ScrollingBounds, RandomKeysKeepTheValueAndTheCursorInBounds) {
+  const std::vector<KeyCode> keys = {KeyLeft, KeyRight, KeyHome, KeyEnd, KeyBackspace, KeyDel, KeyIns, 0x0041};
+  std::mt19937 random(2026);
+  for (int run = 0; run < 200; ++run) {
+    const uint8_t width = static_cast<uint8_t>(1 + random() % 12);
+    const uint16_t length = static_cast<uint16_t>(width + random() % 300);
+    Text value(random() % (length + 1u), 'v');
+    RecordingBackend keyboard;
+    InstallBackend(&keyboard);
+    for (int i = 0; i < 60; ++i)
+      keyboard.Key(random() % 2 == 0 ? keys[random() % keys.size()] : KeyWordForCharacter('a'));
+    keyboard.Key(KeyEnter);
+    EXPECT_EQ(EditText(value, {.Column = EditColumn,
+                               .Row = EditRow,
+                               .Width = width,
+                               .PromptAttr = PromptAttr,
+                               .ValueAttr = ValueAttr,
+                               .Length = length}),
+              KeyEnter);
+    EXPECT_LE(value.size(), length) << "run " << run;
+    for (const CursorAtWait& wait : keyboard.Waits) {
+      EXPECT_GE(wait.Column, ScreenColumnOf(EditColumn)) << "run " << run;
+      EXPECT_LE(wait.Column, ScreenColumnOf(EditColumn + width - 1)) << "run " << run;
+    }
+    InstallBackend(&backend_);
+  }
+}
+
+}  // namespace

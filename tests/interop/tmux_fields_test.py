@@ -2,7 +2,9 @@
 tables python3-dbf makes at run time: a memo's text in its window (scrolled,
 closed, the memo file unchanged); Visual FoxPro's integer, currency, double
 and date-time values shown, edited and read back by python3-dbfread, a value
-out of range refused, a null value shown as .NULL. and not edited.
+out of range refused, a null value shown as .NULL. and not edited; a C(254)
+field edited whole through the scrolling edit line and read back by
+python3-dbfread.
 
 Usage: tmux_fields_test.py --dorvex PATH
 """
@@ -105,6 +107,47 @@ def check_foxpro_values(dorvex):
                           "datetime.datetime(2021, 7, 4, 13, 45, 10)]"), values
 
 
+MAKE_C254 = """
+import sys, dbf
+table = dbf.Table(sys.argv[1], 'NOTE C(254); TAG C(4)', dbf_type='db3')
+table.open(dbf.READ_WRITE)
+table.append((sys.argv[2], 'tag1'))
+table.close()
+"""
+
+
+def dbfread_values(path):
+    script = ("import dbfread, sys; print(repr([list(r.values()) for r in dbfread.DBF(sys.argv[1])]))")
+    return subprocess.run([DEBIAN_PYTHON, "-c", script, path], check=True, capture_output=True, text=True).stdout.strip()
+
+
+def check_long_character_field(dorvex):
+    text = "".join(chr(ord("a") + i % 26) for i in range(200))
+    with scratch_folder("fields") as directory, tmux_harness.Tmux() as tmux:
+        path = os.path.join(directory, "c254.dbf")
+        subprocess.run([DEBIAN_PYTHON, "-c", MAKE_C254, path, text], check=True, capture_output=True)
+        tmux.start([dorvex, path])
+        tmux.wait_for_text("abcdefgh")
+        tmux.send("Enter")
+        lines = tmux.wait_for_text(" Edit String ")
+        assert "  " + text[:70] + "\u25ba" in lines[9], lines[9]
+        tmux.send("End")
+        lines = tmux.wait_for_text("\u25c4")
+        # End: position 254 in the last column, positions 185 to 200 of the text first.
+        assert "\u25c4" + text[184:] + " " * 55 in lines[9], lines[9]
+        tmux.send_literal("Z")
+        tmux.send("Home")
+        tmux.wait_until(lambda rows: text[:70] in rows[9], what="the window back at the start")
+        tmux.send("IC")
+        tmux.send_literal("A")
+        tmux.send("Enter")
+        tmux.wait_until(lambda rows: " Edit String " not in "\n".join(rows), what="the dialog closed")
+        tmux.send("F10")
+        assert tmux.wait_exit() == 0
+        expected = "A" + text[1:] + " " * 53 + "Z"
+        assert dbfread_values(path) == repr([[expected, "tag1"]]), dbfread_values(path)
+
+
 def main():
     dorvex = tmux_harness.program_argument("dorvex")
     missing = python_dbf_missing()
@@ -113,6 +156,7 @@ def main():
     tests = [
         ("python3-dbf dBASE III memo: window, scrolling, memo file unchanged", check_memo_window),
         ("python3-dbf Visual FoxPro I, Y, B, T: shown, edited, refused, .NULL.", check_foxpro_values),
+        ("python3-dbf C(254): edited whole through the scrolling edit line", check_long_character_field),
     ]
     tmux_harness.run_tests([(name, lambda function=function: function(dorvex)) for name, function in tests])
 
