@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/binary_field_editing.h"
 #include "app/memo_window.h"
+#include "app/read_only_refusal.h"
 #include "app/shared_table_notes.h"
 #include "app/table_characters.h"
 #include "input/masked_editor.h"
@@ -59,6 +60,8 @@ void EditCurrentField() {
   Text text;
   GetFieldText(App.Table, App.FieldNo, text);
   const FieldDesc& field = App.Table.Field(App.FieldNo);
+  // A memo is only shown; every other field's dialog would end in a write.
+  if (field.FieldType != 'M' && RefusedAsReadOnly()) return;
   bool store = false;
   if (FieldIsNull(App.Table, App.FieldNo)) {
     MessageBox(" Warning ", "I cannot edit .NULL. value");

@@ -11,6 +11,7 @@
 #include "app/editor_screen.h"
 #include "app/field_editing.h"
 #include "app/info_screens.h"
+#include "app/read_only_refusal.h"
 #include "app/search.h"
 #include "app/shared_table_notes.h"
 #include "screen/direct_screen.h"
@@ -67,40 +68,27 @@ void NoCommand() {}
 struct Command {
   KeyCode Key;
   void (*Run)();
-  bool Writes = false;  // may write to the table: refused when it is open read-only
+  // Writes to the table: refused when it is open read-only. Enter decides
+  // for itself (a memo field is only looked at).
+  bool Writes = false;
 };
 
 // The commands of both views. F10 and Esc leave the loop after their
 // (empty) command; F6 and every key not listed only redraw.
 constexpr Command Commands[] = {
-    {KeyEnter, EditCurrentField, true},
-    {KeyF1, ShowHelp},
-    {KeyF2, ShowFieldsInfo},
-    {KeyF3, ShowBaseInfo},
-    {KeyF4, ToggleView},
-    {KeyF5, GoToRecord},
-    {KeyF7, SearchBase},
-    {KeyF8, ToggleDeleted, true},
-    {KeyF9, Append, true},
-    {KeyRight, NextField},
-    {KeyLeft, PreviousField},
-    {KeyHome, FirstField},
-    {KeyEnd, LastField},
-    {KeyCtrlHome, FirstRecord},
-    {KeyCtrlEnd, LastRecord},
-    {KeyF10, NoCommand},
-    {KeyEsc, NoCommand},
+    {KeyEnter, EditCurrentField}, {KeyF1, ShowHelp},     {KeyF2, ShowFieldsInfo},    {KeyF3, ShowBaseInfo},
+    {KeyF4, ToggleView},          {KeyF5, GoToRecord},   {KeyF7, SearchBase},        {KeyShiftF7, FindNext},
+    {KeyAltF7, FindNext},  // for terminals that send no Shift-F7
+    {KeyF8, ToggleDeleted, true}, {KeyF9, Append, true}, {KeyRight, NextField},      {KeyLeft, PreviousField},
+    {KeyHome, FirstField},        {KeyEnd, LastField},   {KeyCtrlHome, FirstRecord}, {KeyCtrlEnd, LastRecord},
+    {KeyF10, NoCommand},          {KeyEsc, NoCommand},
 };
 
 void RunCommand(KeyCode key) {
   for (const Command& command : Commands) {
     if (command.Key != key) continue;
     // A table opened read-only is never written: the command does not run.
-    if (command.Writes && App.Table.ReadOnly) {
-      MessageBox(" WARNING ", "Base is Open Read-Only");
-    } else {
-      command.Run();
-    }
+    if (!(command.Writes && RefusedAsReadOnly())) command.Run();
     return;
   }
 }

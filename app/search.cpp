@@ -191,6 +191,8 @@ std::optional<int32_t> ParseRecordNumber(const Text& answer) {
   return static_cast<int32_t>(bits);
 }
 
+}  // namespace
+
 bool SearchPrompt(Text& text, uint8_t width) {
   PopupWindow window;
   OpenPopup(window, 46, 3, "", 1, 23, 31, 26);
@@ -206,17 +208,13 @@ bool SearchPrompt(Text& text, uint8_t width) {
   return key != KeyEsc;
 }
 
-}  // namespace
+namespace {
 
-void SearchBase() {
+// The scan for the search text from record `record`, field `field` on, with
+// its progress window; the match becomes the current record and field, or
+// the box says why there is none.
+void RunSearch(int64_t record, uint16_t field) {
   const int32_t count = App.Table.RecordCount;
-  if (count == 0) {
-    WarnEmptyBase();
-    return;
-  }
-  // 64-bit, so that stepping past the last of 2^31 - 1 records cannot wrap.
-  const int64_t record = App.RecordNo;
-  if (!SearchPrompt(App.SearchText, SearchTextWidth)) return;
   // Converted once; a text the table's code page cannot hold is in no record.
   Text searched;
   if (!StoredTextInTable(App.SearchText, searched)) {
@@ -230,7 +228,7 @@ void SearchBase() {
   MoveConsoleCursor(10, 2);
   ConsoleWrite("Scaning ... ");
 
-  const ScanEnd end = ScanForText(searched, record, 1);
+  const ScanEnd end = ScanForText(searched, record, field);
   ClosePopup(progress);
 
   if (end.Field != 0) {
@@ -241,6 +239,31 @@ void SearchBase() {
   } else {
     MessageBox("", "Interrupt by User");
   }
+}
+
+}  // namespace
+
+void SearchBase() {
+  if (App.Table.RecordCount == 0) {
+    WarnEmptyBase();
+    return;
+  }
+  // 64-bit, so that stepping past the last of 2^31 - 1 records cannot wrap.
+  const int64_t record = App.RecordNo;
+  if (!SearchPrompt(App.SearchText, SearchTextWidth)) return;
+  RunSearch(record, 1);
+}
+
+void FindNext() {
+  if (App.SearchText.empty()) {
+    SearchBase();
+    return;
+  }
+  if (App.Table.RecordCount == 0) {
+    WarnEmptyBase();
+    return;
+  }
+  RunSearch(App.RecordNo, static_cast<uint16_t>(App.FieldNo + 1));
 }
 
 void GoToRecord() {

@@ -14,8 +14,8 @@ Edit one dBASE table (.DBF) in place, full screen, in a terminal of at least
 
 Options (before the file name; "--" ends them):
   -r, --read-only      open the table for reading only: it is shown and
-                       searched as usual, and every command that would
-                       write (Enter, F8, F9) is refused
+                       searched as usual (memos too), and every command
+                       that would write (Enter's edits, F8, F9) is refused
       --codepage NAME  take the table's text as code page NAME (866, 1251,
                        cp1252, utf-8, koi8-r ...) instead of what a .cpg
                        file or header byte 29 says
@@ -33,6 +33,9 @@ Keys in the editor:
   F4                   switch between browse and record mode
   F5                   go to a record by number
   F7                   search the records for a text
+  Shift-F7, Alt-F7     the last search's next match, from the field after
+                       the current one (Alt-F7 where a terminal sends no
+                       Shift-F7)
   F8                   mark or unmark the current record as deleted
   F9                   append a blank record
   Enter                edit the current field

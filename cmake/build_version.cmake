@@ -10,10 +10,23 @@ function(dorvex_version source_dir version text_var commit_var dirty_var)
   set(dirty FALSE)
   find_program(GIT_PROGRAM git)
   if(GIT_PROGRAM)
+    # Only a checkout of this source counts, not another repository that
+    # happens to hold an unpacked copy of it.
+    execute_process(COMMAND ${GIT_PROGRAM} -C ${source_dir} rev-parse --show-toplevel
+                    OUTPUT_VARIABLE top RESULT_VARIABLE top_result
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    set(own_checkout FALSE)
+    if(top_result EQUAL 0 AND top)
+      file(REAL_PATH "${top}" top_real)
+      file(REAL_PATH "${source_dir}" source_real)
+      if(top_real STREQUAL source_real)
+        set(own_checkout TRUE)
+      endif()
+    endif()
     execute_process(COMMAND ${GIT_PROGRAM} -C ${source_dir} rev-parse --short=8 HEAD
                     OUTPUT_VARIABLE found RESULT_VARIABLE found_result
                     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(found_result EQUAL 0 AND found)
+    if(own_checkout AND found_result EQUAL 0 AND found)
       set(commit "${found}")
       execute_process(COMMAND ${GIT_PROGRAM} -C ${source_dir} diff --quiet HEAD --
                       RESULT_VARIABLE dirty_result OUTPUT_QUIET ERROR_QUIET)

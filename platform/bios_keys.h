@@ -41,6 +41,8 @@ constexpr uint16_t KeyCtrlHome = 0x7700;
 constexpr uint16_t KeyAlt1 = 0x7800;  // Alt-1 .. Alt-9, Alt-0: 0x7800 .. 0x8100
 constexpr uint16_t KeyAlt0 = 0x8100;
 constexpr uint16_t KeyShiftF1 = 0x5400;
+constexpr uint16_t KeyShiftF7 = 0x5A00;
+constexpr uint16_t KeyAltF7 = 0x6E00;
 // A typed character the screen's code page has no byte for (a Latin letter
 // with an accent under code page 866, say): no character byte, a scan code
 // no key has; BiosOtherCharacter tells which character it was.

@@ -28,6 +28,8 @@ std::string WithCase(std::string text, bool upper) {
 }  // namespace
 
 std::unique_ptr<BlockFile> BlockFile::Open(const std::string& path) {
+  // Only a regular file is opened: a named pipe would wait for a writer.
+  if (!IsRegularFile(path)) return nullptr;
   int fd;
   do {
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -39,6 +39,10 @@ bool DosOpen(const char* name, uint8_t accessMode, uint16_t& handle) {
   int flags = O_RDONLY;
   if (accessMode == 1) flags = O_WRONLY;
   if (accessMode == 2) flags = O_RDWR;
+  // Only a regular file is opened: opening a named pipe for reading would
+  // wait for a writer, and it is no table file anyway.
+  struct stat before {};
+  if (stat(name, &before) != 0 || !S_ISREG(before.st_mode)) return false;
   int fd;
   do {
     fd = open(name, flags | O_CLOEXEC);

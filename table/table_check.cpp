@@ -334,36 +334,40 @@ void TableChecker::CheckRecordsPresent() {
   const uint64_t data = size - headerSize_;
   const uint64_t present = data / recordSize_;
   const uint64_t rest = data % recordSize_;
-  const std::string fragment = rest == 0 ? "" : " and a fragment of " + Plural(rest, "byte", "bytes");
+  // What follows the last whole record: nothing, end-of-file markers 1Ah,
+  // or a fragment.
+  std::vector<uint8_t> tail(static_cast<size_t>(rest));
+  file_->ReadAt(headerSize_ + present * recordSize_, tail.data(), tail.size());
+  const bool markers = std::all_of(tail.begin(), tail.end(), [](uint8_t byte) { return byte == EndOfFileMarker; });
+  const bool fragment = rest > 0 && !markers;
+  const std::string fragmentText = "a fragment of " + Plural(rest, "byte", "bytes");
+
+  // The editor shows the counted records the file holds whole, and says so
+  // when the count disagrees.
   if (count_ > present) {
-    Fail("the header counts " + std::to_string(count_) + " records, but the file holds " +
-         Plural(present, "whole record", "whole records") + fragment + ": the editor stops with Read Error at record " +
-         std::to_string(present + 1));
+    Warn("the header counts " + std::to_string(count_) + " records, but the file holds " +
+         Plural(present, "whole record", "whole records") + (fragment ? " and " + fragmentText : "") +
+         ": the editor shows " + Plural(present, "record", "records") +
+         ", other programs may stop with an error at record " + std::to_string(present + 1));
   } else if (count_ < present) {
     Warn("the header counts " + std::to_string(count_) + " records, but the file holds " +
          Plural(present, "whole record", "whole records") + " after the header: the " +
          Plural(present - count_, "record", "records") + " after record " + std::to_string(count_) +
-         " are shown by no program that reads the count");
+         " are shown by no program that reads the count, and the editor refuses F9, which would overwrite them");
   } else {
     Note(Plural(count_, "record", "records") + " of " + Plural(recordSize_, "byte", "bytes") + ", as counted");
   }
-  if (count_ > 0 && headerSize_ + (uint64_t{count_} - 1) * recordSize_ > UINT32_MAX) {
+  const uint64_t shown = std::min<uint64_t>(count_, present);
+  if (shown > 0 && headerSize_ + (shown - 1) * recordSize_ > UINT32_MAX) {
     Fail("records start past 4 GiB, where the editor cannot read them (Read Error)");
   }
 
-  const uint64_t tailStart = headerSize_ + present * recordSize_;
   if (rest == 0) {
     if (count_ == present) Note("no end-of-file marker 1Ah after the last record");
-    return;
-  }
-  std::vector<uint8_t> tail(static_cast<size_t>(rest));
-  file_->ReadAt(tailStart, tail.data(), tail.size());
-  const bool markers = std::all_of(tail.begin(), tail.end(), [](uint8_t byte) { return byte == EndOfFileMarker; });
-  if (markers && rest > 1) {
+  } else if (markers && rest > 1) {
     Note(Plural(rest, "end-of-file byte", "end-of-file bytes") + " 1Ah after the last record");
-  } else if (!markers && count_ <= present) {
-    Warn("a fragment of " + Plural(rest, "byte", "bytes") +
-         " after the last record, neither a whole record nor the end-of-file marker 1Ah");
+  } else if (fragment && count_ <= present) {
+    Warn(fragmentText + " after the last record, neither a whole record nor the end-of-file marker 1Ah");
   }
 }
 

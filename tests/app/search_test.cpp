@@ -434,6 +434,49 @@ TEST_F(SearchTest, HugeTableGivesExactFiguresAndRecordNumbers) {
   InstallBackend(&Script());
 }
 
+// Shift-F7 (and Alt-F7) go on from the field after the current match: the
+// second match in the same record, then one in the next record, then the
+// last one; after it, "Not Found !" as F7 gives it, the match still current.
+TEST_F(SearchTest, FindNextGoesOnFromTheFieldAfterTheCurrentMatch) {
+  DbfBuilder table;
+  table.Fields = {{"A", 'C', 8}, {"B", 'C', 8}, {"C", 'C', 8}};
+  table.Records = {{' ', {"x", "apple", "apple"}},
+                   {' ', {"apple", "x", "x"}},
+                   {' ', {"x", "x", "x"}},
+                   {' ', {"x", "x", "apple"}},
+                   {' ', {"x", "x", "x"}}};
+  const std::string path = Write(table);
+  std::vector<std::pair<int32_t, uint16_t>> positions;
+  Script().OnKeyWait = [&] { positions.emplace_back(App.RecordNo, App.FieldNo); };
+  Search("apple");                                   // record 1, field 2
+  Script().Key(KeyShiftF7).AfterPolls(NeverPolled);  // the same record's field 3
+  Script().Key(KeyShiftF7).AfterPolls(NeverPolled);  // record 2, field 1
+  Script().Key(KeyAltF7).AfterPolls(NeverPolled);    // record 4, field 3
+  Script().Key(KeyShiftF7).AfterPolls(NeverPolled);  // none after it
+  CloseBoxAfterScan();
+  Script().Key(KeyF10);
+  ASSERT_EQ(Program.RunOn(path), 0);
+  EXPECT_TRUE(SawMessage("\"apple\" Not Found !")) << ScreenDump();
+  EXPECT_EQ(App.RecordNo, 4);
+  EXPECT_EQ(App.FieldNo, 3);
+  // The main loop's waits after each search key (the prompt's own waits,
+  // the typed text and Enter, come between the first two).
+  const std::vector<std::pair<int32_t, uint16_t>> expected = {{1, 2}, {1, 3}, {2, 1}, {4, 3}};
+  const size_t afterF7 = 1 + 5 + 1;
+  ASSERT_GE(positions.size(), afterF7 + expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(positions[afterF7 + i], expected[i]) << "after search key " << i + 1;
+  }
+}
+
+TEST_F(SearchTest, FindNextBeforeAnySearchAsksForTheText) {
+  const std::string path = Write(NumberedTable(10));
+  Script().Key(KeyShiftF7).Type("R7").Key(KeyEnter).AfterPolls(NeverPolled).Key(KeyF10);
+  ASSERT_EQ(Program.RunOn(path), 0);
+  EXPECT_EQ(App.SearchText, "R7");
+  EXPECT_EQ(App.RecordNo, 7);
+}
+
 struct GoToCase {
   const char* Answer;
   int32_t Record;  // App.RecordNo afterwards, from record 2

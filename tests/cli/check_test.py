@@ -37,12 +37,13 @@ CASES = [
     ("clean", {".dbf": table()}, 0, ["note: version byte 03h: dBASE III table without memo",
                                      "note: 3 records of 16 bytes, as counted",
                                      "note: code page byte 29: 01h, code page 437", "clean"], ["warning", "error"]),
-    ("count above the records", {".dbf": table(count=5)}, 2,
-     ["error: the header counts 5 records, but the file holds 3 whole records",
-      "1 error, 0 warnings: the editor would refuse or misread it"], []),
+    ("count above the records", {".dbf": table(count=5)}, 1,
+     ["warning: the header counts 5 records, but the file holds 3 whole records: the editor shows 3 records, other "
+      "programs may stop with an error at record 4", "1 warning, no error"], ["error:"]),
     ("count below the records", {".dbf": table(count=2)}, 1,
      ["warning: the header counts 2 records, but the file holds 3 whole records after the header: the 1 record "
-      "after record 2", "1 warning, no error"], []),
+      "after record 2 are shown by no program that reads the count, and the editor refuses F9", "1 warning, no error"],
+     []),
     ("record size off", {".dbf": table(record_size=18)}, 1,
      ["warning: record size 18, but the deletion flag and the fields' lengths add up to 16: 2 bytes at each"], []),
     ("record size short", {".dbf": table(record_size=12)}, 1,
@@ -165,9 +166,11 @@ def check_files_that_are_no_tables(dorvex):
     with scratch_folder("check") as directory:
         folder = os.path.join(directory, "FOLDER.DBF")
         os.mkdir(folder)
+        fifo = os.path.join(directory, "PIPE.DBF")  # opening it to read must not wait for a writer
+        os.mkfifo(fifo)
         for path, text in [(os.path.join(directory, "NOSUCH.DBF"), "error: no such file"),
                            (folder, "error: a directory, not a table file"),
-                           ("/dev/null", "error: not a regular file")]:
+                           ("/dev/null", "error: not a regular file"), (fifo, "error: not a regular file")]:
             got, out, _ = check(dorvex, [path])
             assert got == 2 and out.startswith(f"{path}: {text}\n"), f"{path}: exit {got}\n{out}"
 
@@ -190,7 +193,7 @@ def check_several_tables(dorvex):
     """The worst finding sets the exit code, and a total line follows."""
     with scratch_folder("check") as directory:
         clean, warned, refused = (os.path.join(directory, name) for name in ("A.DBF", "B.DBF", "C.DBF"))
-        for path, data in [(clean, table()), (warned, table(byte29=0xF0)), (refused, table(count=9))]:
+        for path, data in [(clean, table()), (warned, table(byte29=0xF0)), (refused, table(date=(126, 13, 1)))]:
             with open(path, "wb") as file:
                 file.write(data)
         for paths, code in [([clean], 0), ([clean, warned], 1), ([warned, clean], 1), ([clean, refused, warned], 2)]:
@@ -240,8 +243,8 @@ FIXTURES = [
     ("made/vfp_plain.dbf", 0, "note: version byte 30h: Visual FoxPro table"),
     ("made/shapelib_basic.dbf", 0, "note: code page byte 29: 57h, code page 1252"),
     ("made/ogr_points.dbf", 0, "clean"),
-    ("made/trunc_partial.dbf", 2, "error: the header counts 5 records, but the file holds 3 whole records and a "
-                                  "fragment of 10 bytes: the editor stops with Read Error at record 4"),
+    ("made/trunc_partial.dbf", 1, "warning: the header counts 5 records, but the file holds 3 whole records and a "
+                                  "fragment of 10 bytes: the editor shows 3 records"),
     ("peers/infused-dbf/cp1251.dbf", 0, "note: code page byte 29: C9h, code page 1251"),
     ("peers/infused-dbf/dbase_02.dbf", 2, "error: version byte 02h: a FoxBASE / dBASE II table"),
     ("peers/infused-dbf/dbase_03_cyrillic.dbf", 1, "warning: code page byte 29: F0h names no known code page"),

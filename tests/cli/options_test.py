@@ -160,6 +160,29 @@ def check_read_only(dorvex, mode):
         assert os.stat(path).st_mtime == 1_000_000_000, "the table's mtime changed"
 
 
+def check_read_only_memo(dorvex):
+    """-r: Enter on a memo field still shows the memo, which writes nothing;
+    Enter on the character field beside it is refused."""
+    with scratch_folder("cli") as directory, tmux_harness.Tmux() as tmux:
+        path = write_dbf(os.path.join(directory, "MEMO.DBF"), [("TITLE", "C", 10, 0), ("BODY", "M", 10, 0)],
+                         [[b"First", b"         1"]], version=0x83)
+        memo = os.path.join(directory, "MEMO.DBT")
+        with open(memo, "wb") as file:
+            file.write(b"\x02" + bytes(511) + b"memo text here\x1a\x1a".ljust(512, b"\0"))
+        before = (open(path, "rb").read(), open(memo, "rb").read())
+        tmux.start([dorvex, "-r", path])
+        tmux.wait_for_text("First")
+        refused(tmux, "Enter")
+        tmux.send("Right")
+        tmux.send("Enter")
+        tmux.wait_for_text("memo text here")
+        tmux.send("Escape")
+        tmux.wait_until(lambda lines: "memo text here" not in "\n".join(lines), what="the memo window closed")
+        tmux.send("F10")
+        assert tmux.wait_exit() == 0
+        assert (open(path, "rb").read(), open(memo, "rb").read()) == before, "a file changed"
+
+
 def check_open_error_hints(dorvex):
     """The line after "Open Error": what the name is, or that --read-only
     views the file."""
@@ -168,12 +191,15 @@ def check_open_error_hints(dorvex):
         os.chmod(read_only, 0o444)
         folder = os.path.join(directory, "FOLDER.DBF")
         os.mkdir(folder)
+        fifo = os.path.join(directory, "PIPE.DBF")  # opening it to read must not wait for a writer
+        os.mkfifo(fifo)
         cases = [
             ([read_only], "  The file is read-only: dorvex --read-only opens it for viewing"),
             ([os.path.join(directory, "NOSUCH.DBF")], "  There is no such file"),
             (["-r", os.path.join(directory, "NOSUCH.DBF")], "  There is no such file"),
             ([folder], "  That is a directory, not a table file"),
             (["/dev/null"], "  That is not a regular file"),
+            (["-r", fifo], "  That is not a regular file"),
         ]
         for arguments, hint in cases:
             with tmux_harness.Tmux() as tmux:
@@ -203,6 +229,7 @@ def main():
         ("file names: --, a name with a minus, arguments after the name", lambda: check_file_names(dorvex)),
         ("--read-only on a read-only table", lambda: check_read_only(dorvex, stat.S_IRUSR | stat.S_IRGRP)),
         ("--read-only on a writable table", lambda: check_read_only(dorvex, 0o644)),
+        ("--read-only: a memo is still shown", lambda: check_read_only_memo(dorvex)),
         ("the line after Open Error", lambda: check_open_error_hints(dorvex)),
     ])
 

@@ -24,6 +24,9 @@ from shared_tables import (assert_readers_agree, header_count_and_whole_records,
 
 WATCHED = ("fcntl", "pwrite64", "fdatasync")
 KILLED_STATUS = 128 + 9
+# LeakSanitizer cannot run under ptrace: a sanitizer build is traced
+# without it.
+TRACED_ENV = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
 ORIGINAL = ["R1", "R2", "R3"]
 # The records a reader may list after the kill: as before, or as after.
 OUTCOMES = {"edit": [ORIGINAL, ["KR1", "R2", "R3"]], "f8": [ORIGINAL, ["R2", "R3"]], "f9": [ORIGINAL, ORIGINAL + [""]]}
@@ -66,7 +69,7 @@ def traced_run(dorvex, command, directory):
     path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
     log_path = os.path.join(directory, "strace.log")
     with tmux_harness.Tmux() as tmux:
-        tmux.start(["strace", "-o", log_path, "-e", "trace=openat," + ",".join(WATCHED), dorvex, path])
+        tmux.start(["strace", "-o", log_path, "-e", "trace=openat," + ",".join(WATCHED), dorvex, path], env=TRACED_ENV)
         wait_counter(tmux, "1/3")
         run_command(tmux, command)
         if command == "f9":
@@ -86,7 +89,7 @@ def killed_run(dorvex, command, call):
         path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
         with tmux_harness.Tmux() as tmux:
             tmux.start(["strace", "-o", "/dev/null", "-e", f"trace={name}",
-                        "-e", f"inject={name}:signal=SIGKILL:when={number}", dorvex, path])
+                        "-e", f"inject={name}:signal=SIGKILL:when={number}", dorvex, path], env=TRACED_ENV)
             wait_counter(tmux, "1/3")
             run_command(tmux, command)
             status = tmux.wait_exit()

@@ -2,7 +2,7 @@
 two dorvex processes in two tmux panes appending and editing in both orders
 and interleaved; python3-dbf appending while dorvex is open; a change saved
 by one dorvex that the other, started before, must not write over (F8 and
-an edit); and a write that fails on a file size limit, whose message is
+an edit); F9 waiting for a header lock another program holds; and a write that fails on a file size limit, whose message is
 the last line below the final screen. Afterwards the header's count equals
 the records present and python3-dbfread, python3-dbf and ogrinfo read the
 same records.
@@ -10,7 +10,9 @@ same records.
 Usage: shared_table_test.py --dorvex PATH
 """
 
+import fcntl
 import os
+import time
 
 import tmux_harness
 from dbf_file import scratch_folder, write_dbf
@@ -124,6 +126,26 @@ def check_no_lost_update(dorvex):
         assert_table_whole(path, ["2AR1", "R2", "R3"])
 
 
+def check_waits_for_a_classic_lock(dorvex):
+    """Another xBase program holds the header lock (a classic fcntl lock,
+    lockf, on byte 1,000,000,000): F9 waits for it and appends as soon as it
+    is let go, within the wait."""
+    with scratch_folder("shared") as directory, tmux_harness.Tmux() as tmux:
+        path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
+        editor = Editor(tmux, dorvex, path)
+        wait_counter(tmux, "1/3")
+        with open(path, "r+b") as holder:
+            fcntl.lockf(holder, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 1000000000)
+            tmux.send("F9")
+            time.sleep(1.0)
+            assert counter(tmux.lines()) == "1/3", "F9 did not wait for the lock"
+            assert header_count_and_whole_records(path) == (3, 3), "F9 wrote while the lock was held"
+            fcntl.lockf(holder, fcntl.LOCK_UN, 1, 1000000000)
+            wait_counter(tmux, "4/4")
+        editor.leave()
+        assert_table_whole(path, ["R1", "R2", "R3", ""])
+
+
 def check_failed_write_message_below_the_screen(dorvex):
     """A file size limit of 512 bytes (ulimit -f 1) and a table of 498:
     F9 gets 14 bytes of its record in, then EFBIG. The file is put back,
@@ -166,6 +188,7 @@ def main():
                                             ("A", "edit", "AAA"), ("B", "edit", "BBB")])),
         ("python3-dbf appends while dorvex is open", lambda: check_python_dbf_appends_while_open(dorvex)),
         ("no lost update: F8 and an edit of a record changed elsewhere", lambda: check_no_lost_update(dorvex)),
+        ("F9 waits for another program's classic lock", lambda: check_waits_for_a_classic_lock(dorvex)),
         ("a failed write: file as before, message below the final screen",
          lambda: check_failed_write_message_below_the_screen(dorvex)),
     ])
