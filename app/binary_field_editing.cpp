@@ -93,7 +93,8 @@ bool EditDateTimeValue(std::string& bytes) {
                                         .Width = DateTimeWidth,
                                         .Mask = DateTimeMask,
                                         .ValueAttr = ValueAttr,
-                                        .FreeCursor = true});
+                                        .FreeCursor = true,
+                                        .BlankKey = KeyCtrlY});
   ClosePopup(window);
   if (key == KeyEsc) return false;
   if (text == start) return true;

@@ -39,7 +39,7 @@ Keys in the editor:
   F8                   mark or unmark the current record as deleted
   F9                   append a blank record
   Enter                edit the current field
-  Ctrl-Y               in the date dialog: blank the date
+  Ctrl-Y               in the date and date-time dialogs: blank the value
   Left, Right          previous, next field
   Home, End            first, last field
   Up, Down             previous, next record (field in record mode)

@@ -23,29 +23,27 @@ uint32_t RecordsInReach(const Base& base, int32_t n, uint64_t wanted) {
   return static_cast<uint32_t>(std::min({wanted, left, reachable}));
 }
 
-// Appends records n .. n + records - 1 to the block in transfers of at most
-// 65535 bytes; the records that arrive whole are counted as held. False
-// when a transfer came back short.
-bool Transfer(const Base& base, RecordScan& scan, int32_t n, uint32_t records) {
+// Reads records n .. n + records - 1 into the block (which only grows, so
+// that a scan's blocks reuse one buffer) in transfers of at most 65535
+// bytes; the records that arrive whole are counted as held, until a
+// transfer comes back short.
+void Transfer(const Base& base, RecordScan& scan, int32_t n, uint32_t records) {
   const uint32_t perTransfer = std::max<uint32_t>(1, MaxTransferBytes / base.RecordSize);
+  if (scan.Block.size() < size_t{records} * base.RecordSize) scan.Block.resize(size_t{records} * base.RecordSize);
   for (uint32_t done = 0; done < records;) {
     const uint32_t now = std::min(perTransfer, records - done);
-    const size_t at = scan.Block.size();
     const size_t bytes = size_t{now} * base.RecordSize;
-    scan.Block.resize(at + bytes);
     const uint16_t got = DosReadAt(base.Handle, RecordPosition(base, n + static_cast<int32_t>(done)),
-                                   scan.Block.data() + at, static_cast<uint16_t>(bytes));
+                                   scan.Block.data() + size_t{done} * base.RecordSize, static_cast<uint16_t>(bytes));
     scan.RecordsHeld += static_cast<int32_t>(got / base.RecordSize);
-    if (got < bytes) return false;
+    if (got < bytes) return;
     done += now;
   }
-  return true;
 }
 
 void StartBlock(RecordScan& scan, int32_t n) {
   scan.FirstRecord = n;
   scan.RecordsHeld = 0;
-  scan.Block.clear();
 }
 
 // Reads the records from n on, as many as fit in one transfer and exist.

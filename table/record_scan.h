@@ -12,9 +12,9 @@
 // made for one pass over the table (or one redraw) and dropped after it: it
 // does not see records written after their block was read.
 struct RecordScan {
-  std::vector<uint8_t> Block;
-  int32_t FirstRecord = 0;  // number of the first record in Block
-  int32_t RecordsHeld = 0;  // complete records in Block
+  std::vector<uint8_t> Block;  // the records held first; may be longer
+  int32_t FirstRecord = 0;     // number of the first record in Block
+  int32_t RecordsHeld = 0;     // complete records in Block
 };
 
 // Record n into RecordBuffer with the codes, the CurrentRecord and the stop

@@ -17,6 +17,9 @@ namespace {
 // Filter places in the text: a text of two bytes repeats its second.
 using Places = SubstringFinder::FilterPlaces;
 
+constexpr size_t MaxSample = 16384;  // bytes of the sample looked at
+constexpr size_t RarePlaces = 4096;
+
 // How often the text's bytes at the places `chosen` and `candidate` all
 // stand in their places in the sample.
 size_t MatchCount(std::string_view text, const std::vector<size_t>& chosen, size_t candidate, const uint8_t* sample,
@@ -46,6 +49,7 @@ inline const uint8_t* FirstInMask(uint64_t mask, const uint8_t* base, std::strin
   return nullptr;
 }
 
+// Tests all three places (with two in use, the third repeats the second).
 const uint8_t* FindScalar(const uint8_t* p, const uint8_t* last, std::string_view text, const Places& at) {
   const uint8_t a = static_cast<uint8_t>(text[at[0]]);
   const uint8_t b = static_cast<uint8_t>(text[at[1]]);
@@ -57,25 +61,27 @@ const uint8_t* FindScalar(const uint8_t* p, const uint8_t* last, std::string_vie
 }
 
 #ifdef DORVEX_X86_VECTORS
-__attribute__((target("avx2"))) inline uint32_t Avx2Mask(const uint8_t* p, const Places& at, __m256i a, __m256i b,
-                                                         __m256i c) {
-  const __m256i atA = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[0]));
-  const __m256i atB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[1]));
-  const __m256i atC = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[2]));
-  const __m256i all = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(atA, a), _mm256_cmpeq_epi8(atB, b)),
-                                       _mm256_cmpeq_epi8(atC, c));
+// Where the text's bytes at the first Count filter places all stand, for
+// the 32 places from p on.
+template <int Count>
+__attribute__((target("avx2"))) inline uint32_t Avx2Mask(const uint8_t* p, const Places& at, const __m256i* bytes) {
+  __m256i all = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[0])), bytes[0]);
+  for (int i = 1; i < Count; ++i) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[i]));
+    all = _mm256_and_si256(all, _mm256_cmpeq_epi8(here, bytes[i]));
+  }
   return static_cast<uint32_t>(_mm256_movemask_epi8(all));
 }
 
+template <int Count>
 __attribute__((target("avx2"))) const uint8_t* FindAvx2(const uint8_t* p, const uint8_t* last, std::string_view text,
                                                         const Places& at) {
-  const __m256i a = _mm256_set1_epi8(static_cast<char>(text[at[0]]));
-  const __m256i b = _mm256_set1_epi8(static_cast<char>(text[at[1]]));
-  const __m256i c = _mm256_set1_epi8(static_cast<char>(text[at[2]]));
+  __m256i bytes[3];
+  for (int i = 0; i < 3; ++i) bytes[i] = _mm256_set1_epi8(static_cast<char>(text[at[i]]));
   // Places p .. p + 63 are tested while p + 63 <= last: every load ends by
   // last + the text's length.
   while (last - p >= 63) {
-    const uint64_t mask = Avx2Mask(p, at, a, b, c) | (uint64_t{Avx2Mask(p + 32, at, a, b, c)} << 32);
+    const uint64_t mask = Avx2Mask<Count>(p, at, bytes) | (uint64_t{Avx2Mask<Count>(p + 32, at, bytes)} << 32);
     if (mask != 0) {
       if (const uint8_t* found = FirstInMask(mask, p, text)) return found;
     }
@@ -84,16 +90,14 @@ __attribute__((target("avx2"))) const uint8_t* FindAvx2(const uint8_t* p, const 
   return FindScalar(p, last, text, at);
 }
 
+template <int Count>
 const uint8_t* FindSse2(const uint8_t* p, const uint8_t* last, std::string_view text, const Places& at) {
-  const __m128i a = _mm_set1_epi8(static_cast<char>(text[at[0]]));
-  const __m128i b = _mm_set1_epi8(static_cast<char>(text[at[1]]));
-  const __m128i c = _mm_set1_epi8(static_cast<char>(text[at[2]]));
+  __m128i bytes[3];
+  for (int i = 0; i < 3; ++i) bytes[i] = _mm_set1_epi8(static_cast<char>(text[at[i]]));
   while (last - p >= 15) {
-    const __m128i atA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at[0]));
-    const __m128i atB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at[1]));
-    const __m128i atC = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at[2]));
-    const __m128i all =
-        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(atA, a), _mm_cmpeq_epi8(atB, b)), _mm_cmpeq_epi8(atC, c));
+    __m128i all = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at[0])), bytes[0]);
+    for (int i = 1; i < Count; ++i)
+      all = _mm_and_si128(all, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at[i])), bytes[i]));
     const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(all));
     if (mask != 0) {
       if (const uint8_t* found = FirstInMask(mask, p, text)) return found;
@@ -112,6 +116,7 @@ SubstringFinder::SubstringFinder(std::string_view text, const uint8_t* sample, s
   if (text_.size() < 2) return;
   const size_t last = text_.size() - 1;
   places_ = {0, last, last};
+  sampleSize = std::min(sampleSize, MaxSample);
   if (sampleSize < text_.size()) return;
   // The rarest byte first, then each further place the one that leaves the
   // fewest places of the sample standing.
@@ -121,6 +126,8 @@ SubstringFinder::SubstringFinder(std::string_view text, const uint8_t* sample, s
   for (size_t i = 1; i < text_.size(); ++i) {
     if (counts[static_cast<uint8_t>(text_[i])] < counts[static_cast<uint8_t>(text_[chosen[0]])]) chosen[0] = i;
   }
+  // A third place only where two still stand in more than one place in
+  // RarePlaces of the sample: it costs a comparison for every place.
   const size_t wanted = std::min<size_t>(places_.size(), text_.size());
   while (chosen.size() < wanted) {
     size_t best = 0;
@@ -134,7 +141,9 @@ SubstringFinder::SubstringFinder(std::string_view text, const uint8_t* sample, s
       }
     }
     chosen.push_back(best);
+    if (chosen.size() == 2 && fewest * RarePlaces <= sampleSize) break;
   }
+  placesUsed_ = static_cast<int>(chosen.size());
   while (chosen.size() < places_.size()) chosen.push_back(chosen.back());
   std::copy(chosen.begin(), chosen.end(), places_.begin());
 }
@@ -146,8 +155,9 @@ const uint8_t* SubstringFinder::Find(const uint8_t* from, const uint8_t* to) con
   // The last place the whole text fits; every load stays below `to`.
   const uint8_t* last = to - text_.size();
 #ifdef DORVEX_X86_VECTORS
-  if (HasAvx2) return FindAvx2(from, last, text_, places_);
-  return FindSse2(from, last, text_, places_);
+  if (placesUsed_ == 2)
+    return HasAvx2 ? FindAvx2<2>(from, last, text_, places_) : FindSse2<2>(from, last, text_, places_);
+  return HasAvx2 ? FindAvx2<3>(from, last, text_, places_) : FindSse2<3>(from, last, text_, places_);
 #else
   return FindScalar(from, last, text_, places_);
 #endif

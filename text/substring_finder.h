@@ -28,4 +28,5 @@ class SubstringFinder {
  private:
   std::string text_;
   FilterPlaces places_{};
+  int placesUsed_ = 2;  // 2 or 3 of places_ compared by the vector filter
 };

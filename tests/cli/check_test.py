@@ -216,20 +216,28 @@ def check_writes_nothing(dorvex):
         with open(os.path.join(directory, "MEMO.DBT"), "wb") as file:
             file.write(bytes(1024))
         log = os.path.join(directory, "trace")
-        subprocess.run(["strace", "-f", "-o", log, "-e",
+        subprocess.run(tmux_harness.under_strace(["-f", "-o", log, "-e",
                         "trace=open,openat,creat,write,pwrite64,writev,truncate,ftruncate,rename,renameat,unlink,"
-                        "unlinkat,flock,fcntl", dorvex, "--check", path],
+                        "unlinkat,flock,fcntl,pipe,pipe2", dorvex, "--check", path]),
                        capture_output=True, stdin=subprocess.DEVNULL, timeout=60, check=False)
         with open(log) as file:
             calls = [line for line in file if re.search(r"\b(open|openat|creat|write|pwrite64|writev|truncate|"
                                                         r"ftruncate|rename|renameat|unlink|unlinkat|flock|fcntl)\(",
                                                         line)]
+        # A sanitizer build probes memory by writing it into a pipe of its own;
+        # such writes reach no file.
+        pipes = set()
+        for line in open(log).read().splitlines():
+            made = re.search(r"\bpipe2?\(\[(\d+), (\d+)\]", line)
+            if made:
+                pipes.update(made.groups())
         for call in calls:
             assert not re.search(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC", call), "opened for writing: " + call
             assert not re.search(r"\b(creat|truncate|ftruncate|rename|renameat|unlink|unlinkat|flock)\(", call), call
             assert not re.search(r"F_SETLK|F_OFD_SETLK", call), "a lock: " + call
             match = re.search(r"\b(write|pwrite64|writev)\((\d+)", call)
-            assert not match or match.group(2) == "1", "written elsewhere than standard output: " + call
+            assert not match or match.group(2) == "1" or match.group(2) in pipes, \
+                "written elsewhere than standard output: " + call
 
 
 # Fixture, exit code, a finding each must show (after "FILE: ").

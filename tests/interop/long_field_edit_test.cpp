@@ -46,6 +46,12 @@ const LongCase LongCases[] = {
     {"c254_home_after_end", 254, B200, {KeyEnd, KeyHome}, "A", "A" + B200},
     {"c300_end_then_back", 300, std::string(280, 'c') + "NEEDLE", Then({KeyEnd}, Repeat(KeyLeft, 13)), "!",
      std::string(280, 'c') + "NEEDLE!"},
+    {"c4000_typed_at_the_end",
+     4000,
+     std::string(3000, 'd'),
+     {KeyEnd},
+     "Z",
+     std::string(3000, 'd') + std::string(999, ' ') + "Z"},
     {"c300_backspace_at_286", 300, std::string(280, 'c') + "NEEDLE", Then(Repeat(KeyRight, 286), {KeyBackspace}), "",
      std::string(280, 'c') + "NEEDL"},
 };

@@ -2,7 +2,7 @@
 would: `make_table.py KIND DIR` leaves DIR/KIND.dbf (and its memo file).
 
 Kinds: db3_basic, db3_empty, db3_memo, db3_cp866, fp_memo, vfp_plain,
-db3_long_memo, vfp_memo, vfp_binary (Visual FoxPro's I, Y, B, T fields, every
+db3_long_memo, vfp_memo, vfp_memo_cp1251, vfp_binary (Visual FoxPro's I, Y, B, T fields, every
 field nullable, some values null).
 """
 import datetime
@@ -68,6 +68,11 @@ KINDS = {
         rows=[("One", "Visual FoxPro memo\r\nsecond line\r\n"),
               ("Two", "\r\n".join("row %02d" % n for n in range(1, 31))),
               ("Three", "")],
+        delete=[]),
+    "vfp_memo_cp1251": dict(
+        fields="NAME C(10); NOTES M",
+        type="vfp", codepage="cp1251",
+        rows=[("Один", "Привет, мир\r\nВторая строка")],
         delete=[]),
     "vfp_binary": dict(
         fields="NAME C(10) null; COUNT I null; PRICE Y null; RATE B null; WHEN T null; NOTES M null",

@@ -59,6 +59,21 @@ def dbfread_record(path, number):
                           text=True).stdout.strip()
 
 
+def check_memo_in_the_tables_code_page(dorvex):
+    with scratch_folder("fields") as directory, tmux_harness.Tmux() as tmux:
+        path = make_python_dbf_table("vfp_memo_cp1251", directory)
+        tmux.start([dorvex, path])
+        tmux.wait_for_text("Один")
+        tmux.send("Right")
+        tmux.send("Enter")
+        lines = tmux.wait_for_text(" Memo : NOTES ")
+        window = "\n".join(lines)
+        assert "Привет, мир" in window and "Вторая строка" in window, window
+        tmux.send("Escape")
+        tmux.send("F10")
+        assert tmux.wait_exit() == 0
+
+
 def check_foxpro_values(dorvex):
     with scratch_folder("fields") as directory, tmux_harness.Tmux() as tmux:
         path = make_python_dbf_table("vfp_binary", directory)
@@ -155,6 +170,7 @@ def main():
         tmux_harness.skip(missing)
     tests = [
         ("python3-dbf dBASE III memo: window, scrolling, memo file unchanged", check_memo_window),
+        ("python3-dbf Visual FoxPro memo in code page 1251", check_memo_in_the_tables_code_page),
         ("python3-dbf Visual FoxPro I, Y, B, T: shown, edited, refused, .NULL.", check_foxpro_values),
         ("python3-dbf C(254): edited whole through the scrolling edit line", check_long_character_field),
     ]

@@ -69,7 +69,7 @@ def check_writes(dorvex):
         write_dbf(path, [("NAME", 8), ("CITY", 20)], [[b"R%04d" % n, b"Oslo"] for n in range(1, RECORDS + 1)])
         log = os.path.join(directory, "strace.log")
         with tmux_harness.Tmux() as tmux:
-            tmux.start(["strace", "-f", "-o", log, "-e", "trace=" + TABLE_CALLS, dorvex, path])
+            tmux.start(tmux_harness.under_strace(["-f", "-o", log, "-e", "trace=" + TABLE_CALLS, dorvex, path]))
             tmux.wait_for_text("1/1000")
             for _, key, shown, _ in KEYS:
                 tmux.send(key)

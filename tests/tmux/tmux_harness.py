@@ -332,6 +332,14 @@ def run_tests(tests):
     sys.exit(1 if failures else 0)
 
 
+def under_strace(strace_arguments):
+    """The command line that runs strace with these arguments (the program
+    among them). LeakSanitizer cannot run under ptrace, so in a sanitizer
+    build the traced program keeps the other checks but not the leak check."""
+    options = ":".join(part for part in [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"] if part)
+    return ["env", f"ASAN_OPTIONS={options}", "strace", *strace_arguments]
+
+
 def argument(name):
     """The value after --name on the command line, or None."""
     if f"--{name}" in sys.argv:
