@@ -39,7 +39,7 @@ BaseError ReadRecord(Base& base, int32_t n);
 // command); committed to the disk before it returns. Codes: 5 as above; 4
 // on a failing write or commit, the record's old bytes then written back.
 // Nothing is written, with code 0, when the lock is not had in time
-// (Refused Busy) or the file's bytes differ (Refused ChangedMeanwhile;
+// (Refused Busy; RecordBuffer then holds seen again) or the file's bytes differ (Refused ChangedMeanwhile;
 // RecordBuffer then holds the file's bytes, or seen when the file no longer
 // holds the record whole). 4
 // with nothing written or locked in a Base opened read-only (the

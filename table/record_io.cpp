@@ -70,6 +70,8 @@ BaseError WriteRecordSteps(Base& base, int32_t n, const std::vector<uint8_t>& se
   const uint64_t position = RecordPosition(base, n);
   const DosLockResult lock = LockRecord(base, n);
   if (lock == DosLockResult::Busy) {
+    // The change is not in the file, so it is not in the record shown either.
+    base.RecordBuffer = seen;
     base.Refused = WriteRefusal::Busy;
     return BaseError::Ok;
   }

@@ -154,6 +154,7 @@ TEST_F(SharedTableTest, ALockHeldElsewhereIsWaitedForThenReported) {
   const auto& shots = Program.Script().Snapshots;
   EXPECT_EQ(BoxText(shots[1]), "Table is locked by another program");
   EXPECT_EQ(BoxText(shots[3]), "Table is locked by another program");
+  EXPECT_EQ(SnapshotText(shots[4], 45, 0, 7), "       ") << "the refused F8 must not show as done";
   EXPECT_EQ(Counter(shots[6]), PadLeft("\xB3 Rec :  4/4", 23));
   std::string expected = before.substr(0, table.RecordOffset(4)) + std::string(16, ' ');
   expected[4] = 4;

@@ -366,6 +366,7 @@ TEST_F(RecordIoTest, LocksHeldElsewhereBlockTheWritesTheyGuard) {
   base.RecordBuffer[0] = DeletedFlag;
   EXPECT_EQ(WriteRecord(base, 2, seen), BaseError::Ok);
   EXPECT_EQ(base.Refused, WriteRefusal::Busy);
+  EXPECT_EQ(base.RecordBuffer, seen) << "the refused change is not kept as if made";
   EXPECT_EQ(ReadFileBytes(path), before);
 
   ASSERT_EQ(ReadRecord(base, 1), BaseError::Ok);
