@@ -204,8 +204,10 @@ def check_several_tables(dorvex):
 
 
 def check_writes_nothing(dorvex):
-    """Under strace: no file is opened for writing or created, nothing is
-    written but to standard output, and no lock is taken."""
+    """Under strace: no file of the table's folder is opened for writing,
+    created, renamed, removed, cut, locked or written to. (The sanitizers
+    of a sanitizer build write to pipes of their own: only the folder's
+    files count.)"""
     if shutil.which("strace") is None:
         print("  (strace is not installed: only the bytes and times are compared)")
         return
@@ -215,29 +217,36 @@ def check_writes_nothing(dorvex):
             file.write(memo_table([b"1", b"7"]))
         with open(os.path.join(directory, "MEMO.DBT"), "wb") as file:
             file.write(bytes(1024))
+        with open(os.path.join(directory, "MEMO.CPG"), "wb") as file:
+            file.write(b"UTF-8")
         log = os.path.join(directory, "trace")
         subprocess.run(tmux_harness.under_strace(["-f", "-o", log, "-e",
-                        "trace=open,openat,creat,write,pwrite64,writev,truncate,ftruncate,rename,renameat,unlink,"
-                        "unlinkat,flock,fcntl,pipe,pipe2", dorvex, "--check", path]),
+                        "trace=open,openat,creat,write,pwrite64,writev,truncate,ftruncate,rename,renameat,"
+                        "renameat2,unlink,unlinkat,flock,fcntl,close", dorvex, "--check", path]),
                        capture_output=True, stdin=subprocess.DEVNULL, timeout=60, check=False)
+        ours = {}  # (pid, descriptor) -> a file of the folder
+        opened = []
         with open(log) as file:
-            calls = [line for line in file if re.search(r"\b(open|openat|creat|write|pwrite64|writev|truncate|"
-                                                        r"ftruncate|rename|renameat|unlink|unlinkat|flock|fcntl)\(",
-                                                        line)]
-        # A sanitizer build probes memory by writing it into a pipe of its own;
-        # such writes reach no file.
-        pipes = set()
-        for line in open(log).read().splitlines():
-            made = re.search(r"\bpipe2?\(\[(\d+), (\d+)\]", line)
-            if made:
-                pipes.update(made.groups())
-        for call in calls:
-            assert not re.search(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC", call), "opened for writing: " + call
-            assert not re.search(r"\b(creat|truncate|ftruncate|rename|renameat|unlink|unlinkat|flock)\(", call), call
-            assert not re.search(r"F_SETLK|F_OFD_SETLK", call), "a lock: " + call
-            match = re.search(r"\b(write|pwrite64|writev)\((\d+)", call)
-            assert not match or match.group(2) == "1" or match.group(2) in pipes, \
-                "written elsewhere than standard output: " + call
+            for line in file:
+                pid = line.split(None, 1)[0]
+                call = re.search(r"\b(open|openat|creat)\((?:AT_FDCWD, )?\"([^\"]*)\", ([^)]*)\) = (\d+)", line)
+                if call and call.group(2).startswith(directory):
+                    assert call.group(1) != "creat" and not re.search(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC",
+                                                                     call.group(3)), "opened for writing: " + line
+                    ours[(pid, call.group(4))] = call.group(2)
+                    opened.append(call.group(2))
+                    continue
+                if re.search(r"\b(truncate|rename|renameat|renameat2|unlink|unlinkat)\(", line):
+                    assert directory not in line, "a file of the folder changed: " + line
+                used = re.search(r"\b(write|pwrite64|writev|ftruncate|flock|fcntl|close)\((\d+)", line)
+                if not used or (pid, used.group(2)) not in ours:
+                    continue
+                if used.group(1) == "close":
+                    del ours[(pid, used.group(2))]
+                    continue
+                assert used.group(1) == "fcntl" and not re.search(r"F_SETLK|F_OFD_SETLK|F_SETLKW|F_OFD_SETLKW", line), \
+                    "written to, cut or locked: " + line
+        assert path in opened, "the trace shows no open of the table"
 
 
 # Fixture, exit code, a finding each must show (after "FILE: ").

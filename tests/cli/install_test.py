@@ -50,16 +50,17 @@ def version_of(program):
 
 
 def check_install(source, build):
-    built = version_of(os.path.join(build, "dorvex"))
     for prefix in ("", "/opt/dorvex"):
         with tempfile.TemporaryDirectory(prefix="dorvex-install-") as scratch:
             make(source, build, "install", f"DESTDIR={scratch}", *([f"PREFIX={prefix}"] if prefix else []))
+            # As make install left the build: it builds the program first.
+            built = version_of(os.path.join(build, "dorvex"))
             root = os.path.join(scratch, (prefix or "/usr/local").lstrip("/"))
             assert files_under(scratch) == sorted(os.path.relpath(os.path.join(root, path), scratch)
                                                   for path in INSTALLED), files_under(scratch)
             program = os.path.join(root, "bin/dorvex")
             assert os.access(program, os.X_OK), "the program is not executable"
-            assert version_of(program) == built, "the installed program is not the one built"
+            assert version_of(program) == built, f"installed {version_of(program)!r}, built {built!r}"
             with open(os.path.join(root, "share/man/man1/dorvex.1"), "rb") as installed, \
                     open(os.path.join(source, "doc/dorvex.1"), "rb") as page:
                 assert installed.read() == page.read(), "the installed manual page differs from doc/dorvex.1"
@@ -74,13 +75,14 @@ def dpkg(root, *arguments):
 
 
 def check_deb(source, build):
-    built = version_of(os.path.join(build, "dorvex"))
-    match = re.fullmatch(r"dorvex (\S+)(?: \(git ([0-9a-f]+)(-dirty)?\))?", built)
-    assert match, built
-    expected = match.group(1) + (f"+git.{match.group(2)}" if match.group(2) else "") + (".dirty" if match.group(3) else "")
     with tempfile.TemporaryDirectory(prefix="dorvex-deb-") as scratch:
         packages = os.path.join(scratch, "packages")
         make(source, build, "deb", f"DEB_DIR={packages}")
+        built = version_of(os.path.join(build, "dorvex"))
+        match = re.fullmatch(r"dorvex (\S+)(?: \(git ([0-9a-f]+)(-dirty)?\))?", built)
+        assert match, built
+        expected = (match.group(1) + (f"+git.{match.group(2)}" if match.group(2) else "") +
+                    (".dirty" if match.group(3) else ""))
         debs = [name for name in os.listdir(packages) if name.endswith(".deb")]
         assert len(debs) == 1, os.listdir(packages)
         deb = os.path.join(packages, debs[0])

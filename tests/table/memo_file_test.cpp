@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "tests/support/test_paths.h"
@@ -95,6 +96,31 @@ TEST(MemoBlock, FindsTheMemoFileBesideTheTableInEitherCase) {
   EXPECT_EQ(FindMemoFile(folder + "/a.dbf"), folder + "/a.FPT");
   EXPECT_EQ(FindMemoFile(folder + "/b.DBF"), folder + "/b.dbt");
   EXPECT_EQ(FindMemoFile(folder + "/b"), folder + "/b.dbt");
+}
+
+// Memo files of random bytes, with the signatures of each layout planted
+// now and then, read at random blocks: every read ends with a text or a
+// fault, within the file's bytes, and leaves the file as it was.
+TEST(MemoBlock, HostileFilesGiveATextOrAFault) {
+  std::mt19937 random(16);
+  const std::string folder = ScratchDir("memo_hostile");
+  for (int run = 0; run < 150; ++run) {
+    std::string bytes(random() % 3000, '\0');
+    for (char& b : bytes) b = static_cast<char>(random() % 256);
+    for (size_t at = 0; at + 8 <= bytes.size(); at += 64)
+      if (random() % 4 == 0) bytes.replace(at, 4, std::string("\xFF\xFF\x08\x00", 4));
+    const std::string path = folder + (run % 2 == 0 ? "/H.FPT" : "/H.DBT");
+    WriteFileBytes(path, bytes);
+    for (int read = 0; read < 5; ++read) {
+      const uint32_t block = read == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(random() % 64);
+      const MemoRead memo = ReadMemoBlock(path, block);
+      EXPECT_LE(memo.Bytes.size(), bytes.size()) << "run " << run;
+      if (memo.Fault != MemoFault::None) {
+        EXPECT_TRUE(memo.Bytes.empty()) << "run " << run;
+      }
+    }
+    EXPECT_TRUE(ReadFileBytes(path) == bytes) << "run " << run;
+  }
 }
 
 struct PointerCase {
