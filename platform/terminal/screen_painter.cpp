@@ -46,6 +46,7 @@ void ScreenPainter::Resize() {
   erase();
   sent_.clear();
   noticeShown_ = false;
+  cursorShapeKnown_ = false;
   clearok(curscr, TRUE);
 }
 

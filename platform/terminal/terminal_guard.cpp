@@ -1,5 +1,5 @@
 // Signal and exit handling for the terminal. The signal handlers only use
-// async-signal-safe calls: write, tcsetattr, sigaction, raise.
+// async-signal-safe calls: write, tcsetattr, sigaction, sigprocmask, raise.
 #include "platform/terminal/terminal_guard.h"
 
 #include <fcntl.h>
@@ -27,6 +27,10 @@ bool haveSavedModes = false;
 // Fixed storage: a signal handler must not touch the heap.
 std::array<char, 512> emergencyBytes{};
 size_t emergencyLength = 0;
+std::array<char, 256> resumeBytes{};
+size_t resumeLength = 0;
+termios editorModes{};
+bool haveEditorModes = false;
 void (*orderly)() = nullptr;
 std::terminate_handler previousTerminate = nullptr;
 int resizePipe[2] = {-1, -1};
@@ -63,6 +67,37 @@ void OnResize(int) {
   errno = savedErrno;
 }
 
+// Ctrl-Z: the terminal given back as at an end, the program stopped; once
+// it is continued, the editor's modes and screen taken again and the whole
+// screen drawn anew, as after a resize.
+void OnSuspend(int) {
+  const int savedErrno = errno;
+  const bool shown = restorePending.load();
+  if (shown) {
+    WriteAll(restoreFd, emergencyBytes.data(), emergencyLength);
+    if (haveSavedModes) tcsetattr(restoreFd, TCSADRAIN, &savedModes);
+  }
+  struct sigaction stop {};
+  struct sigaction ours {};
+  sigemptyset(&stop.sa_mask);
+  stop.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t only{};
+  sigset_t previous{};
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &only, &previous);
+  raise(SIGTSTP);  // stopped here until continued
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (shown) {
+    if (haveEditorModes) tcsetattr(restoreFd, TCSADRAIN, &editorModes);
+    WriteAll(restoreFd, resumeBytes.data(), resumeLength);
+    OnResize(SIGWINCH);
+  }
+  errno = savedErrno;
+}
+
 void OnTerminate() {
   RestoreTerminal();
   if (previousTerminate != nullptr) previousTerminate();
@@ -93,6 +128,13 @@ void InstallTerminalGuards() {
     resize.sa_handler = OnResize;
     resize.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &resize, nullptr);
+    // Curses has a handler of its own for Ctrl-Z, but its output goes where
+    // curses writes, not to the terminal: this one comes first.
+    struct sigaction suspend {};
+    sigemptyset(&suspend.sa_mask);
+    suspend.sa_handler = OnSuspend;
+    suspend.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &suspend, nullptr);
   }
 
   std::atexit(RestoreTerminal);
@@ -109,6 +151,13 @@ void ArmTerminalRestore(const std::string& bytes, void (*orderlyRestore)()) {
   std::memcpy(emergencyBytes.data(), bytes.data(), emergencyLength);
   orderly = orderlyRestore;
   restorePending = true;
+}
+
+void ArmTerminalResume(const std::string& bytes, const termios& modes) {
+  resumeLength = std::min(bytes.size(), resumeBytes.size());
+  std::memcpy(resumeBytes.data(), bytes.data(), resumeLength);
+  editorModes = modes;
+  haveEditorModes = true;
 }
 
 void RestoreTerminal() {

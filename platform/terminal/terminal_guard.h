@@ -5,6 +5,8 @@
 // turned into a wake-up that the key reader can wait on.
 #pragma once
 
+#include <termios.h>
+
 #include <string>
 
 // Installs the handlers; once per process, before curses starts (curses
@@ -18,6 +20,12 @@ void SaveTerminalModes(int ttyFd);
 // signal handlers; from a signal handler, emergencyBytes are written to the
 // terminal and the saved modes put back.
 void ArmTerminalRestore(const std::string& emergencyBytes, void (*orderlyRestore)());
+
+// What Ctrl-Z does while the restore is armed: the emergency bytes and the
+// saved modes put back, the program stopped; when it is continued, `modes`
+// set and `bytes` written again, and a resize noticed so that the whole
+// screen is drawn anew.
+void ArmTerminalResume(const std::string& bytes, const termios& modes);
 
 // Runs the orderly restore if the terminal still needs it; at most once per
 // arming, whichever way the program ends.

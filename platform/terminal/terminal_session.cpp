@@ -84,17 +84,17 @@ void SetUpColourPairs(TerminalColours colours) {
   }
 }
 
-// Keys unechoed and one at a time (signals kept, the queue kept on Ctrl-C),
+// The terminal's modes for the editor: keys unechoed and one at a time (signals kept, the queue kept on Ctrl-C),
 // Enter as 0x0D and no line-feed translation on output: what curses' cbreak,
 // noecho, nonl and intrflush(FALSE) set on a terminal.
-void SetEditorModes(int fd, termios modes) {
+termios EditorModes(termios modes) {
   modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
   modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   modes.c_lflag |= NOFLSH;
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSADRAIN, &modes);
+  return modes;
 }
 
 // Curses takes its size from its output, the pipe, which has none: it is
@@ -162,7 +162,8 @@ std::unique_ptr<TerminalSession> TerminalSession::Open() {
   session->fd_ = fd;
   session->outputPipe_ = pipeFds[0];
   session->shellModes_ = shellModes;
-  SetEditorModes(fd, shellModes);
+  const termios editorModes = EditorModes(shellModes);
+  tcsetattr(fd, TCSADRAIN, &editorModes);
 
   nonl();         // curses never moves the cursor with a line feed
   typeahead(-1);  // never abandon a screen update because keys are waiting
@@ -189,6 +190,7 @@ std::unique_ptr<TerminalSession> TerminalSession::Open() {
   ArmTerminalRestore(session->leaveBytes_ + Expanded(TerminfoString("sgr0")) + Expanded(TerminfoString("cnorm")) +
                          Expanded(TerminfoString("rmcup")),
                      OrderlyRestore);
+  ArmTerminalResume(Expanded(TerminfoString("smcup")) + pasteOn + keypadOn, editorModes);
   // Sent with the first screen, which the painter draws in one pass.
   session->Queue(pasteOn + keypadOn);
   return session;

@@ -1,6 +1,6 @@
 """The real dorvex binary on a table other programs use at the same time:
-two dorvex processes in two tmux panes appending and editing in both orders
-and interleaved; python3-dbf appending while dorvex is open; a change saved
+two dorvex processes in two tmux panes side by side, appending and editing
+in both orders and interleaved; python3-dbf appending while dorvex is open; a change saved
 by one dorvex that the other, started before, must not write over (F8 and
 an edit); F9 waiting for a header lock another program holds; and a write that fails on a file size limit, whose message is
 the last line below the final screen. Afterwards the header's count equals
@@ -16,18 +16,17 @@ import time
 
 import tmux_harness
 from dbf_file import scratch_folder, write_dbf
-from shared_tables import (append_with_python_dbf, assert_readers_agree, counter, header_count_and_whole_records,
-                           make_table, message_box_text, missing_tools, wait_counter)
+from shared_tables import (SideBySide, append_with_python_dbf, assert_readers_agree, counter,
+                           header_count_and_whole_records, make_table, message_box_text, missing_tools, wait_counter)
 
 CHANGED_ELSEWHERE = "Record changed by another program"
 
 
 class Editor:
-    """One dorvex in its own tmux pane."""
+    """One dorvex in a tmux pane (a Tmux of one pane, or a Pane of two)."""
 
-    def __init__(self, tmux, dorvex, path):
+    def __init__(self, tmux):
         self.tmux = tmux
-        tmux.start([dorvex, path])
 
     def append(self, new_count):
         self.tmux.send("F9")
@@ -67,33 +66,34 @@ def assert_table_whole(path, names):
 
 
 def check_two_editors(dorvex, steps):
-    """steps: ("A" or "B", "append" or "edit", text); the appended records
-    get the texts of the edits, in the order of the appends."""
-    with scratch_folder("shared") as directory, tmux_harness.Tmux() as pane_a, tmux_harness.Tmux() as pane_b:
+    """Two dorvex side by side in two panes of one window. steps: ("A" or
+    "B", "append" or "edit", text); the appended records get the texts of
+    the edits, in the order of the appends."""
+    with scratch_folder("shared") as directory:
         path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
-        editors = {"A": Editor(pane_a, dorvex, path), "B": Editor(pane_b, dorvex, path)}
-        wait_counter(pane_a, "1/3")
-        wait_counter(pane_b, "1/3")
-        count = 3
-        appended = {}
-        for who, action, text in steps:
-            if action == "append":
-                count += 1
-                appended[who] = count
-                editors[who].append(count)
-            else:
-                editors[who].edit(text)
-        for editor in editors.values():
-            editor.leave()
+        with SideBySide([dorvex, path], [dorvex, path]) as panes:
+            editors = {"A": Editor(panes[0]), "B": Editor(panes[1])}
+            for pane in panes:
+                wait_counter(pane, "1/3")
+            count = 3
+            for who, action, text in steps:
+                if action == "append":
+                    count += 1
+                    editors[who].append(count)
+                else:
+                    editors[who].edit(text)
+            for editor in editors.values():
+                editor.leave()
+        appenders = [who for who, action, _ in steps if action == "append"]
         texts = {who: text for who, action, text in steps if action == "edit"}
-        order = sorted(appended, key=appended.get)
-        assert_table_whole(path, ["R1", "R2", "R3"] + [texts[who] for who in order])
+        assert_table_whole(path, ["R1", "R2", "R3"] + [texts[who] for who in appenders])
 
 
 def check_python_dbf_appends_while_open(dorvex):
     with scratch_folder("shared") as directory, tmux_harness.Tmux() as tmux:
         path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
-        editor = Editor(tmux, dorvex, path)
+        tmux.start([dorvex, path])
+        editor = Editor(tmux)
         wait_counter(tmux, "1/3")
         append_with_python_dbf(path, "PYDBF", 4)
         tmux.send("F6")  # any key: the redraw reads the count again
@@ -106,23 +106,24 @@ def check_python_dbf_appends_while_open(dorvex):
 
 
 def check_no_lost_update(dorvex):
-    with scratch_folder("shared") as directory, tmux_harness.Tmux() as pane_a, tmux_harness.Tmux() as pane_b:
+    with scratch_folder("shared") as directory:
         path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
-        a, b = Editor(pane_a, dorvex, path), Editor(pane_b, dorvex, path)
-        wait_counter(pane_a, "1/3")
-        wait_counter(pane_b, "1/3")
-        # B opens the edit of record 1; A saves a change of it meanwhile.
-        b.open_edit()
-        a.edit("A")
-        b.finish_edit("B")
-        lines = b.expect_box(CHANGED_ELSEWHERE)
-        assert "AR1" in "\n".join(lines), "B does not show A's change:\n" + "\n".join(lines)
-        # A changes record 1 again; B, showing the first change, presses F8.
-        a.edit("2")
-        pane_b.send("F8")
-        b.expect_box(CHANGED_ELSEWHERE)
-        a.leave()
-        b.leave()
+        with SideBySide([dorvex, path], [dorvex, path]) as (pane_a, pane_b):
+            a, b = Editor(pane_a), Editor(pane_b)
+            wait_counter(pane_a, "1/3")
+            wait_counter(pane_b, "1/3")
+            # B opens the edit of record 1; A saves a change of it meanwhile.
+            b.open_edit()
+            a.edit("A")
+            b.finish_edit("B")
+            lines = b.expect_box(CHANGED_ELSEWHERE)
+            assert "AR1" in "\n".join(lines), "B does not show A's change:\n" + "\n".join(lines)
+            # A changes record 1 again; B, showing the first change, presses F8.
+            a.edit("2")
+            pane_b.send("F8")
+            b.expect_box(CHANGED_ELSEWHERE)
+            a.leave()
+            b.leave()
         assert_table_whole(path, ["2AR1", "R2", "R3"])
 
 
@@ -132,7 +133,8 @@ def check_waits_for_a_classic_lock(dorvex):
     is let go, within the wait."""
     with scratch_folder("shared") as directory, tmux_harness.Tmux() as tmux:
         path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
-        editor = Editor(tmux, dorvex, path)
+        tmux.start([dorvex, path])
+        editor = Editor(tmux)
         wait_counter(tmux, "1/3")
         with open(path, "r+b") as holder:
             fcntl.lockf(holder, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 1000000000)

@@ -1,15 +1,19 @@
 """Tables shared by several programs, for the end-to-end tests of the
 editor's locks and checks: a table made by python3-dbf, the record counter
-on dorvex's screen, and what python3-dbfread, python3-dbf and GDAL's
-ogrinfo each read from a table, which must agree.
+on dorvex's screen, what python3-dbfread, python3-dbf and GDAL's ogrinfo
+each read from a table, which must agree, and two programs in two panes of
+one tmux window.
 
 Run with /usr/bin/python3 (Debian's dbf and dbfread modules).
 """
 
 import os
+import shlex
 import shutil
 import struct
 import subprocess
+import tempfile
+import time
 
 import tmux_harness
 
@@ -127,3 +131,94 @@ def opens_in_dorvex(dorvex, path):
         assert status == 0, f"dorvex ended with {status}:\n" + tmux.text()
         assert "Ok" in tmux.text(), tmux.text()
         return message
+
+
+class SideBySide:
+    """Two programs in two tmux panes of one window, side by side, each 80 x
+    25 (the window 161 wide): `with SideBySide(left_command, right_command)
+    as (left, right):`. Each pane is a Pane: send, send_literal, lines,
+    wait_until, wait_for_text, wait_exit."""
+
+    def __init__(self, left, right):
+        self.tmux = tmux_harness.Tmux(width=161, height=25)
+        self.folder = scratch_status_folder()
+        self.commands = (left, right)
+
+    def __enter__(self):
+        left_status = os.path.join(self.folder.name, "left")
+        right_status = os.path.join(self.folder.name, "right")
+        self.tmux.start(with_status(self.commands[0], left_status))
+        settings = "TERM=tmux-256color LANG=C.UTF-8 LC_ALL= LC_CTYPE="
+        self.tmux.tmux("split-window", "-h", "-l", "80", "-t", "main:0.0",
+                       f"exec env {settings} {shlex.join(with_status(self.commands[1], right_status))}")
+        for target in ("main:0.0", "main:0.1"):
+            size = self.tmux.tmux("display-message", "-p", "-t", target, "#{pane_width} #{pane_height}").strip()
+            assert size == "80 25", f"pane {target} is {size}, not 80 25"
+        return Pane(self.tmux, "main:0.0", left_status), Pane(self.tmux, "main:0.1", right_status)
+
+    def __exit__(self, *exc):
+        self.tmux.kill()
+        self.folder.cleanup()
+        return False
+
+
+def scratch_status_folder():
+    return tempfile.TemporaryDirectory(prefix="dorvex-panes-", ignore_cleanup_errors=True)
+
+
+def with_status(command, status_file):
+    """command run by a shell that writes its exit status to status_file."""
+    script = 'status_file=$1; shift; "$@"; status=$?; echo "$status" > "$status_file.new" && mv "$status_file.new" ' \
+             '"$status_file"'
+    return ["sh", "-c", script, "with-status", status_file, *command]
+
+
+class Pane:
+    """One pane of a SideBySide window, addressed by its tmux target."""
+
+    def __init__(self, tmux, target, status_file):
+        self.tmux, self.target, self.status_file = tmux, target, status_file
+
+    def send(self, key):
+        self.tmux.tmux("send-keys", "-t", self.target, key)
+        if key == "Escape":
+            time.sleep(tmux_harness.ESCAPE_PAUSE_SECONDS)
+
+    def send_literal(self, text):
+        self.tmux.tmux("send-keys", "-t", self.target, "-l", "--", text)
+
+    def lines(self):
+        return self.tmux.tmux("capture-pane", "-p", "-t", self.target).rstrip("\n").split("\n")
+
+    def text(self):
+        return "\n".join(self.lines())
+
+    def wait_until(self, condition, timeout=tmux_harness.DEFAULT_TIMEOUT, what="the condition", settle=True):
+        deadline = time.monotonic() + timeout
+        previous = None
+        while True:
+            lines = self.lines()
+            if condition(lines):
+                if not settle or lines == previous:
+                    return lines
+                previous = lines
+            else:
+                previous = None
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {what} in {self.target}; screen:\n" + "\n".join(lines))
+            time.sleep(tmux_harness.POLL_SECONDS)
+
+    def wait_for_text(self, text, timeout=tmux_harness.DEFAULT_TIMEOUT):
+        return self.wait_until(lambda lines: any(text in line for line in lines), timeout, repr(text))
+
+    def wait_exit(self, timeout=tmux_harness.DEFAULT_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                with open(self.status_file) as file:
+                    return int(file.read().strip())
+            except FileNotFoundError:
+                pass
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {self.target} to end; screen:\n" + self.text())
+            time.sleep(tmux_harness.POLL_SECONDS)
