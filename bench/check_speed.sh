@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# dorvex --check against cat on the same table of 10 million records (about
-# 1 GB, the one open_flat.sh uses), the file in the page cache for both: each
-# is run three times and the best wall time counts. Target: --check within
-# 1.5 times cat, as it reads the file in blocks of 1 MiB and looks at each
-# record's deletion flag.
+# dorvex --check against cat on tables of 10 million records of 100 bytes
+# (about 1 GB each), the file in the page cache for both: the table
+# open_flat.sh uses (character, number, date and logical fields), and one
+# whose every record holds a memo pointer to check. Each is run three times
+# and the best wall time counts. Targets: --check within 1.5 times cat on
+# the first, 2.5 times on the memo table.
 #
 #   bench/check_speed.sh BUILD_DIR [FOLDER] [RECORDS]
 set -euo pipefail
@@ -11,7 +12,29 @@ set -euo pipefail
 build=${1:?usage: check_speed.sh BUILD_DIR [FOLDER] [RECORDS]}
 folder=${2:-${TMPDIR:-/tmp}/dorvex-bench}
 records=${3:-10000000}
-table=$("$build/bench/session_bench" make "$folder" "$records")
+plain=$("$build/bench/session_bench" make "$folder" "$records")
+
+# The memo table: TEXT C(89) and BODY M(10) pointing at block 1 of a
+# two-block .DBT; written once and kept, like the other benchmark tables.
+memo="$folder/MEMO$records.DBF"
+if [ ! -f "$memo" ] || [ "$(stat -c %s "$memo")" -ne $((98 + 100 * records)) ]; then
+  /usr/bin/python3 - "$memo" "$records" <<'PYTHON'
+import struct, sys
+path, records = sys.argv[1], int(sys.argv[2])
+record = b" " + b"x" * 89 + b"         1"
+header = struct.pack("<BBBBIHH17xB2x", 0x83, 126, 12, 23, records, 97, 100, 1)
+fields = b"".join(struct.pack("<11sc4xBB14x", name, kind, size, 0) for name, kind, size in
+                  [(b"TEXT", b"C", 89), (b"BODY", b"M", 10)])
+with open(path, "wb") as table:
+    table.write(header + fields + b"\r")
+    chunk = record * 10000
+    for _ in range(records // 10000):
+        table.write(chunk)
+    table.write(record * (records % 10000) + b"\x1a")
+with open(path[:-4] + ".DBT", "wb") as memo:
+    memo.write(b"\x03" + bytes(1023))
+PYTHON
+fi
 
 best() {
   local best_ms=
@@ -26,12 +49,19 @@ best() {
   echo "$best_ms"
 }
 
-cat "$table" > /dev/null  # into the page cache
-size=$(stat -c %s "$table")
-cat_ms=$(best cat "$table")
-check_ms=$(best "$build/dorvex" --check "$table")
-awk -v size="$size" -v cat_ms="$cat_ms" -v check_ms="$check_ms" 'BEGIN {
-  ratio = check_ms / (cat_ms > 0 ? cat_ms : 1)
-  printf "--check on %d bytes: %d ms; cat: %d ms; %.2f times cat: %s\n", size, check_ms, cat_ms, ratio,
-         ratio <= 1.5 ? "target met" : "TARGET MISSED"
-}'
+report() {
+  local table=$1 target=$2 what=$3
+  cat "$table" > /dev/null  # into the page cache
+  local size cat_ms check_ms
+  size=$(stat -c %s "$table")
+  cat_ms=$(best cat "$table")
+  check_ms=$(best "$build/dorvex" --check "$table")
+  awk -v size="$size" -v cat_ms="$cat_ms" -v check_ms="$check_ms" -v target="$target" -v what="$what" 'BEGIN {
+    ratio = check_ms / (cat_ms > 0 ? cat_ms : 1)
+    printf "--check, %s, %d bytes: %d ms; cat: %d ms; %.2f times cat: %s\n", what, size, check_ms, cat_ms, ratio,
+           ratio <= target ? "target met" : "TARGET MISSED"
+  }'
+}
+
+report "$plain" 1.5 "no memo"
+report "$memo" 2.5 "a memo pointer in every record"

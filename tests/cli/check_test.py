@@ -249,6 +249,35 @@ def check_writes_nothing(dorvex):
         assert path in opened, "the trace shows no open of the table"
 
 
+def check_large_blocks(dorvex):
+    """The records of a 20 MB table (sparse) are read in blocks of about
+    1 MiB: a few dozen reads of the table, not one per record."""
+    if shutil.which("strace") is None:
+        print("  (strace is not installed: the reads are not counted)")
+        return
+    with scratch_folder("check") as directory:
+        path = os.path.join(directory, "LARGE.DBF")
+        records = 200_000
+        with open(path, "wb") as file:
+            file.write(dbf_bytes([("NAME", 99)], [], count=records, tail=b""))
+            file.truncate(65 + 100 * records)
+        log = os.path.join(directory, "trace")
+        subprocess.run(tmux_harness.under_strace(["-o", log, "-e", "trace=openat,read,pread64", dorvex, "--check",
+                                                  path]), capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
+        descriptors = set()
+        sizes = []
+        with open(log) as file:
+            for line in file:
+                opened = re.search(r'openat\(AT_FDCWD, "' + re.escape(path) + r'", [^)]*\) = (\d+)', line)
+                if opened:
+                    descriptors.add(opened.group(1))
+                read = re.search(r"\b(?:read|pread64)\((\d+), .*\) = (\d+)$", line.strip())
+                if read and read.group(1) in descriptors:
+                    sizes.append(int(read.group(2)))
+        assert sum(sizes) >= 100 * records, f"the records were not all read: {sum(sizes)} bytes"
+        assert len(sizes) <= 40, f"{len(sizes)} reads of the table for 20 MB"
+
+
 # Fixture, exit code, a finding each must show (after "FILE: ").
 FIXTURES = [
     ("made/db3_basic.dbf", 0, "clean"),
@@ -306,6 +335,7 @@ def main():
         ("several tables: the worst sets the exit code", lambda: check_several_tables(dorvex)),
         ("--codepage with --check", lambda: check_code_page_option(dorvex)),
         ("nothing written, created or locked", lambda: check_writes_nothing(dorvex)),
+        ("the records read in large blocks", lambda: check_large_blocks(dorvex)),
     ]
     if fixtures and os.path.isdir(fixtures):
         tests.append(("the fixture tables", lambda: check_fixtures(dorvex, fixtures)))

@@ -159,7 +159,7 @@ def check_shown_as_stored(dorvex, path, encoding, name_field="NAME"):
             "\n".join(lines)
         session.send("Escape")
         session.send("F2")
-        session.wait(name_field)
+        session.wait("│" + name_field.rjust(11) + "Character".rjust(16))  # its row in the list
         session.send("Escape")
         session.leave()
     assert read(path) == before, path + " changed by looking at it"
