@@ -66,9 +66,13 @@ bool IsKnownType(uint8_t letter) {
   return letter != 0 && known.find(static_cast<char>(letter)) != std::string::npos;
 }
 
+// Fields that point into the memo file: memo, general and picture fields
+// (10 ASCII digits, or 4 binary bytes in Visual FoxPro), dBASE IV binary
+// fields of 10 bytes and Visual FoxPro blobs of 4.
 bool IsMemoField(const FieldDesc& field) {
   const char type = field.FieldType;
-  return (type == 'M' || type == 'G' || type == 'P' || (type == 'B' && field.Length == 10)) &&
+  return (type == 'M' || type == 'G' || type == 'P' || (type == 'B' && field.Length == 10) ||
+          (type == 'W' && field.Length == 4)) &&
          (field.Length == 10 || field.Length == 4);
 }
 
