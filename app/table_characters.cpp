@@ -12,13 +12,12 @@ void FindCodePageOfTable(const std::string& optionName) {
 CharacterSet TableCharacters() {
   const TableEncoding* encoding = App.CodePage.Encoding;
   if (encoding == nullptr) return PcCharacters;
-  const uint16_t screenPage = ActiveCodePage() == CodePage::Cp437 ? 437 : 866;
-  return encoding->Number == screenPage ? PcCharacters : encoding;
+  return encoding->Number == ActiveCodePageNumber() ? PcCharacters : encoding;
 }
 
 bool StoredTextInTable(const Text& typed, Text& stored) {
   const TableEncoding* encoding = App.CodePage.Encoding;
-  return StoredTextFromUtf8(encoding != nullptr ? *encoding : *EncodingOfNumber(DefaultCodePage), typed, stored);
+  return StoredTextFromUtf8(encoding != nullptr ? *encoding : *EncodingOfNumber(DefaultCodePage()), typed, stored);
 }
 
 Text ShowFaultMessage(ShowFault fault) {

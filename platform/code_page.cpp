@@ -64,6 +64,8 @@ CodePage ActiveCodePage() {
   return chosen;
 }
 
+uint16_t ActiveCodePageNumber() { return ActiveCodePage() == CodePage::Cp437 ? 437 : 866; }
+
 char32_t GlyphFor(uint8_t byte, CodePage codePage) {
   if (byte < 0x80) return LowerHalf[byte];
   return codePage == CodePage::Cp437 ? Cp437UpperHalf[byte - 0x80] : Cp866UpperHalf[byte - 0x80];

@@ -13,6 +13,8 @@ enum class CodePage : uint8_t { Cp866, Cp437 };
 // Code page 866 unless the environment variable DORVEX_CODEPAGE is "437".
 // Read once, on the first call.
 CodePage ActiveCodePage();
+// The active code page's number: 866 or 437.
+uint16_t ActiveCodePageNumber();
 
 // The glyph of a screen byte. 0x00 is a blank, 0x01-0x1F and 0x7F are the
 // PC glyphs (smileys, arrows, the house), 0x20-0x7E ASCII, 0x80-0xFF the

@@ -73,6 +73,8 @@ constexpr uint16_t Iso8859Base = 28590;
 
 }  // namespace
 
+uint16_t DefaultCodePage() { return ActiveCodePageNumber(); }
+
 const TableEncoding* EncodingOfNumber(uint32_t number) {
   for (const TableEncoding& encoding : AllEncodings()) {
     if (encoding.Number == number) return &encoding;

@@ -17,7 +17,10 @@ struct TableEncoding {
 };
 
 constexpr uint16_t Utf8CodePage = 65001;
-constexpr uint16_t DefaultCodePage = 866;
+// The code page of a table that names none: the screen's own (866, or 437
+// with DORVEX_CODEPAGE=437), so such a table's bytes show as the screen's
+// characters, as they always have.
+uint16_t DefaultCodePage();
 
 // The encoding of a code page number; null when the program has none.
 const TableEncoding* EncodingOfNumber(uint32_t number);

@@ -78,14 +78,14 @@ TableCodePage FindTableCodePage(const TableEncoding* option, const std::string& 
     }
     found.LanguageDriverUnknown = true;
   }
-  found.Encoding = EncodingOfNumber(DefaultCodePage);
+  found.Encoding = EncodingOfNumber(DefaultCodePage());
   found.Source = CodePageSource::Default;
   return found;
 }
 
 Text CodePageReport(const TableCodePage& codePage) {
   // Before a table is opened the code page is the default.
-  const Text name = ShortName(codePage.Encoding != nullptr ? *codePage.Encoding : *EncodingOfNumber(DefaultCodePage));
+  const Text name = ShortName(codePage.Encoding != nullptr ? *codePage.Encoding : *EncodingOfNumber(DefaultCodePage()));
   switch (codePage.Source) {
     case CodePageSource::Option:
       return name + " (option)";

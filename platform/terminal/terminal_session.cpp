@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr int PipeBytes = 1 << 20;
 constexpr const char* BracketedPasteOn = "\x1b[?2004h";
 constexpr const char* BracketedPasteOff = "\x1b[?2004l";
 constexpr int UnderlineCursorStyle = 3;  // blinking underline, the PC's thin cursor
@@ -97,7 +98,7 @@ termios EditorModes(termios modes) {
   return modes;
 }
 
-// Curses takes its size from its output, the pipe, which has none: it is
+// Curses takes its size from its output, a file, which has none: it is
 // told the terminal's through LINES and COLUMNS (unless the user set them,
 // which curses prefers anyway), as it sets its scrolling region from it.
 SCREEN* NewTermOfSize(int ttyFd, FILE* output, FILE* input) {
@@ -130,22 +131,21 @@ std::unique_ptr<TerminalSession> TerminalSession::Open() {
     close(fd);
     return nullptr;
   }
-  // Curses writes a row at a time. Its output goes into a pipe instead,
-  // and each refresh's bytes reach the terminal in one write (SendOutput).
-  // The pipe holds far more than a refresh can write, so curses never
-  // waits on it; the terminal's modes are set here, not by curses.
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+  // Curses writes a row at a time. Its output goes into a file in memory
+  // instead (appended to, so it never fills up or waits), and each
+  // refresh's bytes reach the terminal in one write (SendOutput). The
+  // terminal's modes are set here, not by curses.
+  const int memory = memfd_create("dorvex-screen-output", MFD_CLOEXEC);
+  if (memory < 0 || fcntl(memory, F_SETFL, O_APPEND) != 0) {
+    if (memory >= 0) close(memory);
     close(fd);
     return nullptr;
   }
-  fcntl(pipeFds[1], F_SETPIPE_SZ, PipeBytes);
-  FILE* output = fdopen(pipeFds[1], "w");
+  FILE* output = fdopen(memory, "a");
   FILE* input = fdopen(fd, "r");
   if (output == nullptr || input == nullptr) {
     if (output != nullptr) std::fclose(output);
     if (input != nullptr) std::fclose(input);
-    close(pipeFds[0]);
     return nullptr;
   }
   UseUtf8CharacterType();
@@ -154,13 +154,12 @@ std::unique_ptr<TerminalSession> TerminalSession::Open() {
   if (screen == nullptr) {
     std::fclose(output);
     std::fclose(input);
-    close(pipeFds[0]);
     return nullptr;
   }
   set_term(screen);
   std::unique_ptr<TerminalSession> session(new TerminalSession);
   session->fd_ = fd;
-  session->outputPipe_ = pipeFds[0];
+  session->output_ = memory;
   session->shellModes_ = shellModes;
   const termios editorModes = EditorModes(shellModes);
   tcsetattr(fd, TCSADRAIN, &editorModes);
@@ -231,16 +230,15 @@ void TerminalSession::WriteDirect(const std::string& bytes) {
 }
 
 void TerminalSession::SendOutput() {
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t got = read(outputPipe_, chunk, sizeof chunk);
-    if (got > 0) {
-      queued_.append(chunk, static_cast<size_t>(got));
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // empty (EAGAIN) or gone
-    }
+  // What curses wrote since the last call, from the start of the file,
+  // which is emptied for the next.
+  const off_t drawn = lseek(output_, 0, SEEK_END);
+  if (drawn > 0) {
+    const size_t start = queued_.size();
+    queued_.resize(start + static_cast<size_t>(drawn));
+    const ssize_t got = pread(output_, queued_.data() + start, static_cast<size_t>(drawn), 0);
+    queued_.resize(start + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    [[maybe_unused]] const int emptied = ftruncate(output_, 0);
   }
   size_t done = 0;
   while (done < queued_.size()) {

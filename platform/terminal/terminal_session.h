@@ -51,7 +51,7 @@ class TerminalSession {
  private:
   TerminalSession() = default;
   int fd_ = -1;
-  int outputPipe_ = -1;  // curses writes into the pipe; read here
+  int output_ = -1;  // the file in memory curses writes into; read here
   termios shellModes_{};
   std::string queued_;
   TerminalColours colours_;

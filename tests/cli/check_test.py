@@ -327,7 +327,8 @@ def check_fixtures(dorvex, fixtures):
 
 def main():
     dorvex = tmux_harness.argument("dorvex")
-    fixtures = tmux_harness.argument("fixtures")
+    # A checkout elsewhere (a second worktree) names the folder in DORVEX_FIXTURES.
+    fixtures = os.environ.get("DORVEX_FIXTURES") or tmux_harness.argument("fixtures")
     tmux_harness.require_file(dorvex, "the dorvex program")
     tests = [
         ("tables with one fault each", lambda: check_cases(dorvex)),

@@ -74,7 +74,7 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 // whose character byte is '?'. Bytes below 80h stand for themselves.
 std::string ScreenBytesOf(const std::string& stored, uint8_t languageDriver) {
   const TableEncoding* encoding = EncodingOfNumber(CodePageOfLanguageDriver(languageDriver));
-  if (encoding == nullptr || encoding->Number == DefaultCodePage) return stored;
+  if (encoding == nullptr || encoding->Number == DefaultCodePage()) return stored;
   std::string shown;
   for (size_t at = 0; at < stored.size();) {
     const StoredCharacter character = ReadStoredCharacter(*encoding, std::string_view(stored).substr(at));

@@ -104,9 +104,9 @@ def counter(lines):
 class Session:
     """dorvex on one table in a private tmux server."""
 
-    def __init__(self, dorvex, path, options=()):
+    def __init__(self, dorvex, path, options=(), env=None):
         self.tmux = tmux_harness.Tmux()
-        self.tmux.start([dorvex, *options, path])
+        self.tmux.start([dorvex, *options, path], env=env)
         self.tmux.wait_until(lambda lines: "Rec :" in lines[0], what="the editor")
 
     def __enter__(self):
@@ -307,6 +307,19 @@ def check_order_of_sources(dorvex, directory):
     with open(path, "wb") as file:
         file.write(data)
     shown([], "866 (byte 29 7Fh unknown)", "cp866")
+
+    # A table that names no code page shows its bytes as the screen's own
+    # characters: code page 437 ones under DORVEX_CODEPAGE=437.
+    data[29] = 0
+    with open(path, "wb") as file:
+        file.write(data)
+    shown([], "866 (default)", "cp866")
+    with Session(dorvex, path, env={"DORVEX_CODEPAGE": "437"}) as session:
+        session.wait("│ " + dbfread_values(path, "cp437")[0] + " ")
+        session.send("F3")
+        session.wait("Code Page    :  437 (default)")
+        session.send("Escape")
+        session.leave()
 
     before = read(path)
     result = subprocess.run([dorvex, "--codepage", "klingon", path], capture_output=True)
