@@ -27,7 +27,9 @@ inline std::string LittleEndian(uint32_t value, int bytes) {
   return out;
 }
 
-inline void PadTo(std::string& file, size_t blockSize) { file.resize((file.size() + blockSize - 1) / blockSize * blockSize, '\0'); }
+inline void PadTo(std::string& file, size_t blockSize) {
+  file.resize((file.size() + blockSize - 1) / blockSize * blockSize, '\0');
+}
 
 // 512-byte blocks from block 1, each text ended by two 1Ah.
 inline MemoFile DbaseIII(const std::vector<std::string>& texts) {

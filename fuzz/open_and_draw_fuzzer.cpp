@@ -6,8 +6,11 @@
 // memo shown in its window; then the whole program runs over it with keys
 // that only look: the fields list, the file facts, both views, a search and
 // its next match.
-// Faults: any sanitizer report, and any change to the three files, since
-// nothing here asks for one.
+// The search's block test is also held against its field-by-field rule on
+// the records of the first block.
+// Faults: any sanitizer report, any change to the three files, since
+// nothing here asks for one, and a block search that finds another record
+// or field than the rule.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/block_search.h"
 #include "app/editor_screen.h"
 #include "app/field_editing.h"
 #include "app/memo_window.h"
@@ -25,6 +29,7 @@
 #include "platform/bios_keys.h"
 #include "platform/pc.h"
 #include "table/base.h"
+#include "table/record_scan.h"
 
 namespace {
 
@@ -72,6 +77,45 @@ void OpenEveryDialog(FuzzRun& run, const std::vector<int32_t>& records) {
     }
 }
 
+// What the field-by-field rule finds from record `from`, field fromField on
+// among the records the scan holds.
+RecordMatch MatchByFields(const RecordScan& scan, const Text& searched, int32_t from, uint16_t fromField) {
+  for (int32_t r = from; ScanHolds(scan, r); ++r, fromField = 1) {
+    const uint8_t* record = RecordBytesInScan(App.Table, scan, r);
+    if (const uint16_t field = FirstFieldHolding(App.Table, record, App.Table.RecordSize, searched, fromField))
+      return {r, field};
+  }
+  return {scan.FirstRecord + scan.RecordsHeld, 0};
+}
+
+// BlockSearch against MatchByFields for two texts from the first record,
+// from the first and the last records of the first block, from fields 1
+// and 2.
+void CheckBlockSearch() {
+  constexpr int32_t Ends = 16;
+  RecordScan scan;
+  if (App.Table.RecordSize < 2 || !ScanReach(App.Table, scan, 1)) return;
+  const uint8_t* first = RecordBytesInScan(App.Table, scan, 1);
+  const size_t middle = App.Table.RecordSize / 2;
+  for (const Text& searched :
+       {Text(reinterpret_cast<const char*>(first) + 1, 1),
+        Text(reinterpret_cast<const char*>(first) + middle, std::min<size_t>(3, App.Table.RecordSize - middle))}) {
+    BlockSearch search(App.Table, searched);
+    const int32_t last = scan.FirstRecord + scan.RecordsHeld - 1;
+    for (int32_t from = scan.FirstRecord; from <= last; ++from) {
+      if (from - scan.FirstRecord >= Ends && last - from >= Ends) continue;
+      for (const uint16_t fromField : {uint16_t{1}, uint16_t{2}}) {
+        const RecordMatch byBlock = search.FirstMatch(scan, from, fromField);
+        const RecordMatch byFields = MatchByFields(scan, searched, from, fromField);
+        if (byBlock.Record != byFields.Record || byBlock.Field != byFields.Field)
+          FuzzFault("the block search found record " + std::to_string(byBlock.Record) + " field " +
+                    std::to_string(byBlock.Field) + ", the field-by-field rule record " +
+                    std::to_string(byFields.Record) + " field " + std::to_string(byFields.Field));
+      }
+    }
+  }
+}
+
 // The browse grid from every field at the first and the last record (each
 // grid shows up to 19 records around the current one), the record list of
 // every listed record, and of the first record from every field; then the
@@ -84,6 +128,7 @@ void DrawEveryView(const std::string& path) {
     App.ProgramArgument = path;
     OpenBase(App.Table, App.ProgramArgument);
     FindCodePageOfTable("");
+    CheckBlockSearch();
     OpenEditorScreen();
     const std::vector<int32_t> records = RecordsToList(App.Table.RecordCount);
     for (const int32_t r : {records.front(), records.back()})
