@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr uint16_t Encodings[] = {866, 437, 850, 1250, 1251, 1252, 1253, 1255, 10000, 20866, 28591, 28595, 874,
-                                  Utf8CodePage};
+constexpr uint16_t Encodings[] = {866,  437,   850,   1250,  1251,  1252, 1253,
+                                  1255, 10000, 20866, 28591, 28595, 874,  Utf8CodePage};
 constexpr size_t EncodingCount = sizeof Encodings / sizeof Encodings[0];
 
 bool IsControl(char32_t codePoint) { return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F); }
