@@ -42,6 +42,13 @@ constexpr uint8_t MaxNumberWidth = 41;
 
 void WarnTooLong() { MessageBox(" Warning ", "Line is Too Long"); }
 
+// The dialogs of the field types, after EditCurrentField below. Each edits
+// text in place and tells whether it ended with Enter (store the text).
+bool EditStringDialog(Text& text, uint16_t length);
+bool EditDateDialog(Text& text);
+bool EditNumberDialog(Text& text, uint8_t length, uint8_t decimals);
+bool EditLogicalDialog(Text& text);
+
 }  // namespace
 
 void EditCurrentField() {
@@ -118,6 +125,8 @@ void EditCurrentField() {
     TellWhyNotWritten(App.Table);
   }
 }
+
+namespace {
 
 bool EditStringDialog(Text& text, uint16_t length) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -227,3 +236,5 @@ bool EditLogicalDialog(Text& text) {
   }
   return true;
 }
+
+}  // namespace

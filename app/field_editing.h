@@ -7,7 +7,3 @@
 #include "text/text_utils.h"
 
 void EditCurrentField();
-bool EditStringDialog(Text& text, uint16_t length);
-bool EditDateDialog(Text& text);
-bool EditNumberDialog(Text& text, uint8_t length, uint8_t decimals);
-bool EditLogicalDialog(Text& text);

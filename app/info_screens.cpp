@@ -76,6 +76,27 @@ void WriteListRow(const FieldDesc& desc) {
   ConsoleWrite(RepeatChar(' ', 5));
 }
 
+void DrawFieldList(uint16_t selected) {
+  const uint16_t count = App.Table.FieldCount;
+  PutText(CounterColumn, CounterRow, IntToText(selected, 10) + "/" + IntToText(count, 10) + FrameEdgePair,
+          HeadingAttribute);
+  MoveConsoleCursor(1, ListFirstInsideRow);
+  // With ten fields or more the highlight stays on the seventh row once it
+  // is past it.
+  const uint32_t first = (count < 10 || selected < 7) ? 1u : selected - 6u;
+  for (uint32_t i = first; i < first + ListRows; ++i) {
+    if (i > count) {
+      TextAttribute = ListAttribute;
+      ConsoleWrite(RepeatChar(' ', ListWidth));
+      continue;
+    }
+    FieldDesc desc;
+    GetFieldDesc(App.Table, desc, static_cast<uint16_t>(i));
+    TextAttribute = i == selected ? HighlightAttribute : ListAttribute;
+    WriteListRow(desc);
+  }
+}
+
 }  // namespace
 
 void ShowHelp() {
@@ -121,27 +142,6 @@ void ShowBaseInfo() {
   ConsoleWrite(CreditLine);
   ReadKey();
   ClosePopup(window);
-}
-
-void DrawFieldList(uint16_t selected) {
-  const uint16_t count = App.Table.FieldCount;
-  PutText(CounterColumn, CounterRow, IntToText(selected, 10) + "/" + IntToText(count, 10) + FrameEdgePair,
-          HeadingAttribute);
-  MoveConsoleCursor(1, ListFirstInsideRow);
-  // With ten fields or more the highlight stays on the seventh row once it
-  // is past it.
-  const uint32_t first = (count < 10 || selected < 7) ? 1u : selected - 6u;
-  for (uint32_t i = first; i < first + ListRows; ++i) {
-    if (i > count) {
-      TextAttribute = ListAttribute;
-      ConsoleWrite(RepeatChar(' ', ListWidth));
-      continue;
-    }
-    FieldDesc desc;
-    GetFieldDesc(App.Table, desc, static_cast<uint16_t>(i));
-    TextAttribute = i == selected ? HighlightAttribute : ListAttribute;
-    WriteListRow(desc);
-  }
 }
 
 void ShowFieldsInfo() {

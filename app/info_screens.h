@@ -6,4 +6,3 @@
 void ShowHelp();
 void ShowBaseInfo();
 void ShowFieldsInfo();
-void DrawFieldList(uint16_t selected);

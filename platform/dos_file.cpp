@@ -95,19 +95,6 @@ uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count) {
   return done;
 }
 
-uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count) {
-  const auto* bytes = static_cast<const unsigned char*>(buffer);
-  uint16_t done = 0;
-  while (done < count) {
-    const ssize_t put = write(Descriptor(handle), bytes + done, count - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return done;  // 0 when nothing was written
-    if (put == 0) break;
-    done = static_cast<uint16_t>(done + put);
-  }
-  return done;
-}
-
 bool DosSeek(uint16_t handle, uint32_t position) {
   return lseek(Descriptor(handle), static_cast<off_t>(position), SEEK_SET) >= 0;
 }
@@ -212,7 +199,7 @@ bool DosUnlock(uint16_t handle, uint64_t position, uint64_t length) {
   return TryLock(Descriptor(handle), F_UNLCK, position, length) == DosLockResult::Locked;
 }
 
-bool DosFindFirst(const char* path, uint8_t /*attributeMask*/, DosDirEntry& entry) {
+bool DosFindFirst(const char* path, DosDirEntry& entry) {
   const std::string full(path);
   if (full.find_first_of("*?") == std::string::npos) return FillEntry(full, entry);
 

@@ -21,18 +21,17 @@ bool DosClose(uint16_t handle);
 enum class OpenFailure { Missing, Directory, NotRegular, ReadOnly, Unreadable, Other };
 OpenFailure WhyOpenFails(const char* name);
 
-// Move up to count bytes at the current position; return how many moved,
+// Reads up to count bytes at the current position; returns how many moved,
 // 0 when the service fails. Interrupted calls are retried, and a transfer is
 // carried on until it is complete, the file ends or an error occurs.
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count);
-uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count);
 
 // Positions from the start of the file; false on an error.
 bool DosSeek(uint16_t handle, uint32_t position);
 
 // Transfers at a position given from the start of the file, without moving
 // the current position (one system call when nothing interrupts it). Counts
-// as DosRead and DosWrite: a short count tells where the file ended or the
+// as DosRead: a short count tells where the file ended or the
 // disk refused; 0 when the service fails.
 uint16_t DosReadAt(uint16_t handle, uint64_t position, void* buffer, uint16_t count);
 uint16_t DosWriteAt(uint16_t handle, uint64_t position, const void* buffer, uint16_t count);
@@ -63,7 +62,7 @@ enum class DosLockResult : uint8_t {
 DosLockResult DosLock(uint16_t handle, uint64_t position, uint64_t length, uint32_t waitMilliseconds);
 bool DosUnlock(uint16_t handle, uint64_t position, uint64_t length);
 
-// Find-first: the first directory entry matching path (wildcards * and ? in
+// Find-first: the first directory entry of any kind matching path (wildcards * and ? in
 // the last component; a directory matches itself with size 0). Size is the
 // whole 64-bit size. DateStamp is the modification date as a DOS date stamp, local
 // time: bits 9-15 year - 1980, bits 5-8 month, bits 0-4 day; years before
@@ -72,4 +71,4 @@ struct DosDirEntry {
   uint64_t Size = 0;
   uint16_t DateStamp = 0;
 };
-bool DosFindFirst(const char* path, uint8_t attributeMask, DosDirEntry& entry);
+bool DosFindFirst(const char* path, DosDirEntry& entry);

@@ -40,11 +40,6 @@ void CellBuffer::FillCellBuffer(char ch) {
   CursorRow = 0;
 }
 
-void CellBuffer::SetCellCursor(uint8_t column, uint8_t row) {
-  CursorColumn = column;
-  CursorRow = row;
-}
-
 void CellBuffer::ShowCellBuffer(uint8_t screenColumn, uint8_t screenRow) const {
   if (Cells) RestoreRect(screenColumn, screenRow, Width, Height, Cells.get());
 }

@@ -29,7 +29,6 @@ class CellBuffer {
   void FreeCellBuffer();         // releases the cells; the buffer is then 0 x 0
   void ClearCellBuffer();        // FillCellBuffer with blanks
   void FillCellBuffer(char ch);  // in Attribute; cursor home
-  void SetCellCursor(uint8_t column, uint8_t row);
   // The whole buffer onto the screen, its top-left cell at that screen cell.
   void ShowCellBuffer(uint8_t screenColumn, uint8_t screenRow) const;
   // Writes at the cursor, advancing and wrapping; once the buffer is full

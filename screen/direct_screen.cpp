@@ -40,11 +40,6 @@ void PutFramePart(uint32_t column, uint32_t row, const Text& styleChars, FramePa
 
 }  // namespace
 
-uint16_t VideoSegment() {
-  if (VideoModeByte == 7) return 0xB000;
-  return VideoModeByte < 7 ? 0xB800 : 0xA000;
-}
-
 void SaveRect(uint8_t column, uint8_t row, uint8_t width, uint8_t height, Cell* cells) {
   for (uint32_t i = 0; i < height; ++i) {
     for (uint32_t j = 0; j < width; ++j) cells[i * width + j] = VideoRead(CellIndex(column + j, row + i));

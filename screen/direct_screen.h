@@ -26,9 +26,6 @@ constexpr Cell MakeCell(char ch, uint8_t attribute) {
 using FrameStyle = const char*;
 extern const FrameStyle FrameStyles[6];
 
-// B000h in mode 7, B800h below it, A000h from mode 8 on.
-uint16_t VideoSegment();
-
 // A cell array is width x height cells row by row (element i x width + j is
 // screen cell (column + j, row + i)), owned by the caller and at least that
 // large. SwapRect twice with the same arguments puts both sides back.

@@ -6,15 +6,11 @@
 
 namespace {
 
-// Read-only, hidden, system, directory and archive entries; never volume
-// labels.
-constexpr uint8_t FindAttributes = 0x37;
-
 // The first entry matching path. A path with a zero byte inside matches
 // nothing: handed to the system it would name a shorter path.
 bool FindEntry(const Text& path, DosDirEntry& entry) {
   if (path.find('\0') != Text::npos) return false;
-  return DosFindFirst(path.c_str(), FindAttributes, entry);
+  return DosFindFirst(path.c_str(), entry);
 }
 
 }  // namespace

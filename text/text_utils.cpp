@@ -1,10 +1,18 @@
 // Text utilities shared by every part of the program.
 #include "text/text_utils.h"
 
+namespace {
+
+// The first 255 characters of a text.
 Text CutText(Text text) {
   if (text.size() > MaxTextLength) text.resize(MaxTextLength);
   return text;
 }
+
+uint8_t Code(char ch) { return static_cast<uint8_t>(ch); }
+char FromCode(int code) { return static_cast<char>(static_cast<uint8_t>(code)); }
+
+}  // namespace
 
 Text RepeatChar(char ch, uint8_t count) { return Text(count, ch); }
 
@@ -25,13 +33,6 @@ Text TrimBlanks(const Text& text) {
   while (last > first && text[last - 1] == ' ') --last;
   return CutText(text.substr(first, last - first));
 }
-
-namespace {
-
-uint8_t Code(char ch) { return static_cast<uint8_t>(ch); }
-char FromCode(int code) { return static_cast<char>(static_cast<uint8_t>(code)); }
-
-}  // namespace
 
 char LowerCase(char ch) {
   const uint8_t c = Code(ch);

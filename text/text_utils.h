@@ -15,9 +15,6 @@ using Text = std::string;
 
 constexpr size_t MaxTextLength = 255;
 
-// The first 255 characters of a text.
-Text CutText(Text text);
-
 // Count copies of ch; empty when count is 0.
 Text RepeatChar(char ch, uint8_t count);
 // Blanks added on the right (PadRight) or left (PadLeft) up to width; a

@@ -10,6 +10,23 @@
 
 namespace {
 
+// The xterm modifier parameter of "ESC [1;5H" and friends: 1 + Shift 1,
+// Alt 2, Ctrl 4.
+KeyModifier ModifierFromParameter(int parameter) {
+  switch (parameter) {
+    case 1:
+      return KeyModifier::None;
+    case 2:
+      return KeyModifier::Shift;
+    case 3:
+      return KeyModifier::Alt;
+    case 5:
+      return KeyModifier::Ctrl;
+    default:
+      return KeyModifier::Other;
+  }
+}
+
 // What BIOS function 00h returns for each key, plain and with one modifier.
 // The grey keys give the same words with Shift as without; Ctrl with the
 // cursor block only where the 84-key keyboard had it.
@@ -187,21 +204,6 @@ uint16_t BiosWordFor(KeyEvent event) {
     }
   }
   return 0;
-}
-
-KeyModifier ModifierFromParameter(int parameter) {
-  switch (parameter) {
-    case 1:
-      return KeyModifier::None;
-    case 2:
-      return KeyModifier::Shift;
-    case 3:
-      return KeyModifier::Alt;
-    case 5:
-      return KeyModifier::Ctrl;
-    default:
-      return KeyModifier::Other;
-  }
 }
 
 uint16_t AltCharacterWord(uint8_t character) {

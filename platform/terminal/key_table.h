@@ -52,10 +52,6 @@ struct KeyEvent {
 // reports it (F11, Ctrl-Up, Alt-Home ...) or for the paste brackets.
 uint16_t BiosWordFor(KeyEvent event);
 
-// The xterm modifier parameter of "ESC [1;5H" and friends: 1 + Shift 1,
-// Alt 2, Ctrl 4.
-KeyModifier ModifierFromParameter(int parameter);
-
 // The BIOS word of Alt with a printable ASCII character (Alt-X 0x2D00,
 // Alt-1 0x7800 ...); 0 for characters whose Alt form the PC does not report.
 uint16_t AltCharacterWord(uint8_t character);

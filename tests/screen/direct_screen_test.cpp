@@ -13,17 +13,6 @@ namespace {
 
 using DirectScreenTest = ScreenTest;
 
-TEST_F(DirectScreenTest, VideoSegmentFollowsTheMode) {
-  const struct {
-    uint8_t Mode;
-    uint16_t Segment;
-  } cases[] = {{0, 0xB800}, {3, 0xB800}, {6, 0xB800}, {7, 0xB000}, {8, 0xA000}, {0x13, 0xA000}};
-  for (const auto& c : cases) {
-    VideoModeByte = c.Mode;
-    EXPECT_EQ(VideoSegment(), c.Segment) << "mode " << int{c.Mode};
-  }
-}
-
 TEST_F(DirectScreenTest, SaveRectCopiesRowsOuterColumnsInner) {
   FillVideoWithPattern();
   Cell cells[8];

@@ -109,7 +109,7 @@ TEST_P(DateStamps, ClampedToTheRangeOfAStamp) {
   std::filesystem::last_write_time(path, Noon(GetParam().Year, GetParam().Month, GetParam().Day));
   EXPECT_EQ(FileDateText(path), GetParam().Shown);
   DosDirEntry entry;
-  ASSERT_TRUE(DosFindFirst(path.c_str(), 0x37, entry));
+  ASSERT_TRUE(DosFindFirst(path.c_str(), entry));
   const int year = std::clamp(GetParam().Year, 1980, 2107);
   if (year == GetParam().Year) {
     EXPECT_EQ(entry.DateStamp, ((year - 1980) << 9) | (GetParam().Month << 5) | GetParam().Day);
