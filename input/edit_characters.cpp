@@ -3,6 +3,7 @@
 #include "input/edit_characters.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "platform/pc.h"
@@ -88,6 +89,12 @@ std::optional<char> EditCharacters::AlphabetByte(char32_t codePoint) {
 bool EditCharacters::Fits(const Text& working) const {
   if (limit_ == 0 || !IsAlphabet()) return limit_ == 0 || working.size() <= limit_;
   return ToStored(working).size() <= limit_;
+}
+
+size_t EditCharacters::ReachablePast(const Text& working) const {
+  if (limit_ == 0) return SIZE_MAX;
+  const size_t stored = IsAlphabet() ? ToStored(working).size() : working.size();
+  return stored < limit_ ? limit_ - stored : 0;
 }
 
 CharacterSet EditCharacters::Shown() const { return IsAlphabet() ? &alphabet_ : stored_; }

@@ -34,6 +34,11 @@ class EditCharacters {
   std::optional<char> ByteForKey(KeyCode key, Text& working);
   // True when the working text's stored form keeps to the limit.
   bool Fits(const Text& working) const;
+  // The positions past the working text that a typed character can still
+  // reach: each blank between takes a byte of the limit too, so a UTF-8
+  // value whose letters take two or three bytes reaches fewer positions than
+  // its bytes. SIZE_MAX when there is no limit.
+  size_t ReachablePast(const Text& working) const;
   // The character set the working text is written to the screen in.
   CharacterSet Shown() const;
 

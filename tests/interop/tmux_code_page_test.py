@@ -16,6 +16,9 @@ the .cpg file it writes):
 - a long UTF-8 field (Clipper's C(500)) of more different letters than the
   edit can hold is refused at Enter, the file unchanged; one of fewer is
   edited and saved unchanged;
+- End in a long UTF-8 field goes to the last position a typed character can
+  be stored at (a full field: its last letter, shown), however many bytes
+  its letters take;
 - the search finds Cyrillic in a 1251 and a UTF-8 table;
 - the code page comes from --codepage before the .cpg before byte 29, F3
   says which; an unknown --codepage value is a usage error.
@@ -302,6 +305,31 @@ def check_long_utf8_field_of_many_letters(dorvex, directory):
         assert dbfread_values(path, "utf-8", "LONGT") == [text], name
 
 
+def check_end_of_long_utf8_field(dorvex, directory):
+    full = long_utf8_table(directory, "full", "Ж" * 150, length=300)
+    with Session(dorvex, full) as session:
+        session.wait("│ " + "Ж" * 20)
+        session.send("Enter")
+        session.wait("Edit String")
+        session.send("End")
+        # The line shows the field's last 70 letters, not the blanks past them.
+        session.wait("◄" + "Ж" * 70)
+        session.send("Escape")
+        session.leave()
+    # Three letters of two bytes leave 294 bytes: End reaches position 297.
+    short = long_utf8_table(directory, "short", "Жук", length=300)
+    with Session(dorvex, short) as session:
+        session.wait("│ Жук")
+        session.send("Enter")
+        session.wait("Edit String")
+        session.send("End")
+        session.type("z")
+        session.send("Enter")
+        session.tmux.wait_until(lambda rows: "Edit String" not in "\n".join(rows), what="the dialog closed")
+        session.leave()
+    assert dbfread_values(short, "utf-8", "LONGT") == ["Жук" + " " * 293 + "z"], dbfread_values(short, "utf-8", "LONGT")
+
+
 def check_search(dorvex, directory):
     cases = [(python_dbf_table(directory, "cp1251", ["Анна", "Борис", "Щукин"], "search1251"), "Щук"),
              (gdal_table(directory, "search_utf8", "UTF-8", ["Anna", "Boris", "Ёжиков"]), "жик")]
@@ -378,7 +406,8 @@ def main():
     if missing:
         tmux_harness.skip(missing)
     checks = [check_python_dbf_tables_shown, check_gdal_tables_shown, check_typing,
-              check_unshowable_fields_refused, check_long_utf8_field_of_many_letters, check_search,
+              check_unshowable_fields_refused, check_long_utf8_field_of_many_letters,
+              check_end_of_long_utf8_field, check_search,
               check_order_of_sources]
     failed = 0
     for check in checks:
