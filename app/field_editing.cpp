@@ -14,6 +14,7 @@
 #include "app/read_only_refusal.h"
 #include "app/shared_table_notes.h"
 #include "app/table_characters.h"
+#include "input/edit_characters.h"
 #include "input/masked_editor.h"
 #include "input/numeric_editor.h"
 #include "platform/dos_clock.h"
@@ -108,6 +109,11 @@ void EditCurrentField() {
       // The user cannot save a value they could not see.
       if (const ShowFault fault = FirstShowFault(text, TableCharacters()); fault != ShowFault::None) {
         MessageBox(" Warning ", ShowFaultMessage(fault));
+        break;
+      }
+      // Nor save one the edit could not hold whole.
+      if (!EditableInCharacters(text, TableCharacters())) {
+        MessageBox(" Warning ", "Too many different letters to edit");
         break;
       }
       store = EditStringDialog(text, field.Length);

@@ -2,6 +2,10 @@
 // into the value's code page.
 #include "input/edit_characters.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "platform/pc.h"
 
 namespace {
@@ -12,6 +16,10 @@ constexpr char32_t Replacement = 0xFFFD;
 bool Showable(char32_t codePoint) {
   return codePoint < 0x80 || TableGlyphOf(CellForCharacter(codePoint, 0)) != Replacement;
 }
+
+// The alphabet keeps a character beyond the 16 bits of its cells as the
+// replacement character.
+char32_t AlphabetCharacter(char32_t codePoint) { return codePoint > 0xFFFF ? Replacement : codePoint; }
 
 }  // namespace
 
@@ -65,7 +73,7 @@ std::optional<char> EditCharacters::ByteForKey(KeyCode key, Text& working) {
 
 std::optional<char> EditCharacters::AlphabetByte(char32_t codePoint) {
   if (codePoint < 0x80) return static_cast<char>(codePoint);
-  if (codePoint > 0xFFFF) codePoint = Replacement;
+  codePoint = AlphabetCharacter(codePoint);
   for (size_t i = 0; i < letters_.size(); ++i) {
     if (letters_[i] == codePoint) return static_cast<char>(0x80 + i);
   }
@@ -83,4 +91,25 @@ bool EditCharacters::Fits(const Text& working) const {
   return ToStored(working).size() <= limit_;
 }
 
+size_t EditCharacters::ReachablePast(const Text& working) const {
+  if (limit_ == 0) return SIZE_MAX;
+  const size_t stored = IsAlphabet() ? ToStored(working).size() : working.size();
+  return stored < limit_ ? limit_ - stored : 0;
+}
+
 CharacterSet EditCharacters::Shown() const { return IsAlphabet() ? &alphabet_ : stored_; }
+
+bool EditableInCharacters(const Text& stored, CharacterSet characters) {
+  if (characters == PcCharacters || !characters->IsUtf8()) return true;
+  std::vector<char32_t> letters;
+  for (size_t at = 0; at < stored.size();) {
+    const StoredCharacter character = ReadStoredCharacter(*characters, std::string_view(stored).substr(at));
+    at += character.Length;
+    if (character.CodePoint < 0x80) continue;
+    const char32_t letter = AlphabetCharacter(character.CodePoint);
+    if (std::find(letters.begin(), letters.end(), letter) != letters.end()) continue;
+    if (letters.size() == EditCharacters::AlphabetLetters) return false;
+    letters.push_back(letter);
+  }
+  return true;
+}

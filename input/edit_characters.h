@@ -15,6 +15,9 @@
 
 class EditCharacters {
  public:
+  // The alphabet's bytes for characters beyond ASCII (80h-FFh).
+  static constexpr size_t AlphabetLetters = 128;
+
   // storedLimit: the most bytes the stored value may take (0: no limit
   // beyond the editor's width).
   EditCharacters(CharacterSet stored, uint16_t storedLimit);
@@ -31,6 +34,11 @@ class EditCharacters {
   std::optional<char> ByteForKey(KeyCode key, Text& working);
   // True when the working text's stored form keeps to the limit.
   bool Fits(const Text& working) const;
+  // The positions past the working text that a typed character can still
+  // reach: each blank between takes a byte of the limit too, so a UTF-8
+  // value whose letters take two or three bytes reaches fewer positions than
+  // its bytes. SIZE_MAX when there is no limit.
+  size_t ReachablePast(const Text& working) const;
   // The character set the working text is written to the screen in.
   CharacterSet Shown() const;
 
@@ -40,6 +48,12 @@ class EditCharacters {
 
   CharacterSet stored_;
   uint16_t limit_;
-  std::array<char16_t, 128> letters_{};  // the alphabet: byte 80h + i is letters_[i] (0: free)
+  std::array<char16_t, AlphabetLetters> letters_{};  // the alphabet: byte 80h + i is letters_[i] (0: free)
   TableEncoding alphabet_;
 };
+
+// True when a stored value can be edited whole in characters: always for
+// the PC's characters and single-byte code pages; for UTF-8 when it holds at
+// most AlphabetLetters different characters beyond ASCII (only a long field
+// holds more), as each must have a byte of the edit's alphabet.
+bool EditableInCharacters(const Text& stored, CharacterSet characters);

@@ -113,10 +113,14 @@ Text BlankUnderMask(const EditMask& mask, size_t width) {
   return blank;
 }
 
-// The farthest position Right can take the cursor to.
+// The farthest position Right can take the cursor to: with a free cursor
+// the last one a typed character can still be stored at.
 size_t FarthestPosition(const MaskedEdit& edit, bool freeCursor) {
   // At least the first position, which a field of no positions has too.
-  if (freeCursor) return std::max<size_t>(edit.Length, 1);
+  if (freeCursor) {
+    const size_t reachable = edit.Content.size() + std::min(edit.Characters->ReachablePast(edit.Content), edit.Length);
+    return std::max<size_t>(std::min(reachable, edit.Length), 1);
+  }
   return std::max<size_t>(std::min(edit.Content.size() + 1, edit.Length), 1);
 }
 
@@ -252,7 +256,7 @@ KeyCode EditMasked(Text& value, const MaskedEditOptions& options) {
         done = true;
       }
     } else if (key == KeyRight) {
-      if (edit.Position < edit.Length && (freeCursor || edit.Position <= edit.Content.size())) {
+      if (edit.Position < FarthestPosition(edit, freeCursor)) {
         ++edit.Position;
       } else if (leaveOnEdge) {
         done = true;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "table/byte_order.h"
+
 namespace {
 
 constexpr int64_t JulianDayOfOrdinalZero = 1721425;  // Julian day of 31 Dec of year 0 (proleptic Gregorian)
@@ -14,10 +16,6 @@ constexpr int64_t OrdinalOf1970 = 719163;            // 1 Jan 1970 counted from 
 constexpr int64_t MillisecondsPerDay = 86400000;
 constexpr char NullFlagsType = '0';
 
-uint32_t Long(const uint8_t* b) {
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-         (static_cast<uint32_t>(b[3]) << 24);
-}
 uint64_t Quad(const uint8_t* b) { return uint64_t{Long(b)} | (uint64_t{Long(b + 4)} << 32); }
 
 std::string LittleEndian(uint64_t value, size_t count) {

@@ -8,6 +8,9 @@
 // The little-endian 16-bit number at bytes.
 inline uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
+// The big-endian 16-bit number at bytes.
+inline uint16_t BigEndianWord(const uint8_t* bytes) { return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]); }
+
 // The little-endian 32-bit number at bytes.
 inline uint32_t Long(const uint8_t* bytes) {
   return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |

@@ -71,7 +71,7 @@ MemoRead ReadFoxProBlock(ReadOnlyFile& file, uint32_t block) {
   const std::string header = file.Read(0, 8);
   if (header.size() < 8) return Fault(MemoFault::BadBlock);
   const auto* h = reinterpret_cast<const uint8_t*>(header.data());
-  const uint32_t blockBytes = static_cast<uint32_t>((h[6] << 8) | h[7]);
+  const uint32_t blockBytes = BigEndianWord(h + 6);
   if (blockBytes == 0) return Fault(MemoFault::BadBlock);
   const uint64_t position = uint64_t{block} * blockBytes;
   const std::string start = file.Read(position, FoxProBlockHeader);
@@ -87,7 +87,7 @@ MemoRead ReadDbaseBlock(ReadOnlyFile& file, uint32_t block) {
   const auto* h = reinterpret_cast<const uint8_t*>(header.data());
   // dBASE IV keeps its block size in bytes 20-21; dBASE III leaves them 0
   // and always has 512-byte blocks.
-  const uint32_t dbaseIVBlockBytes = static_cast<uint32_t>(h[20] | (h[21] << 8));
+  const uint32_t dbaseIVBlockBytes = Word(h + 20);
   const uint32_t blockBytes = dbaseIVBlockBytes != 0 ? dbaseIVBlockBytes : DbaseIIIBlockBytes;
   uint64_t position = uint64_t{block} * blockBytes;
   const std::string start = file.Read(position, DbaseIVBlockHeader);

@@ -15,8 +15,11 @@ constexpr uint64_t MaxFilePosition = std::numeric_limits<uint32_t>::max();
 // place behind the last record, and the position of record n + 1 is where
 // record n ends.
 // REQUIRES: n >= 1.
+inline uint64_t RecordPosition(uint16_t headerSize, uint16_t recordSize, int64_t n) {
+  return headerSize + static_cast<uint64_t>(n - 1) * recordSize;
+}
 inline uint64_t RecordPosition(const Base& base, int64_t n) {
-  return base.HeaderSize + static_cast<uint64_t>(n - 1) * base.RecordSize;
+  return RecordPosition(base.HeaderSize, base.RecordSize, n);
 }
 
 // True when record n begins at a position the file functions can name; one

@@ -11,8 +11,10 @@
 #include "platform/dos_file.h"
 #include "platform/table_encoding.h"
 #include "table/base.h"
+#include "table/byte_order.h"
 #include "table/engine_state.h"
 #include "table/memo_file.h"
+#include "table/record_position.h"
 #include "table/table_code_page.h"
 
 namespace {
@@ -21,13 +23,6 @@ constexpr uint8_t EndOfFileMarker = 0x1A;
 constexpr size_t ScanBlockBytes = size_t{1} << 20;
 constexpr size_t VisualFoxProLinkBytes = 263;
 constexpr size_t ShownExamples = 3;
-
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
-uint16_t BigEndianWord(const uint8_t* bytes) { return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]); }
-uint32_t Long(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
 
 std::string Hex(uint8_t byte) {
   const char* const digits = "0123456789ABCDEF";
@@ -341,7 +336,7 @@ void TableChecker::CheckRecordsPresent() {
   // What follows the last whole record: nothing, end-of-file markers 1Ah,
   // or a fragment.
   std::vector<uint8_t> tail(static_cast<size_t>(rest));
-  file_->ReadAt(headerSize_ + present * recordSize_, tail.data(), tail.size());
+  file_->ReadAt(RecordPosition(headerSize_, recordSize_, present + 1), tail.data(), tail.size());
   const bool markers = std::all_of(tail.begin(), tail.end(), [](uint8_t byte) { return byte == EndOfFileMarker; });
   const bool fragment = rest > 0 && !markers;
   const std::string fragmentText = "a fragment of " + Plural(rest, "byte", "bytes");
@@ -362,7 +357,7 @@ void TableChecker::CheckRecordsPresent() {
     Note(Plural(count_, "record", "records") + " of " + Plural(recordSize_, "byte", "bytes") + ", as counted");
   }
   const uint64_t shown = std::min<uint64_t>(count_, present);
-  if (shown > 0 && headerSize_ + (shown - 1) * recordSize_ > UINT32_MAX) {
+  if (shown > 0 && RecordPosition(headerSize_, recordSize_, shown) > MaxFilePosition) {
     Fail("records start past 4 GiB, where the editor cannot read them (Read Error)");
   }
 
@@ -440,7 +435,7 @@ void TableChecker::ScanRecords() {
   for (uint64_t first = 0; first < records; first += perBlock) {
     const uint64_t inBlock = std::min(perBlock, records - first);
     const size_t bytes = static_cast<size_t>(inBlock * recordSize_);
-    if (file_->ReadAt(headerSize_ + first * recordSize_, block.data(), bytes) < bytes) {
+    if (file_->ReadAt(RecordPosition(headerSize_, recordSize_, first + 1), block.data(), bytes) < bytes) {
       Fail("cannot be read after record " + std::to_string(first));
       return;
     }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "input/edit_characters.h"
 #include "input/masked_editor.h"
 #include "platform/pc.h"
 #include "platform/table_encoding.h"
@@ -72,6 +73,30 @@ TEST_F(TableTextEdit, TheUtf8AlphabetIsRenewedWhenEveryByteWasUsed) {
   EXPECT_EQ(value,
             "\xCE\xA9"
             "a");
+}
+
+TEST_F(TableTextEdit, EndInAUtf8ValueGoesToTheLastPositionACharacterFitsAt) {
+  Text value = "\xD0\x96\xD1\x83\xD0\xBA";  // "Жук": 6 of 10 bytes, 4 left
+  Script(KeyScript{KeyEnd, KeyRight}.Then("z").Then({KeyEnter}));
+  EXPECT_EQ(Edit(value, 65001, 10, 10), KeyEnter);
+  // End at position 7 (Right goes no farther): three blanks, then z.
+  EXPECT_EQ(value,
+            "\xD0\x96\xD1\x83\xD0\xBA"
+            "   z");
+}
+
+TEST(EditableInCharacters, AUtf8ValueHoldsAtMostTheAlphabetsLetters) {
+  std::string letters;  // 128 different two-byte letters: U+0410.. U+048F
+  for (char32_t c = 0x410; c < 0x410 + EditCharacters::AlphabetLetters; ++c) {
+    AppendStoredCharacter(*EncodingOfNumber(65001), c, letters);
+  }
+  const std::string more = letters + "\xD2\x90";  // U+0490, a 129th
+  EXPECT_TRUE(EditableInCharacters(letters, EncodingOfNumber(65001)));
+  EXPECT_TRUE(EditableInCharacters(letters + letters + "ascii", EncodingOfNumber(65001)));
+  EXPECT_FALSE(EditableInCharacters(more, EncodingOfNumber(65001)));
+  // One byte a character: every value is editable.
+  EXPECT_TRUE(EditableInCharacters(more, EncodingOfNumber(1251)));
+  EXPECT_TRUE(EditableInCharacters(more, PcCharacters));
 }
 
 }  // namespace

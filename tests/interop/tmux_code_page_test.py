@@ -13,6 +13,12 @@ the .cpg file it writes):
 - a UTF-8 field cut inside a character, one with invalid bytes and one with
   a wide (CJK) character show one marked cell (U+FFFD) each, and Enter is
   refused with the reason, the file unchanged;
+- a long UTF-8 field (Clipper's C(500)) of more different letters than the
+  edit can hold is refused at Enter, the file unchanged; one of fewer is
+  edited and saved unchanged;
+- End in a long UTF-8 field goes to the last position a typed character can
+  be stored at (a full field: its last letter, shown), however many bytes
+  its letters take;
 - the search finds Cyrillic in a 1251 and a UTF-8 table;
 - the code page comes from --codepage before the .cpg before byte 29, F3
   says which; an unknown --codepage value is a usage error.
@@ -261,6 +267,69 @@ def check_unshowable_fields_refused(dorvex, directory):
     assert read(path) == before, "a refused field changed the file"
 
 
+def long_utf8_table(directory, name, text, length=500):
+    """One C(length) field, its length's high byte in descriptor byte 17, the
+    text stored as UTF-8 (a .cpg says so)."""
+    value = text.encode().ljust(length, b" ")
+    header = struct.pack("<BBBBIHH20x", 0x03, 124, 1, 1, 1, 32 + 32 + 1, 1 + length)
+    descriptor = struct.pack("<11sc4xBB14x", b"LONGT", b"C", length & 0xFF, length >> 8)
+    path = os.path.join(directory, name + ".dbf")
+    with open(path, "wb") as file:
+        file.write(header + descriptor + b"\r" + b" " + value + b"\x1a")
+    with open(os.path.join(directory, name + ".cpg"), "w") as file:
+        file.write("UTF-8")
+    return path
+
+
+def check_long_utf8_field_of_many_letters(dorvex, directory):
+    cyrillic = "".join(map(chr, range(0x410, 0x450)))
+    latin = "".join(map(chr, range(0xC0, 0x100)))
+    greek = "".join(map(chr, range(0x391, 0x3A2)))
+    # 145 different letters beyond ASCII, more than the edit's 128; and 128.
+    for name, text, refused in [("many", cyrillic + latin + greek + " end", True),
+                                ("enough", cyrillic + latin + " end", False)]:
+        path = long_utf8_table(directory, name, text)
+        before = read(path)
+        with Session(dorvex, path) as session:
+            session.wait("│ " + cyrillic[:20])
+            session.send("Enter")
+            lines = session.tmux.wait_until(
+                lambda rows: any("Too many different letters" in row or "Edit String" in row for row in rows),
+                what="the refusal or the dialog")
+            shown = "\n".join(lines)
+            assert ("Too many different letters" in shown) == refused, shown
+            session.send("Enter")  # closes the message, or saves the text as it is
+            session.tmux.wait_until(lambda rows: "║" not in "\n".join(rows), what="the window closed")
+            session.leave()
+        assert read(path) == before, f"{name}: Enter changed the record"
+        assert dbfread_values(path, "utf-8", "LONGT") == [text], name
+
+
+def check_end_of_long_utf8_field(dorvex, directory):
+    full = long_utf8_table(directory, "full", "Ж" * 150, length=300)
+    with Session(dorvex, full) as session:
+        session.wait("│ " + "Ж" * 20)
+        session.send("Enter")
+        session.wait("Edit String")
+        session.send("End")
+        # The line shows the field's last 70 letters, not the blanks past them.
+        session.wait("◄" + "Ж" * 70)
+        session.send("Escape")
+        session.leave()
+    # Three letters of two bytes leave 294 bytes: End reaches position 297.
+    short = long_utf8_table(directory, "short", "Жук", length=300)
+    with Session(dorvex, short) as session:
+        session.wait("│ Жук")
+        session.send("Enter")
+        session.wait("Edit String")
+        session.send("End")
+        session.type("z")
+        session.send("Enter")
+        session.tmux.wait_until(lambda rows: "Edit String" not in "\n".join(rows), what="the dialog closed")
+        session.leave()
+    assert dbfread_values(short, "utf-8", "LONGT") == ["Жук" + " " * 293 + "z"], dbfread_values(short, "utf-8", "LONGT")
+
+
 def check_search(dorvex, directory):
     cases = [(python_dbf_table(directory, "cp1251", ["Анна", "Борис", "Щукин"], "search1251"), "Щук"),
              (gdal_table(directory, "search_utf8", "UTF-8", ["Anna", "Boris", "Ёжиков"]), "жик")]
@@ -337,7 +406,9 @@ def main():
     if missing:
         tmux_harness.skip(missing)
     checks = [check_python_dbf_tables_shown, check_gdal_tables_shown, check_typing,
-              check_unshowable_fields_refused, check_search, check_order_of_sources]
+              check_unshowable_fields_refused, check_long_utf8_field_of_many_letters,
+              check_end_of_long_utf8_field, check_search,
+              check_order_of_sources]
     failed = 0
     for check in checks:
         directory = tempfile.mkdtemp(prefix="dorvex-codepage-")

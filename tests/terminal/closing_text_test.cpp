@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/pc.h"
 
@@ -17,64 +20,82 @@ void PutRow(int row, const std::string& bytes, uint8_t attribute = 0x07) {
   }
 }
 
-class ClosingTextTest : public ::testing::Test {
+// Rows 1 to 23 of a screen whose first and last rows hold text: empty lines,
+// but for the rows given.
+std::string MiddleRows(const std::vector<std::pair<int, std::string>>& shown = {}) {
+  std::string rows;
+  for (int row = 1; row < 24; ++row) {
+    std::string line;
+    for (const auto& [at, text] : shown)
+      if (at == row) line = text;
+    rows += line + "\n";
+  }
+  return rows;
+}
+
+struct ClosingCase {
+  const char* Name;
+  std::vector<std::pair<int, std::string>> Rows;  // screen row and the bytes written from column 0
+  uint8_t CursorColumn = 0;
+  uint8_t CursorRow = 0;
+  std::string ClosingLine = "";  // none when empty
+  CodePage Page = CodePage::Cp866;
+  std::string Expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const ClosingCase& c) { return out << c.Name; }
+
+const std::vector<ClosingCase> ClosingCases = {
+    {.Name = "RowsDownToABlankCursorRowEndWithTheRowAbove",
+     .Rows = {{1, "\xDA\xC4\xBF  "}, {2, "  Ok   "}},
+     .CursorRow = 3,
+     .Expected = "\n┌─┐\n  Ok\n"},
+    {.Name = "ANonBlankCursorRowIsPrintedToo",
+     .Rows = {{0, "  Base Error : Open Error"}},
+     .CursorColumn = 25,
+     .Expected = "  Base Error : Open Error\n"},
+    {.Name = "RowsBelowTheCursorAreLeftOut",
+     .Rows = {{0, "kept"}, {5, "not printed"}},
+     .CursorRow = 1,
+     .Expected = "kept\n"},
+    {.Name = "AHiddenCursorPrintsDownToTheLastNonBlankRow",
+     .Rows = {{0, "title"}, {24, "last row"}},
+     .CursorRow = 255,
+     .Expected = "title\n" + MiddleRows() + "last row\n"},
+    // A closing line follows the whole screen on a row of its own, wherever
+    // the cursor is, its bytes shown as the screen's glyphs.
+    {.Name = "AClosingLineComesBelowTheWholeScreen",
+     .Rows = {{0, "title"}, {12, "grid \xB3 row"}, {24, "key bar"}},
+     .CursorColumn = 30,
+     .CursorRow = 9,
+     .ClosingLine = "Base Error : Write Error \x1b",
+     .Expected = "title\n" + MiddleRows({{12, "grid │ row"}}) + "key bar\nBase Error : Write Error ←\n"},
+    {.Name = "ControlBytesComeOutAsGlyphsNeverAsControls",
+     .Rows = {{0, std::string("\x1b]0;x\x07\x1b[2J\x00\x00", 12)}},
+     .CursorRow = 1,
+     .Expected = "←]0;x•←[2J\n"},
+    {.Name = "LettersFollowTheCodePage866", .Rows = {{0, "\x80\xA6"}}, .CursorRow = 1, .Expected = "Аж\n"},
+    {.Name = "LettersFollowTheCodePage437",
+     .Rows = {{0, "\x80\xA6"}},
+     .CursorRow = 1,
+     .Page = CodePage::Cp437,
+     .Expected = "Çª\n"},
+};
+
+class ClosingTextCases : public ::testing::TestWithParam<ClosingCase> {
  protected:
   void SetUp() override { ResetPc(); }
 };
 
-TEST_F(ClosingTextTest, RowsDownToABlankCursorRowEndWithTheRowAbove) {
-  PutRow(1, "\xDA\xC4\xBF  ");
-  PutRow(2, "  Ok   ");
-  BiosSetCursorPosition(0, 3);
-  EXPECT_EQ(ClosingText(CodePage::Cp866), "\n┌─┐\n  Ok\n");
+TEST_P(ClosingTextCases, ScreenAndCursorGiveTheText) {
+  const ClosingCase& c = GetParam();
+  for (const auto& [row, bytes] : c.Rows) PutRow(row, bytes);
+  BiosSetCursorPosition(c.CursorColumn, c.CursorRow);
+  if (!c.ClosingLine.empty()) SetClosingLine(c.ClosingLine);
+  EXPECT_EQ(ClosingText(c.Page), c.Expected);
 }
 
-TEST_F(ClosingTextTest, ANonBlankCursorRowIsPrintedToo) {
-  PutRow(0, "  Base Error : Open Error");
-  BiosSetCursorPosition(25, 0);
-  EXPECT_EQ(ClosingText(CodePage::Cp866), "  Base Error : Open Error\n");
-}
-
-TEST_F(ClosingTextTest, RowsBelowTheCursorAreLeftOut) {
-  PutRow(0, "kept");
-  PutRow(5, "not printed");
-  BiosSetCursorPosition(0, 1);
-  EXPECT_EQ(ClosingText(CodePage::Cp866), "kept\n");
-}
-
-TEST_F(ClosingTextTest, AHiddenCursorPrintsDownToTheLastNonBlankRow) {
-  PutRow(0, "title");
-  PutRow(24, "last row");
-  BiosSetCursorPosition(0, 255);
-  std::string expected = "title\n";
-  for (int row = 1; row < 24; ++row) expected += "\n";
-  EXPECT_EQ(ClosingText(CodePage::Cp866), expected + "last row\n");
-}
-
-// A closing line follows the whole screen on a row of its own, wherever
-// the cursor is, its bytes shown as the screen's glyphs.
-TEST_F(ClosingTextTest, AClosingLineComesBelowTheWholeScreen) {
-  PutRow(0, "title");
-  PutRow(12, "grid \xB3 row");
-  PutRow(24, "key bar");
-  BiosSetCursorPosition(30, 9);
-  SetClosingLine("Base Error : Write Error \x1b");
-  std::string expected = "title\n";
-  for (int row = 1; row < 24; ++row) expected += row == 12 ? "grid │ row\n" : "\n";
-  EXPECT_EQ(ClosingText(CodePage::Cp866), expected + "key bar\nBase Error : Write Error ←\n");
-}
-
-TEST_F(ClosingTextTest, ControlBytesComeOutAsGlyphsNeverAsControls) {
-  PutRow(0, std::string("\x1b]0;x\x07\x1b[2J\x00\x00", 12));
-  BiosSetCursorPosition(0, 1);
-  EXPECT_EQ(ClosingText(CodePage::Cp866), "←]0;x•←[2J\n");
-}
-
-TEST_F(ClosingTextTest, LettersFollowTheCodePage) {
-  PutRow(0, "\x80\xA6");
-  BiosSetCursorPosition(0, 1);
-  EXPECT_EQ(ClosingText(CodePage::Cp866), "Аж\n");
-  EXPECT_EQ(ClosingText(CodePage::Cp437), "Çª\n");
-}
+INSTANTIATE_TEST_SUITE_P(Screens, ClosingTextCases, ::testing::ValuesIn(ClosingCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
 
 }  // namespace
