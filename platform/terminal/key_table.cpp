@@ -40,7 +40,7 @@ constexpr uint16_t ShiftF(int n) { return static_cast<uint16_t>(KeyShiftF1 + (n 
 constexpr uint16_t CtrlF(int n) { return static_cast<uint16_t>(0x5E00 + (n - 1) * 0x100); }
 constexpr uint16_t AltF(int n) { return KeyAltFunction(n); }
 
-constexpr std::array<KeyWords, 26> KeyWordTable = {{
+constexpr std::array<KeyWords, 41> KeyWordTable = {{
     {NamedKey::Up, KeyUp, KeyUp, 0, 0},
     {NamedKey::Down, KeyDown, KeyDown, 0, 0},
     {NamedKey::Left, KeyLeft, KeyLeft, 0, KeyCtrlLeft},
@@ -65,6 +65,22 @@ constexpr std::array<KeyWords, 26> KeyWordTable = {{
     {NamedKey::F12, 0, 0, 0, 0},
     {NamedKey::BackTab, KeyShiftTab, KeyShiftTab, 0, 0},
     {NamedKey::KeypadEnter, KeyEnter, KeyEnter, 0, 0},
+    // The keypad with Num Lock on: its own scan code and the character.
+    {NamedKey::Keypad0, 0x5230, 0x5230, 0, 0},
+    {NamedKey::Keypad1, 0x4F31, 0x4F31, 0, 0},
+    {NamedKey::Keypad2, 0x5032, 0x5032, 0, 0},
+    {NamedKey::Keypad3, 0x5133, 0x5133, 0, 0},
+    {NamedKey::Keypad4, 0x4B34, 0x4B34, 0, 0},
+    {NamedKey::Keypad5, 0x4C35, 0x4C35, 0, 0},
+    {NamedKey::Keypad6, 0x4D36, 0x4D36, 0, 0},
+    {NamedKey::Keypad7, 0x4737, 0x4737, 0, 0},
+    {NamedKey::Keypad8, 0x4838, 0x4838, 0, 0},
+    {NamedKey::Keypad9, 0x4939, 0x4939, 0, 0},
+    {NamedKey::KeypadPoint, 0x532E, 0x532E, 0, 0},
+    {NamedKey::KeypadPlus, 0x4E2B, 0x4E2B, 0, 0},
+    {NamedKey::KeypadMinus, 0x4A2D, 0x4A2D, 0, 0},
+    {NamedKey::KeypadStar, 0x372A, 0x372A, 0, 0},
+    {NamedKey::KeypadSlash, 0x352F, 0x352F, 0, 0},
     {NamedKey::PasteStart, 0, 0, 0, 0},
     {NamedKey::PasteEnd, 0, 0, 0, 0},
 }};
@@ -170,6 +186,26 @@ void AddFixedSequences(KeySequenceMap& map) {
   }
   Add(map, csi + "Z", {BackTab, None});
   Add(map, ss3 + "M", {KeypadEnter, None});
+  // The keypad in application mode (smkx sends DECKPAM), as rxvt-unicode,
+  // PuTTY and VT terminals send it even with Num Lock on.
+  const std::array<std::pair<char, NamedKey>, 15> keypadKeys = {{
+      {'p', Keypad0},
+      {'q', Keypad1},
+      {'r', Keypad2},
+      {'s', Keypad3},
+      {'t', Keypad4},
+      {'u', Keypad5},
+      {'v', Keypad6},
+      {'w', Keypad7},
+      {'x', Keypad8},
+      {'y', Keypad9},
+      {'n', KeypadPoint},
+      {'k', KeypadPlus},
+      {'m', KeypadMinus},
+      {'j', KeypadStar},
+      {'o', KeypadSlash},
+  }};
+  for (const auto& [letter, key] : keypadKeys) Add(map, ss3 + letter, {key, None});
 
   // rxvt: "ESC [ a" Shift-Up ..., "ESC O a" Ctrl-Up ...
   const std::array<std::pair<char, NamedKey>, 4> rxvtArrows = {{{'a', Up}, {'b', Down}, {'c', Right}, {'d', Left}}};

@@ -34,6 +34,23 @@ enum class NamedKey : uint8_t {
   F12,
   BackTab,
   KeypadEnter,
+  // The numeric keypad's characters, as terminals in application keypad
+  // mode send them ("ESC O p" .. "ESC O y", "ESC O n", "ESC O k" ...).
+  Keypad0,
+  Keypad1,
+  Keypad2,
+  Keypad3,
+  Keypad4,
+  Keypad5,
+  Keypad6,
+  Keypad7,
+  Keypad8,
+  Keypad9,
+  KeypadPoint,
+  KeypadPlus,
+  KeypadMinus,
+  KeypadStar,
+  KeypadSlash,
   PasteStart,
   PasteEnd,  // the brackets around pasted text
 };

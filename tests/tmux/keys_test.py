@@ -31,6 +31,14 @@ KEYS = [(f"F{n}", [0x3B00 + (n - 1) * 0x100]) for n in range(1, 11)] + [
     (f"M-{digit}", [0x7800 + ((digit - 1) if digit else 9) * 0x100]) for digit in list(range(1, 10)) + [0]
 ] + [
     ("M-x", [0x2D00]),
+    # The keypad, in the application mode the program switches it to: its
+    # own scan codes with the characters.
+    ("KP1", [0x4F31]),
+    ("KP0", [0x5230]),
+    ("KP9", [0x4939]),
+    ("KP.", [0x532E]),
+    ("KP-", [0x4A2D]),
+    ("KP+", [0x4E2B]),
     ("BSpace", [0x0E08]),
     ("C-h", [0x2308]),
     ("Enter", [0x1C0D]),
