@@ -31,6 +31,18 @@ std::string ReadWholeFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void PlaceFile(const std::string& path, bool present, std::string_view bytes) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  if (present) WriteWholeFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+bool FileUnchanged(const std::string& path, bool present, std::string_view bytes) {
+  std::error_code error;
+  if (!present) return !std::filesystem::exists(path, error);
+  return ReadWholeFile(path) == bytes;
+}
+
 FuzzRun::FuzzRun() {
   backend_.RecordSnapshots = false;
   InstallBackend(&backend_);

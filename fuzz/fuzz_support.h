@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/scripted/scripted_backend.h"
 
@@ -15,6 +16,10 @@ std::string FuzzTablePath(const std::string& stem);
 
 void WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
 std::string ReadWholeFile(const std::string& path);
+// The file at path made to hold bytes, or removed when present is false;
+// and the test that it still is so.
+void PlaceFile(const std::string& path, bool present, std::string_view bytes);
+bool FileUnchanged(const std::string& path, bool present, std::string_view bytes);
 
 // Installs backend on a PC at power-on with every program-wide object reset,
 // and takes it down again (closing a table a run left open).

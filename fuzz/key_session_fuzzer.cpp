@@ -1,11 +1,13 @@
 // Fuzz target: the whole program on a small valid table, driven by an
 // arbitrary key sequence. Input bytes below 20h choose one of the keys the
 // program compares; the others are typed as characters. The first byte
-// chooses the table: one with records of every field type, or the same
-// table empty. The script always ends with keys that leave every dialog
-// and then the editor.
+// chooses the table by its two low bits (fuzz/session_tables.h): dBASE
+// with a dBASE III memo file, the same empty, FoxPro's binary fields with
+// an .fpt file, or UTF-8 text with a dBASE IV memo file. The script always ends with keys that
+// leave every dialog and then the editor.
 // Faults: any sanitizer report; a header byte other than the record count
-// changed; a count or a file size that does not match the appends made.
+// changed; a count or a file size that does not match the appends made; a
+// change to the memo file or the .cpg file.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,43 +15,22 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/session_key_bytes.h"
+#include "fuzz/session_tables.h"
 #include "platform/bios_keys.h"
-#include "tools/dbf_builder.h"
 
 namespace {
 
 // In the order of SessionByte.
 constexpr uint16_t CommandKeys[SessionByte::Count] = {
-    KeyEnter,     KeyEsc, KeyF1,       KeyF2,       KeyF3,        KeyF4,      KeyF5,    KeyF6,
-    KeyF7,        KeyF8,  KeyF9,       KeyF10,      KeyUp,        KeyDown,    KeyLeft,  KeyRight,
-    KeyHome,      KeyEnd, KeyPgUp,     KeyPgDn,     KeyCtrlHome,  KeyCtrlEnd, KeyIns,   KeyDel,
-    KeyBackspace, KeyTab, KeyShiftTab, KeyCtrlLeft, KeyCtrlRight, KeyAltX,    KeyAltF1, KeyAlt1,
+    KeyEnter,     KeyEsc, KeyF1,       KeyF2,       KeyF3,        KeyF4,      KeyF5,      KeyF6,
+    KeyF7,        KeyF8,  KeyF9,       KeyF10,      KeyUp,        KeyDown,    KeyLeft,    KeyRight,
+    KeyHome,      KeyEnd, KeyPgUp,     KeyPgDn,     KeyCtrlHome,  KeyCtrlEnd, KeyIns,     KeyDel,
+    KeyBackspace, KeyTab, KeyShiftTab, KeyCtrlLeft, KeyCtrlRight, KeyAltX,    KeyShiftF7, KeyCtrlY,
 };
 
 static_assert(SessionByte::Count == 0x20, "every byte below 20h is a command key");
 
 uint16_t KeyForByte(uint8_t byte) { return byte < SessionByte::Count ? CommandKeys[byte] : KeyWordForCharacter(byte); }
-
-// Every type the editor treats apart, including a text too long for its
-// dialog and a number wider than the number dialog; one record deleted,
-// one with zero bytes in its fields.
-DbfBuilder SessionTable(bool withRecords) {
-  DbfBuilder table;
-  table.Fields = {{"NAME", 'C', 10, 0}, {"PRICE", 'N', 8, 2}, {"WHEN", 'D', 8, 0}, {"OK", 'L', 1, 0},
-                  {"BODY", 'M', 10, 0}, {"PIC", 'P', 10, 0},  {"RATE", 'F', 6, 2}, {"NOTE", 'C', 100, 0},
-                  {"BIG", 'N', 45, 0},  {"ODD", '?', 3, 0}};
-  if (!withRecords) return table;
-  for (int n = 1; n <= 25; ++n) {
-    const std::string number = std::to_string(n);
-    const std::string date = n == 4 ? "" : "199312" + std::string(n < 10 ? "0" : "") + number;
-    table.Records.push_back({n == 3 ? '*' : ' ',
-                             {"R" + number, "   " + number + ".50", date, n % 2 ? "T" : "F", "0000000001", "0000000002",
-                              "1.5", std::string(60 + n, 'n'), number, "abc"}});
-  }
-  table.ByteOverrides[table.RecordOffset(5) + 1] = 0;   // NAME of record 5 starts with a zero byte
-  table.ByteOverrides[table.RecordOffset(5) + 28] = 0;  // so does its OK
-  return table;
-}
 
 uint32_t CountIn(const std::string& bytes) {
   uint32_t count = 0;
@@ -61,11 +42,21 @@ uint32_t CountIn(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = FuzzTablePath("keys");
-  static const std::string tables[2] = {SessionTable(true).Bytes(), SessionTable(false).Bytes()};
-  static const DbfBuilder layout = SessionTable(true);
+  static const std::string stem = path.substr(0, path.size() - 4);
+  static const SessionFiles sessions[4] = {DbaseSession(true), DbaseSession(false), FoxProSession(), Utf8Session()};
+  static const std::string tables[4] = {sessions[0].Table.Bytes(), sessions[1].Table.Bytes(), sessions[2].Table.Bytes(),
+                                        sessions[3].Table.Bytes()};
   if (size == 0) return 0;
-  const std::string& before = tables[data[0] & 1];
-  WriteWholeFile(path, reinterpret_cast<const uint8_t*>(before.data()), before.size());
+  const SessionFiles& session = sessions[data[0] & 3];
+  const std::string& before = tables[data[0] & 3];
+  const std::string memoPath = stem + "." + session.MemoSuffix;
+  const std::string otherMemoPath = stem + (session.MemoSuffix == "dbt" ? ".fpt" : ".dbt");
+  const std::string codePagePath = stem + ".cpg";
+  const bool hasCodePageFile = !session.CodePageFile.empty();
+  PlaceFile(path, true, before);
+  PlaceFile(memoPath, true, session.Memo);
+  PlaceFile(otherMemoPath, false, "");
+  PlaceFile(codePagePath, hasCodePageFile, session.CodePageFile);
 
   FuzzRun run;
   uint32_t appends = 0;
@@ -74,13 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.Script().Key(key);
     if (key == KeyF9) ++appends;
   }
-  // Esc leaves the line editors and the fields list, Enter the go-to line,
-  // F10 the editor.
+  // Esc leaves the line editors, the memo window and the fields list, Enter
+  // the go-to line, F10 the editor.
   for (int i = 0; i < 4; ++i) run.Script().Keys({KeyEsc, KeyEnter, KeyF10});
   const int code = run.RunProgramOn(path);
   if (code != 0 && code != -1) FuzzFault("exit code " + std::to_string(code) + " on an intact table");
 
   const std::string after = ReadWholeFile(path);
+  const DbfBuilder& layout = session.Table;
   const size_t headerSize = layout.HeaderSize();
   if (after.size() < before.size()) FuzzFault("the file became shorter");
   if (after.substr(0, 4) != before.substr(0, 4) || after.substr(8, headerSize - 8) != before.substr(8, headerSize - 8))
@@ -91,5 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (countAfter < countBefore || countAfter > countBefore + appends) FuzzFault("record count out of step");
   const size_t recordsEnd = headerSize + size_t{countAfter} * layout.RecordSize();
   if (after.size() != std::max(before.size(), recordsEnd)) FuzzFault("file size does not match the records");
+  if (!FileUnchanged(memoPath, true, session.Memo) || !FileUnchanged(otherMemoPath, false, ""))
+    FuzzFault("the memo file changed");
+  if (!FileUnchanged(codePagePath, hasCodePageFile, session.CodePageFile)) FuzzFault("the .cpg file changed");
   return 0;
 }

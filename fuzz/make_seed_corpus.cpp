@@ -1,10 +1,10 @@
-// make_seed_corpus TABLES_DIR KEYS_DIR: writes the generated seeds of both
-// fuzz targets. TABLES_DIR gets small dBASE III tables, each odd in one way,
-// for fuzz_open_and_draw (run_fuzzers.sh reads the real tables of
-// ../shared/fixtures in place as a second corpus folder). KEYS_DIR gets key
-// sequences for fuzz_key_session that reach each dialog (see
-// session_key_bytes.h); the first byte chooses the table (even: with
-// records, odd: empty).
+// make_seed_corpus TABLES_DIR KEYS_DIR: writes the generated seeds of the
+// fuzz targets. TABLES_DIR gets small tables, each odd in one way, some
+// with a memo file and a .cpg file (fuzz/table_input.h), for the table
+// targets (run_fuzzers.sh reads the real tables of ../shared/fixtures in
+// place as a second corpus folder). KEYS_DIR gets key sequences for
+// fuzz_key_session that reach each dialog (see session_key_bytes.h); the
+// first byte chooses the table (fuzz/session_tables.h).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/memo_files.h"
 #include "fuzz/session_key_bytes.h"
+#include "fuzz/session_tables.h"
+#include "fuzz/table_input.h"
 #include "tools/dbf_builder.h"
 
 namespace {
@@ -79,6 +82,38 @@ std::vector<Seed> TableSeeds() {
   wideField.Fields = {{"WIDE", 'C', 255, 0}, {"N", 'N', 255, 3}};
   wideField.Records = {{' ', {std::string(255, 'w'), "1"}}};
   seeds.emplace_back("wide_field", wideField.Bytes());
+
+  // With their memo files and code pages.
+  for (const auto& [name, files] : {std::pair{"dbase_memo", DbaseSession(true)},
+                                    std::pair{"foxpro_binary", FoxProSession()}, std::pair{"utf8_cpg", Utf8Session()}})
+    seeds.emplace_back(name, TableInput::Join(files.Table.Bytes(), files.MemoSuffix, files.Memo, files.CodePageFile));
+  for (const auto& [name, codePageFile] :
+       {std::pair{"cpg_1251", "cp1251"}, std::pair{"cpg_ansi", "ANSI 1252\r\n"}, std::pair{"cpg_ldid", "LDID/201"},
+        std::pair{"cpg_koi8", "KOI8-R"}, std::pair{"cpg_unknown", "no such page"}}) {
+    DbfBuilder cyrillic = EveryType(4);
+    cyrillic.Records[1].Values[0] = "\xC8\xEC\xFF\x80\xFF";
+    seeds.emplace_back(name, TableInput::Join(cyrillic.Bytes(), "", "", codePageFile));
+  }
+  for (const auto& [name, languageDriver] :
+       {std::pair{"byte29_1251", 0xC9}, std::pair{"byte29_866", 0x65}, std::pair{"byte29_unknown", 0x7F}}) {
+    DbfBuilder cyrillic = EveryType(4);
+    cyrillic.ByteOverrides[29] = static_cast<uint8_t>(languageDriver);
+    cyrillic.Records[0].Values[0] = "\xC8\xEC\xFF\x80\xFF";
+    seeds.emplace_back(name, cyrillic.Bytes());
+  }
+  // Memo pointers past the file, a dBASE IV file, and one cut inside a block.
+  DbfBuilder memoPointers = EveryType(4);
+  memoPointers.Records[1].Values[4] = "99999";
+  memoPointers.Records[2].Values[4] = "abc";
+  const MemoFiles::MemoFile dbaseIV = MemoFiles::DbaseIV({"one\r\ntwo", std::string(200, 'x')});
+  seeds.emplace_back("memo_dbase_iv", TableInput::Join(memoPointers.Bytes(), "dbt", dbaseIV.Bytes, ""));
+  seeds.emplace_back("memo_cut",
+                     TableInput::Join(memoPointers.Bytes(), "fpt", FoxProSession().Memo.substr(0, 530), ""));
+  // A character field of 1000 bytes (length in descriptor bytes 16-17).
+  DbfBuilder longField;
+  longField.Fields = {{"LONG", 'C', 1000, 0}, {"N", 'N', 5, 0}};
+  longField.Records = {{' ', {std::string(999, 'l') + "!", "1"}}, {' ', {"short", "2"}}};
+  seeds.emplace_back("long_field", longField.Bytes());
   return seeds;
 }
 
@@ -102,6 +137,8 @@ class Keys {
 
 constexpr uint8_t WithRecords = 0;
 constexpr uint8_t EmptyTable = 1;
+constexpr uint8_t FoxPro = 2;
+constexpr uint8_t Utf8 = 3;
 
 std::vector<Seed> KeySeeds() {
   const std::pair<const char*, Keys> seeds[] = {
@@ -124,6 +161,23 @@ std::vector<Seed> KeySeeds() {
       {"browse_record", Keys{WithRecords, F4, PgDn, Down, End, F4, CtrlEnd, PgUp, CtrlHome, F10}},
       {"empty_table",
        Keys{EmptyTable, Enter, Esc, F8, Esc, F5, Esc, F7, Esc, CtrlEnd, F9, Enter}.Typed("x").Then({Enter, F10})},
+      {"memo_window", Keys{WithRecords, Right, Right, Right, Right, Enter, PgDn, PgDn, Down, End, Up, Home, Esc, F10}},
+      {"find_next", Keys{WithRecords, F7}.Typed("1").Then({Enter, ShiftF7, ShiftF7, Down, ShiftF7, Enter, F10})},
+      {"find_next_first", Keys{WithRecords, ShiftF7}.Typed("R2").Then({Enter, ShiftF7, F10})},
+      {"foxpro_integer", Keys{FoxPro, Right, Enter, Backspace}.Typed("-77").Then({Enter, F10})},
+      {"foxpro_currency", Keys{FoxPro, Right, Right, Enter, End}.Typed(".5").Then({Enter, F10})},
+      {"foxpro_double", Keys{FoxPro, Right, Right, Right, Enter, Home}.Typed("1e3").Then({Enter, F10})},
+      {"foxpro_date_time", Keys{FoxPro, Right, Right, Right, Right, Enter}.Typed("12311999235959").Then({Enter, F10})},
+      {"foxpro_date_time_blank", Keys{FoxPro, Down, Right, Right, Right, Right, Enter, CtrlY, Enter, F10}},
+      {"foxpro_autoincrement_memo", Keys{FoxPro, End, Left, Left, Left, Enter, Esc, Left, Enter, PgDn, End, Esc, F10}},
+      {"foxpro_long_field",
+       Keys{FoxPro, End, Left, Left, Enter, End}.Typed("tail").Then({Home, CtrlRight, Del, Enter, F10})},
+      {"foxpro_null", Keys{FoxPro, Down, Down, End, Left, Enter, Esc, F4, F10}},
+      {"utf8_long_field", Keys{Utf8, Right, Enter, End, Left, Left}.Typed("\xE2\xA5").Then({Backspace, Enter, F10})},
+      {"utf8_name", Keys{Utf8, Enter, End}.Typed("\xA0\xA1 ab").Then({Enter, F10})},
+      {"utf8_cut_text", Keys{Utf8, Down, Down, Down, Down, Down, Enter, Esc, F10}},
+      {"utf8_memo_search", Keys{Utf8, End, Enter, PgDn, Esc, F7}.Typed("\xE2\xA5").Then({Enter, ShiftF7, F10})},
+      {"utf8_date", Keys{Utf8, Right, Right, Right, Enter, CtrlY}.Typed("010199").Then({Enter, F10})},
   };
   std::vector<Seed> named;
   for (const auto& [name, keys] : seeds) named.emplace_back(name, keys.Bytes());

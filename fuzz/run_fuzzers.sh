@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of a fuzz build for a bounded time each and fails
-# when either finds a fault (the input that shows it is kept in
-# BUILD/fuzz-artifacts/).
+# when one finds a fault (the input that shows it is kept in
+# BUILD/fuzz-artifacts/). The table and key targets run SECONDS_EACH; the
+# quick text-layer and command-line targets half of it each.
 #
 # usage: fuzz/run_fuzzers.sh BUILD_DIR SECONDS_EACH
 #
@@ -16,7 +17,7 @@ source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 fixtures="$source_dir/../shared/fixtures"
 corpus="$build/fuzz-corpus"
 artifacts="$build/fuzz-artifacts"
-mkdir -p "$corpus/tables" "$corpus/keys" "$artifacts"
+mkdir -p "$corpus/tables" "$corpus/keys" "$corpus/texts" "$corpus/command-lines" "$artifacts"
 "$build/fuzz/make_seed_corpus" "$corpus/tables" "$corpus/keys"
 
 table_corpora=("$corpus/tables")
@@ -28,7 +29,8 @@ fi
 
 run() {
   local name=$1
-  shift
+  local seconds=$2
+  shift 2
   echo "==> $name for $seconds s"
   # -timeout: one input running this long is a hang, which fails too.
   "$build/fuzz/$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
@@ -41,7 +43,11 @@ run() {
 }
 
 status=0
-run fuzz_open_and_draw -max_len=16384 "${table_corpora[@]}" || status=1
-run fuzz_key_session -max_len=256 -len_control=0 "$corpus/keys" || status=1
-run fuzz_table_check -max_len=16384 "${table_corpora[@]}" || status=1
+half=$(((seconds + 1) / 2))
+run fuzz_open_and_draw "$seconds" -max_len=16384 "${table_corpora[@]}" || status=1
+run fuzz_key_session "$seconds" -max_len=256 -len_control=0 "$corpus/keys" || status=1
+run fuzz_table_check "$seconds" -max_len=16384 "${table_corpora[@]}" || status=1
+# The table seeds hold texts of every code page too.
+run fuzz_text_layer "$half" -max_len=4096 "$corpus/texts" "$corpus/tables" || status=1
+run fuzz_command_line "$half" -max_len=1024 "$corpus/command-lines" || status=1
 exit $status

@@ -1,6 +1,8 @@
-// Fuzz target: arbitrary bytes as a table for --check, the same bytes as
-// its memo file and the first of them as its .cpg file, so that hostile
-// headers, field lists, memo headers and pointers all meet the check.
+// Fuzz target: arbitrary bytes as a table for --check with its memo file and
+// .cpg file: those of the input's parts (fuzz/table_input.h), else the same
+// bytes as a .dbt file and the first of them as the .cpg file, so that
+// hostile headers, field lists, memo headers and pointers all meet the
+// check.
 // Faults: any sanitizer report, a finding that prints empty or with a
 // control byte once made printable as --check prints it, and any change to
 // the three files, which the check only reads.
@@ -11,6 +13,7 @@
 
 #include "app/printable_text.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/table_input.h"
 #include "table/table_check.h"
 
 namespace {
@@ -20,13 +23,26 @@ constexpr size_t CodePageFileBytes = 40;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string table = FuzzTablePath("check") + ".dbf";
-  static const std::string memo = table.substr(0, table.size() - 4) + ".dbt";
-  static const std::string codePage = table.substr(0, table.size() - 4) + ".cpg";
-  WriteWholeFile(table, data, size);
-  WriteWholeFile(memo, data, size);
-  WriteWholeFile(codePage, data, std::min(size, CodePageFileBytes));
-  const std::string before(reinterpret_cast<const char*>(data), size);
+  static const std::string table = FuzzTablePath("check");
+  static const std::string stem = table.substr(0, table.size() - 4);
+  static const std::string dbt = stem + ".dbt";
+  static const std::string fpt = stem + ".fpt";
+  static const std::string cpg = stem + ".cpg";
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  TableInput::Parts parts = TableInput::Split(input);
+  if (!parts.HasMemo) {
+    parts.HasMemo = true;
+    parts.Memo = parts.Table;
+  }
+  if (!parts.HasCodePageFile) {
+    parts.HasCodePageFile = true;
+    parts.CodePageFile = parts.Table.substr(0, std::min(parts.Table.size(), CodePageFileBytes));
+  }
+  const bool hasDbt = !parts.MemoIsFpt;
+  PlaceFile(table, true, parts.Table);
+  PlaceFile(dbt, hasDbt, parts.Memo);
+  PlaceFile(fpt, !hasDbt, parts.Memo);
+  PlaceFile(cpg, true, parts.CodePageFile);
   {
     FuzzRun run;
     for (const CheckFinding& finding : CheckTable(table)) {
@@ -38,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (line.empty() || control) FuzzFault("a finding printed empty or with a control byte: " + line);
     }
   }
-  if (ReadWholeFile(table) != before || ReadWholeFile(memo) != before ||
-      ReadWholeFile(codePage) != before.substr(0, CodePageFileBytes))
+  if (!FileUnchanged(table, true, parts.Table) || !FileUnchanged(dbt, hasDbt, parts.Memo) ||
+      !FileUnchanged(fpt, !hasDbt, parts.Memo) || !FileUnchanged(cpg, true, parts.CodePageFile))
     FuzzFault("the check changed a file");
   return 0;
 }

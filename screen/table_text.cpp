@@ -110,6 +110,10 @@ ShownCharacter ShowCharacterAt(const Text& text, size_t at, CharacterSet charact
   if (fault == ShowFault::None && TableGlyphOf(shown) == Replacement && stored.CodePoint != Replacement) {
     fault = ShowFault::NoTerminalForm;
   }
+  // A character the text ends inside takes its lead byte only: its other
+  // bytes show as the cells they are once anything follows (a blank that
+  // pads the text), so a text's width never changes by what is put after it.
+  if (stored.Fault == CharacterFault::Cut) return {shown, 1, fault};
   return {shown, stored.Length, fault};
 }
 

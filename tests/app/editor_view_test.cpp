@@ -82,6 +82,25 @@ TEST(EditorView, LongFieldIsCutTo72CharactersAndMarker) {
   EXPECT_EQ(PaneRow(screen, 1).substr(0, 77), " " + std::string(40, 'x') + std::string(32, 'y') + " >> ");
 }
 
+// In a UTF-8 table (its .cpg file says so) a value whose bytes end inside a
+// character, as a value cut at its field's end does, keeps its grid cell's
+// width: the next column starts where it would after any other value.
+TEST(EditorView, Utf8ValueEndingInsideACharacterKeepsTheColumns) {
+  DbfBuilder table;
+  table.Fields = {{"A", 'C', 4, 0}, {"B", 'C', 3, 0}};
+  table.Records = {{' ', {"ab\xE2\x82", "xyz"}}};
+  const std::string folder = ScratchDir("view_utf8_cut");
+  WriteFileBytes(folder + "/T.cpg", "UTF-8");
+  const std::string path = table.WriteTo(folder + "/T.DBF");
+  ScriptedProgram program;
+  program.Script().Key(KeyF10);
+  ASSERT_EQ(program.RunOn(path), 0);
+  const Snapshot& screen = program.Script().Snapshots.back();
+  // The first cell: marker and 11 value cells; then the second one's marker.
+  EXPECT_EQ(PaneAttribute(screen, 12, 1), MarkerAttr);
+  EXPECT_EQ(PaneRow(screen, 1).substr(13, 3), "xyz");
+}
+
 struct RowsCase {
   int Records;
   std::vector<uint16_t> Keys;

@@ -66,6 +66,24 @@ TEST(TableText, WidthsCutsAndPaddingCountCells) {
   EXPECT_EQ(ShownWidth(text, &Page(1251)), text.size());
 }
 
+// A text that ends inside a character of three bytes (a UTF-8 value cut at
+// its field's end) takes the same cells whatever follows it, so padding it
+// gives the width asked for. Found by fuzz_text_layer: "\xE8\x88" took one
+// cell alone and two once a blank followed, one too many in a grid column.
+TEST(TableText, TextEndingInsideACharacterKeepsItsWidthWhenPadded) {
+  const CharacterSet utf8 = &Page(65001);
+  for (const Text& text : {Text("ab\xE2\x82"), Text("\xE8\x88"), Text("\xF0\x9F\x98"), Text("\xE8\x88\xD0[")}) {
+    const size_t width = ShownWidth(text, utf8);
+    EXPECT_EQ(width, ShownWidth(text + " ", utf8) - 1) << text;
+    for (size_t asked = 0; asked <= width + 3; ++asked) {
+      const Text cut = CutToWidth(text, asked, utf8);
+      EXPECT_EQ(ShownWidth(PadToWidth(cut, asked, utf8), utf8), asked) << text << " " << asked;
+    }
+  }
+  EXPECT_EQ(FirstShowFault("ab\xE2\x82", utf8), ShowFault::Cut);
+  EXPECT_EQ(Cells("\xE8\x88", utf8), (std::vector<Cell>{Glyph(0xFFFD), Glyph(0xFFFD)}));
+}
+
 TEST(TableText, CellBufferWritesTableTextAndWrapsByCells) {
   CellBuffer pane;
   pane.NewCellBuffer(4, 2, 0x1F);
