@@ -191,8 +191,8 @@ std::optional<int32_t> ParseRecordNumber(const Text& answer) {
   return static_cast<int32_t>(bits);
 }
 
-}  // namespace
-
+// F7's prompt: the text to search for, edited in place; true unless Esc
+// ended it.
 bool SearchPrompt(Text& text, uint8_t width) {
   PopupWindow window;
   OpenPopup(window, 46, 3, "", 1, 23, 31, 26);
@@ -207,8 +207,6 @@ bool SearchPrompt(Text& text, uint8_t width) {
   ClosePopup(window);
   return key != KeyEsc;
 }
-
-namespace {
 
 // The scan for the search text from record `record`, field `field` on, with
 // its progress window; the match becomes the current record and field, or

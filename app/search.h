@@ -11,5 +11,4 @@ void SearchBase();
 // current match) on, then the following records; results, progress window,
 // Esc and messages as F7's. With no text searched for yet, it is F7.
 void FindNext();
-bool SearchPrompt(Text& text, uint8_t width);
 void GoToRecord();
