@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint8_t DosAccessReadOnly = 0;
 constexpr uint32_t DbaseIIIBlockBytes = 512;
 constexpr char DbaseIIIEnd = 0x1A;
 constexpr uint8_t DbaseIVSignature[4] = {0xFF, 0xFF, 0x08, 0x00};
@@ -20,7 +19,7 @@ constexpr uint32_t FoxProBlockHeader = 8;
 // The memo file, open read-only for one read; closed on every way out.
 class ReadOnlyFile {
  public:
-  explicit ReadOnlyFile(const std::string& path) { open_ = DosOpen(path.c_str(), DosAccessReadOnly, handle_); }
+  explicit ReadOnlyFile(const std::string& path) { open_ = DosOpen(path.c_str(), DosAccessRead, handle_); }
   ~ReadOnlyFile() {
     if (open_) DosClose(handle_);
   }
