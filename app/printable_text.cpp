@@ -2,6 +2,9 @@
 #include "app/printable_text.h"
 
 #include <cstdint>
+#include <string_view>
+
+#include "platform/code_page.h"
 
 namespace {
 
@@ -13,33 +16,10 @@ void AppendEscaped(std::string& out, uint8_t byte) {
 }
 
 // The length of the well-formed UTF-8 sequence of a printable character
-// that starts at bytes[at], or 0.
+// that starts at bytes[at], or 0 (a malformed or cut sequence, a C1 control).
 size_t PrintableSequence(const std::string& bytes, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-  const uint8_t lead = byte(at);
-  size_t length = 0;
-  uint32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (at + length > bytes.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(at + i) & 0x3Fu);
-  }
-  const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  if (code < 0xA0) return 0;  // the C1 controls
-  return length;
+  const Utf8Step step = ReadUtf8(std::string_view(bytes).substr(at));
+  return step.Length >= 2 && step.CodePoint >= 0xA0 ? step.Length : 0;
 }
 
 }  // namespace
