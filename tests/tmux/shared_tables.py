@@ -194,19 +194,7 @@ class Pane:
         return "\n".join(self.lines())
 
     def wait_until(self, condition, timeout=tmux_harness.DEFAULT_TIMEOUT, what="the condition", settle=True):
-        deadline = time.monotonic() + timeout
-        previous = None
-        while True:
-            lines = self.lines()
-            if condition(lines):
-                if not settle or lines == previous:
-                    return lines
-                previous = lines
-            else:
-                previous = None
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what} in {self.target}; screen:\n" + "\n".join(lines))
-            time.sleep(tmux_harness.POLL_SECONDS)
+        return tmux_harness.wait_for_screen(self.lines, condition, timeout, f"{what} in {self.target}", settle)
 
     def wait_for_text(self, text, timeout=tmux_harness.DEFAULT_TIMEOUT):
         return self.wait_until(lambda lines: any(text in line for line in lines), timeout, repr(text))
