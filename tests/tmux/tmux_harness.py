@@ -359,6 +359,11 @@ def record_counter(lines):
     return lines[0].rstrip().rsplit(" ", 1)[-1]
 
 
+def wait_counter(tmux, expected):
+    """Waits until the record counter reads expected; returns the lines."""
+    return tmux.wait_until(lambda lines: record_counter(lines) == expected, what=f"the counter {expected}")
+
+
 def program_argument(name):
     """The program given as --name (dorvex or key-echo), once tmux and the
     program are known to be there; skips the test (77) otherwise."""
