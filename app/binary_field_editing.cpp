@@ -2,21 +2,15 @@
 // and O; an Edit Date-Time dialog (44 x 3 at column 18, row 8) for T.
 #include "app/binary_field_editing.h"
 
+#include "app/edit_dialog.h"
 #include "input/masked_editor.h"
-#include "input/numeric_editor.h"
 #include "screen/console.h"
 #include "screen/popup.h"
 #include "text/keys.h"
 
 namespace {
 
-constexpr uint8_t DialogStyle = 1;
-constexpr uint8_t FrameAttr = 23;
-constexpr uint8_t TitleAttr = 31;
-constexpr uint8_t InsideAttr = 26;
-constexpr uint8_t ValueAttr = 63;
 constexpr uint8_t DialogColumn = 18;
-constexpr uint8_t DialogRow = 8;
 constexpr uint8_t DialogWidth = 44;
 
 const EditMask DateTimeMask = "19/39/9999 29:59:59";
@@ -59,22 +53,8 @@ bool TakeValue(BinaryKind kind, const Text& typed, std::string& bytes) {
 bool EditNumberValue(BinaryKind kind, std::string& bytes) {
   const Text start = BinaryEditText(kind, reinterpret_cast<const uint8_t*>(bytes.data()));
   const NumberLayout layout = LayoutOf(kind);
-  if (start.size() > layout.Width) {
-    MessageBox(" Warning ", "Line is Too Long");
-    return false;
-  }
   Text text = start;
-  PopupWindow window;
-  OpenPopup(window, DialogWidth, 3, " Edit Number ", DialogStyle, FrameAttr, TitleAttr, InsideAttr);
-  ShowPopup(window, DialogColumn, DialogRow);
-  const KeyCode key = EditNumber(text, {.Column = static_cast<uint8_t>(21 - layout.Width / 2),
-                                        .Row = 1,
-                                        .Width = layout.Width,
-                                        .Decimals = layout.Decimals,
-                                        .Signed = true,
-                                        .ValueAttr = ValueAttr});
-  ClosePopup(window);
-  if (key == KeyEsc) return false;
+  if (!EditInNumberDialog(text, layout.Width, layout.Decimals)) return false;
   if (text == start) return true;
   return TakeValue(kind, text, bytes);
 }
@@ -85,14 +65,14 @@ bool EditDateTimeValue(std::string& bytes) {
       BinaryValueText(BinaryKind::DateTime, reinterpret_cast<const uint8_t*>(bytes.data())).substr(0, DateTimeWidth);
   Text text = start;
   PopupWindow window;
-  OpenPopup(window, DialogWidth, 3, Text(), DialogStyle, FrameAttr, FrameAttr, InsideAttr);
+  OpenPopup(window, DialogWidth, 3, Text(), DialogStyle, DialogFrameAttr, DialogFrameAttr, DialogInsideAttr);
   ShowPopup(window, DialogColumn, DialogRow);
   ConsoleWrite("    Edit Date-Time : ");
   const KeyCode key = EditMasked(text, {.Column = DateTimeColumn,
                                         .Row = 1,
                                         .Width = DateTimeWidth,
                                         .Mask = DateTimeMask,
-                                        .ValueAttr = ValueAttr,
+                                        .ValueAttr = DialogValueAttr,
                                         .FreeCursor = true,
                                         .BlankKey = KeyCtrlY});
   ClosePopup(window);

@@ -10,13 +10,13 @@
 
 #include "app/app_state.h"
 #include "app/binary_field_editing.h"
+#include "app/edit_dialog.h"
 #include "app/memo_window.h"
 #include "app/read_only_refusal.h"
 #include "app/shared_table_notes.h"
 #include "app/table_characters.h"
 #include "input/edit_characters.h"
 #include "input/masked_editor.h"
-#include "input/numeric_editor.h"
 #include "platform/dos_clock.h"
 #include "screen/console.h"
 #include "screen/popup.h"
@@ -26,21 +26,10 @@
 
 namespace {
 
-// Dialog windows: double frame, light grey on blue; inside light green on
-// blue; the edited value white on cyan.
-constexpr uint8_t DialogStyle = 1;
-constexpr uint8_t FrameAttr = 23;
-constexpr uint8_t TitleAttr = 31;
-constexpr uint8_t InsideAttr = 26;
-constexpr uint8_t ValueAttr = 63;
-constexpr uint8_t DialogRow = 8;
-
 constexpr size_t MaxEditedText = 70;
 // The number dialog's inside is 42 columns; a field must end before its
 // last column.
 constexpr uint8_t MaxNumberWidth = 41;
-
-void WarnTooLong() { MessageBox(" Warning ", "Line is Too Long"); }
 
 // The dialogs of the field types, after EditCurrentField below. Each edits
 // text in place and tells whether it ended with Enter (store the text).
@@ -137,12 +126,12 @@ bool EditStringDialog(Text& text, uint16_t length) {
   const uint8_t width = static_cast<uint8_t>(std::min<size_t>(length, MaxEditedText));
   const uint8_t windowWidth = static_cast<uint8_t>(std::max(30, width + 6));
   PopupWindow window;
-  OpenPopup(window, windowWidth, 3, " Edit String ", DialogStyle, FrameAttr, TitleAttr, InsideAttr);
+  OpenPopup(window, windowWidth, 3, " Edit String ", DialogStyle, DialogFrameAttr, DialogTitleAttr, DialogInsideAttr);
   ShowPopup(window, static_cast<uint8_t>((80 - windowWidth) / 2), DialogRow);
   const KeyCode key = EditText(text, {.Column = static_cast<uint8_t>((windowWidth - 2 - width) / 2 + 1),
                                       .Row = 1,
                                       .Width = width,
-                                      .ValueAttr = ValueAttr,
+                                      .ValueAttr = DialogValueAttr,
                                       .Characters = characters,
                                       .StoredLimit = length,
                                       .Length = length});
@@ -154,7 +143,7 @@ bool EditStringDialog(Text& text, uint16_t length) {
 
 bool EditDateDialog(Text& text) {
   PopupWindow window;
-  OpenPopup(window, 40, 3, Text(), DialogStyle, FrameAttr, FrameAttr, InsideAttr);
+  OpenPopup(window, 40, 3, Text(), DialogStyle, DialogFrameAttr, DialogFrameAttr, DialogInsideAttr);
   ShowPopup(window, 20, DialogRow);
   ConsoleWrite("      Edit Date : ");
   const Text stored = text;
@@ -164,7 +153,7 @@ bool EditDateDialog(Text& text) {
   // refused and edited on as typed.
   bool store = false;
   while (true) {
-    const KeyCode key = EditDate(shown, {.Column = 22, .Row = 1, .ValueAttr = ValueAttr, .BlankKey = KeyCtrlY});
+    const KeyCode key = EditDate(shown, {.Column = 22, .Row = 1, .ValueAttr = DialogValueAttr, .BlankKey = KeyCtrlY});
     if (key == KeyEsc) break;
     const ShownDateState state = StateOfShownDate(shown);
     if (state == ShownDateState::Blank) {
@@ -190,30 +179,17 @@ bool EditNumberDialog(Text& text, uint8_t length, uint8_t decimals) {
   // a stored number longer than that is refused rather than cut.
   const uint8_t width = std::min(length, MaxNumberWidth);
   text = TrimBlanks(text);
-  if (text.size() > width) {
-    WarnTooLong();
-    return false;
-  }
-  PopupWindow window;
-  OpenPopup(window, 44, 3, " Edit Number ", DialogStyle, FrameAttr, TitleAttr, InsideAttr);
-  ShowPopup(window, 18, DialogRow);
-  const KeyCode key = EditNumber(text, {.Column = static_cast<uint8_t>(21 - width / 2),
-                                        .Row = 1,
-                                        .Width = width,
-                                        .Decimals = decimals,
-                                        .Signed = true,
-                                        .ValueAttr = ValueAttr});
+  if (!EditInNumberDialog(text, width, decimals)) return false;
   text = PadLeft(text, length);
-  ClosePopup(window);
-  return key != KeyEsc;
+  return true;
 }
 
 bool EditLogicalDialog(Text& text) {
   PopupWindow window;
-  OpenPopup(window, 30, 3, Text(), DialogStyle, FrameAttr, FrameAttr, InsideAttr);
+  OpenPopup(window, 30, 3, Text(), DialogStyle, DialogFrameAttr, DialogFrameAttr, DialogInsideAttr);
   ShowPopup(window, 25, DialogRow);
   ConsoleWrite("     Edit Logical : ");
-  TextAttribute = ValueAttr;
+  TextAttribute = DialogValueAttr;
   // A field starting with a zero byte reads as an empty text: the dialog
   // shows a blank, and Enter without a choice leaves the zero byte.
   char value = text.empty() ? '\0' : text[0];

@@ -190,17 +190,11 @@ int WritePromptAndField(uint8_t column, uint8_t row, const Text& prompt, uint8_t
 }
 
 KeyCode EditMasked(Text& value, const MaskedEditOptions& options) {
-  const uint8_t width = options.Width;
-  const bool freeEdit = options.FreeEdit;
-  const bool freeCursor = options.FreeCursor;
-  const bool exitOnKeys = options.ExitOnKeys;
-  const bool leaveOnEdge = options.LeaveOnEdge;
-  const uint8_t row = options.Row;
   EditCharacters characters(options.Characters, options.StoredLimit);
   MaskedEdit edit;
-  edit.Width = width;
-  edit.Length = std::max<size_t>(options.Length, width);
-  edit.FreeEdit = freeEdit;
+  edit.Width = options.Width;
+  edit.Length = std::max<size_t>(options.Length, options.Width);
+  edit.FreeEdit = options.FreeEdit;
   edit.Characters = &characters;
   // A value longer than the field is cut to it, so that Content always fits.
   const Text working = characters.FromStored(value);
@@ -208,28 +202,28 @@ KeyCode EditMasked(Text& value, const MaskedEditOptions& options) {
 
   // The prompt is ASCII, the same in every character set.
   TextCharacters = characters.Shown();
-  edit.FirstColumn =
-      WritePromptAndField(options.Column, row, options.Prompt, options.PromptAttr, ShownPart(edit), options.ValueAttr);
+  edit.FirstColumn = WritePromptAndField(options.Column, options.Row, options.Prompt, options.PromptAttr,
+                                         ShownPart(edit), options.ValueAttr);
   TextCharacters = PcCharacters;
   // The field's last column: where the write above leaves the cursor, less
   // one, whenever the field fits on its row as the callers ensure.
-  edit.LastColumn = edit.FirstColumn + width - 1;
+  edit.LastColumn = edit.FirstColumn + options.Width - 1;
   edit.Position = 1;
   KeyboardFlags |= InsertBit;
 
   KeyCode key = 0;
   bool done = false;
   while (!done) {
-    if (freeEdit && !InsertStateOn()) {
+    if (options.FreeEdit && !InsertStateOn()) {
       CursorOverwrite();
     } else {
       CursorInsert();
     }
     edit.FollowCursor();
-    ShowField(edit, row, options.ValueAttr);
+    ShowField(edit, options.Row, options.ValueAttr);
     key = ReadKey();
 
-    if (IsExitKey(key) && exitOnKeys) {
+    if (IsExitKey(key) && options.ExitOnKeys) {
       done = true;
     } else if (options.BlankKey != 0 && key == options.BlankKey) {
       edit.Content = BlankUnderMask(options.Mask, edit.Length);
@@ -237,38 +231,38 @@ KeyCode EditMasked(Text& value, const MaskedEditOptions& options) {
     } else if (key == KeyHome) {
       if (edit.Position > 1) {
         edit.Position = 1;
-      } else if (leaveOnEdge) {
+      } else if (options.LeaveOnEdge) {
         done = true;
       }
     } else if (key == KeyEnd) {
-      const size_t farthest = FarthestPosition(edit, freeCursor);
+      const size_t farthest = FarthestPosition(edit, options.FreeCursor);
       if (edit.Position != farthest) {
         edit.Position = farthest;
-      } else if (leaveOnEdge) {
+      } else if (options.LeaveOnEdge) {
         done = true;
       }
     } else if (IsExitKey(key)) {
-      // An exit key with exitOnKeys off does nothing.
+      // An exit key with ExitOnKeys off does nothing.
     } else if (key == KeyLeft) {
       if (edit.Position > 1) {
         --edit.Position;
-      } else if (leaveOnEdge) {
+      } else if (options.LeaveOnEdge) {
         done = true;
       }
     } else if (key == KeyRight) {
-      if (edit.Position < FarthestPosition(edit, freeCursor)) {
+      if (edit.Position < FarthestPosition(edit, options.FreeCursor)) {
         ++edit.Position;
-      } else if (leaveOnEdge) {
+      } else if (options.LeaveOnEdge) {
         done = true;
       }
     } else if (key == KeyBackspace) {
-      if (freeEdit && edit.Position > 1) {
+      if (options.FreeEdit && edit.Position > 1) {
         const size_t p = CursorPosition(edit);
         if (p - 1 <= edit.Content.size()) edit.Content.erase(p - 2, 1);
         --edit.Position;
       }
     } else if (key == KeyDel) {
-      if (freeEdit) {
+      if (options.FreeEdit) {
         const size_t p = CursorPosition(edit);
         if (p <= edit.Content.size()) edit.Content.erase(p - 1, 1);
       }

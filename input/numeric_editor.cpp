@@ -79,23 +79,18 @@ void ShowField(const NumberEdit& edit, uint8_t row) {
 }  // namespace
 
 KeyCode EditNumber(Text& value, const NumberEditOptions& options) {
-  const uint8_t width = options.Width;
-  const uint8_t decimals = options.Decimals;
-  const bool exitOnKeys = options.ExitOnKeys;
-  const bool leaveOnEdge = options.LeaveOnEdge;
-  const uint8_t row = options.Row;
   NumberEdit edit;
-  edit.Width = width;
-  edit.Decimals = decimals;
+  edit.Width = options.Width;
+  edit.Decimals = options.Decimals;
   edit.CursorMove = options.CursorMove;
   // A value longer than the field is cut to it, so that Content always fits.
-  edit.Content = value.size() > width ? value.substr(0, width) : value;
+  edit.Content = value.size() > options.Width ? value.substr(0, options.Width) : value;
 
-  edit.FirstColumn = WritePromptAndField(options.Column, row, options.Prompt, options.PromptAttr,
-                                         PadLeft(edit.Content, width), options.ValueAttr);
+  edit.FirstColumn = WritePromptAndField(options.Column, options.Row, options.Prompt, options.PromptAttr,
+                                         PadLeft(edit.Content, options.Width), options.ValueAttr);
   // The field's last column: where the write above leaves the cursor, less
   // one, whenever the field fits on its row as the callers ensure.
-  edit.LastColumn = edit.FirstColumn + width - 1;
+  edit.LastColumn = edit.FirstColumn + options.Width - 1;
   edit.CursorColumn = edit.LastColumn;
   CursorInsert();
   edit.Fresh = options.ClearOnFirstDigit;
@@ -103,29 +98,29 @@ KeyCode EditNumber(Text& value, const NumberEditOptions& options) {
   KeyCode key = 0;
   bool done = false;
   while (!done) {
-    ShowField(edit, row);
+    ShowField(edit, options.Row);
     key = ReadKey();
     const char ch = CharacterOf(key);
 
-    if (IsExitKey(key) && exitOnKeys) {
+    if (IsExitKey(key) && options.ExitOnKeys) {
       done = true;
     } else if (key == KeyHome) {
       done = MoveToEnd(edit, FirstTextColumn(edit) < edit.LastColumn ? FirstTextColumn(edit) : edit.LastColumn,
-                       leaveOnEdge);
+                       options.LeaveOnEdge);
     } else if (key == KeyEnd) {
-      done = MoveToEnd(edit, edit.LastColumn, leaveOnEdge);
+      done = MoveToEnd(edit, edit.LastColumn, options.LeaveOnEdge);
     } else if (IsExitKey(key)) {
-      // An exit key with exitOnKeys off does nothing.
+      // An exit key with ExitOnKeys off does nothing.
     } else if (key == KeyLeft) {
       if (edit.CursorMove && edit.CursorColumn > FirstTextColumn(edit)) {
         --edit.CursorColumn;
-      } else if (leaveOnEdge) {
+      } else if (options.LeaveOnEdge) {
         done = true;
       }
     } else if (key == KeyRight) {
       if (edit.CursorMove && edit.CursorColumn < edit.LastColumn) {
         ++edit.CursorColumn;
-      } else if (leaveOnEdge) {
+      } else if (options.LeaveOnEdge) {
         done = true;
       }
     } else if (key == KeyBackspace) {
@@ -147,14 +142,15 @@ KeyCode EditNumber(Text& value, const NumberEditOptions& options) {
       if (options.Signed) {
         if (edit.Content.find('-') != Text::npos) {
           RemoveFirstMinus(edit.Content);
-        } else if (edit.Content.size() < width) {
+        } else if (edit.Content.size() < options.Width) {
           edit.Content.insert(edit.Content.begin(), '-');
         }
       }
     } else if (ch == '+') {
       RemoveFirstMinus(edit.Content);
     } else if (ch == '.') {
-      if (edit.Content.find('.') == Text::npos && decimals != 0 && CharsRightOfCursor(edit) <= decimals) {
+      if (edit.Content.find('.') == Text::npos && options.Decimals != 0 &&
+          CharsRightOfCursor(edit) <= options.Decimals) {
         PutDigit(edit, '.');
       }
     }
