@@ -46,6 +46,7 @@
 #include "text/text_utils.h"
 
 constexpr uint16_t HeaderBytes = 32;
+constexpr uint16_t RecordCountOffset = 4;
 constexpr uint16_t LanguageDriverOffset = 29;
 constexpr uint16_t DescriptorBytes = 32;
 constexpr uint8_t DescriptorTerminator = 0x0D;

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "platform/dos_file.h"
 #include "table/byte_order.h"
 
 namespace {
 
-constexpr uint8_t DosAccessReadOnly = 0;
 constexpr uint32_t DbaseIIIBlockBytes = 512;
 constexpr char DbaseIIIEnd = 0x1A;
 constexpr uint8_t DbaseIVSignature[4] = {0xFF, 0xFF, 0x08, 0x00};
@@ -19,7 +19,7 @@ constexpr uint32_t FoxProBlockHeader = 8;
 // The memo file, open read-only for one read; closed on every way out.
 class ReadOnlyFile {
  public:
-  explicit ReadOnlyFile(const std::string& path) { open_ = DosOpen(path.c_str(), DosAccessReadOnly, handle_); }
+  explicit ReadOnlyFile(const std::string& path) { open_ = DosOpen(path.c_str(), DosAccessRead, handle_); }
   ~ReadOnlyFile() {
     if (open_) DosClose(handle_);
   }
@@ -116,6 +116,29 @@ MemoRead ReadDbaseBlock(ReadOnlyFile& file, uint32_t block) {
   return memo;
 }
 
+// The first memo file beside tableName that opens (see FindMemoFile), left
+// open in file for the read that follows; its path, or empty (file then
+// empty) when none does.
+std::string OpenMemoBeside(const Text& tableName, std::optional<ReadOnlyFile>& file) {
+  const size_t slash = tableName.rfind('/');
+  const size_t dot = tableName.rfind('.');
+  const bool hasExtension = dot != Text::npos && (slash == Text::npos || dot > slash);
+  const std::string stem = hasExtension ? tableName.substr(0, dot) : tableName;
+  for (const char* extension : {".fpt", ".FPT", ".Fpt", ".dbt", ".DBT", ".Dbt"}) {
+    const std::string candidate = stem + extension;
+    file.emplace(candidate);
+    if (file->IsOpen()) return candidate;
+  }
+  file.reset();
+  return std::string();
+}
+
+// Block `block` of the open memo file at path.
+MemoRead ReadBlock(ReadOnlyFile& file, const std::string& path, uint32_t block) {
+  if (block == 0) return MemoRead{};
+  return EndsWithIgnoringCase(path, ".fpt") ? ReadFoxProBlock(file, block) : ReadDbaseBlock(file, block);
+}
+
 }  // namespace
 
 Text MemoFaultText(MemoFault fault) {
@@ -154,22 +177,14 @@ bool ParseMemoPointer(const uint8_t* bytes, size_t length, uint32_t& block) {
 }
 
 std::string FindMemoFile(const Text& tableName) {
-  const size_t slash = tableName.rfind('/');
-  const size_t dot = tableName.rfind('.');
-  const bool hasExtension = dot != Text::npos && (slash == Text::npos || dot > slash);
-  const std::string stem = hasExtension ? tableName.substr(0, dot) : tableName;
-  for (const char* extension : {".fpt", ".FPT", ".Fpt", ".dbt", ".DBT", ".Dbt"}) {
-    const std::string candidate = stem + extension;
-    if (ReadOnlyFile(candidate).IsOpen()) return candidate;
-  }
-  return std::string();
+  std::optional<ReadOnlyFile> file;
+  return OpenMemoBeside(tableName, file);
 }
 
 MemoRead ReadMemoBlock(const std::string& path, uint32_t block) {
   ReadOnlyFile file(path);
   if (!file.IsOpen()) return Fault(MemoFault::NoMemoFile);
-  if (block == 0) return MemoRead{};
-  return EndsWithIgnoringCase(path, ".fpt") ? ReadFoxProBlock(file, block) : ReadDbaseBlock(file, block);
+  return ReadBlock(file, path, block);
 }
 
 MemoRead ReadFieldMemo(const Base& base, uint16_t n) {
@@ -179,7 +194,9 @@ MemoRead ReadFieldMemo(const Base& base, uint16_t n) {
   uint32_t block = 0;
   if (!ParseMemoPointer(base.RecordBuffer.data() + field.Offset, field.Length, block))
     return Fault(MemoFault::BadPointer);
-  const std::string path = FindMemoFile(base.FileName);
+  // The memo file found stays open for the read: one open per memo.
+  std::optional<ReadOnlyFile> file;
+  const std::string path = OpenMemoBeside(base.FileName, file);
   if (path.empty()) return Fault(MemoFault::NoMemoFile);
-  return ReadMemoBlock(path, block);
+  return ReadBlock(*file, path, block);
 }

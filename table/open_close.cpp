@@ -99,7 +99,7 @@ BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
   base.UpdateMonth = header[2];
   base.UpdateDay = header[3];
   base.LanguageDriver = header[LanguageDriverOffset];
-  base.RecordCount = static_cast<int32_t>(Long(header + 4));
+  base.RecordCount = static_cast<int32_t>(Long(header + RecordCountOffset));
   base.HeaderSize = Word(header + 8);
   base.RecordSize = Word(header + 10);
   if (!HeaderIsValid(base)) return BaseError::NotDbf;
@@ -121,7 +121,7 @@ BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
   // a program that crashed in an append leaves) is not read past.
   uint64_t size = 0;
   if (!DosFileSize(base.Handle, size)) return BaseError::ReadError;
-  TakeCounts(base, Long(header + 4), WholeRecordsIn(size, base.HeaderSize, base.RecordSize));
+  TakeCounts(base, Long(header + RecordCountOffset), WholeRecordsIn(size, base.HeaderSize, base.RecordSize));
   base.CurrentRecord = 0;
   return BaseError::Ok;
 }

@@ -11,11 +11,9 @@
 
 namespace {
 
-constexpr uint64_t CountOffset = 4;
-
 bool ReadCountInHeader(const Base& base, uint32_t& count) {
   uint8_t bytes[4] = {};
-  if (DosReadAt(base.Handle, CountOffset, bytes, sizeof bytes) < sizeof bytes) return false;
+  if (DosReadAt(base.Handle, RecordCountOffset, bytes, sizeof bytes) < sizeof bytes) return false;
   count = Long(bytes);
   return true;
 }

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint64_t CountOffset = 4;  // the record count in the header
-
 bool IsRecordNumber(const Base& base, int32_t n) { return n >= 1 && n <= base.RecordCount; }
 
 // A Base whose open failed has no file and no buffer to transfer with.
@@ -105,7 +103,7 @@ struct FileEnd {
 void PutBack(const Base& base, uint64_t place, const FileEnd& end) {
   DosTruncate(base.Handle, end.Size);
   if (!end.Tail.empty()) DosWriteAt(base.Handle, place, end.Tail.data(), static_cast<uint16_t>(end.Tail.size()));
-  DosWriteAt(base.Handle, CountOffset, end.Count, sizeof end.Count);
+  DosWriteAt(base.Handle, RecordCountOffset, end.Count, sizeof end.Count);
   DosCommit(base.Handle);
 }
 
@@ -118,8 +116,8 @@ BaseError AppendLocked(Base& base) {
   FileEnd end;
   if (DosReadAt(base.Handle, 0, header, HeaderBytes) < HeaderBytes) return BaseError::ReadError;
   if (!DosFileSize(base.Handle, end.Size)) return BaseError::ReadError;
-  std::copy_n(header + CountOffset, sizeof end.Count, end.Count);
-  const uint32_t countInHeader = Long(header + CountOffset);
+  std::copy_n(header + RecordCountOffset, sizeof end.Count, end.Count);
+  const uint32_t countInHeader = Long(header + RecordCountOffset);
   const int64_t records = WholeRecordsIn(end.Size, base.HeaderSize, base.RecordSize);
   TakeCounts(base, countInHeader, records);
   // Records past the count are what count-based readers do not list, but
@@ -151,7 +149,8 @@ BaseError AppendLocked(Base& base) {
   PutLong(count, static_cast<uint32_t>(records + 1));
   const uint8_t present = static_cast<uint8_t>(PresentFlag);
   const bool written = WriteDurably(base, place, base.RecordBuffer.data(), base.RecordSize) &&
-                       WriteDurably(base, CountOffset, count, sizeof count) && WriteDurably(base, place, &present, 1);
+                       WriteDurably(base, RecordCountOffset, count, sizeof count) &&
+                       WriteDurably(base, place, &present, 1);
   base.RecordBuffer[0] = present;
   if (!written) {
     PutBack(base, place, end);

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint8_t EndOfFileMarker = 0x1A;
 constexpr size_t ScanBlockBytes = size_t{1} << 20;
 constexpr size_t VisualFoxProLinkBytes = 263;
 constexpr size_t ShownExamples = 3;

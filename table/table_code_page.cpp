@@ -8,7 +8,6 @@
 namespace {
 
 constexpr uint16_t CpgBytesRead = 64;
-constexpr uint8_t DosAccessRead = 0;
 
 // The table's name up to the extension of its last component.
 std::string BaseNameOf(const std::string& tablePath) {
