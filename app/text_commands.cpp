@@ -66,6 +66,8 @@ Field types (what Enter does with the current field):
   +                    FoxPro autoincrement: shown, never edited
   .NULL.               a null Visual FoxPro value: shown, not edited
   P                    picture: not edited
+  G, W, @, 0           other binary layouts (4-byte general and picture
+                       pointers, time stamps, null flags): refused
   other types          edited as free text
 
 Exit codes:

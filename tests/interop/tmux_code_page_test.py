@@ -103,10 +103,6 @@ def read(path):
         return file.read()
 
 
-def counter(lines):
-    return lines[0].rstrip().rsplit(" ", 1)[-1]
-
-
 class Session:
     """dorvex on one table in a private tmux server."""
 
@@ -339,7 +335,7 @@ def check_search(dorvex, directory):
             session.wait("What Search")
             session.type(searched)
             session.send("Enter")
-            session.tmux.wait_until(lambda lines: counter(lines) == "3/3", what="record 3 found")
+            session.tmux.wait_until(lambda lines: tmux_harness.record_counter(lines) == "3/3", what="record 3 found")
             session.send("F7")
             session.wait("What Search")
             session.send("Home", *["DC"] * 10)

@@ -52,20 +52,16 @@ def tools_missing():
     return None if shutil.which("ogrinfo") else "GDAL's ogrinfo is not installed"
 
 
-def counter(lines):
-    return lines[0].rstrip().rsplit(" ", 1)[-1]
-
-
 class Session:
     def __init__(self, tmux):
         self.tmux = tmux
 
     def to_record(self, n):
         self.tmux.send("C-Home")
-        self.tmux.wait_until(lambda lines: counter(lines).startswith("1/"))
+        self.tmux.wait_until(lambda lines: tmux_harness.record_counter(lines).startswith("1/"))
         for _ in range(n - 1):
             self.tmux.send("Down")
-        self.tmux.wait_until(lambda lines: counter(lines).startswith(f"{n}/"), what=f"record {n}")
+        self.tmux.wait_until(lambda lines: tmux_harness.record_counter(lines).startswith(f"{n}/"), what=f"record {n}")
 
     def open_dialog(self, record, field_rights, title):
         self.to_record(record)
@@ -133,7 +129,7 @@ def check_dates_and_keys(dorvex):
                 tmux.send(key)
             tmux.send_literal("R10")
             tmux.send("Enter")
-            tmux.wait_until(lambda lines: counter(lines) == "10/10", what="the search to find R10")
+            tmux.wait_until(lambda lines: tmux_harness.record_counter(lines) == "10/10", what="the search to find R10")
             tmux.send("F10")
             assert tmux.wait_exit() == 0
 

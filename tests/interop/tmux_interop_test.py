@@ -34,10 +34,6 @@ def make_shapelib_table(directory):
     return path
 
 
-def wait_counter(tmux, expected):
-    return tmux.wait_until(lambda lines: tmux_harness.record_counter(lines) == expected, what=f"the counter {expected}")
-
-
 def check_views_flag_append(dorvex):
     with scratch_folder("interop") as directory, tmux_harness.Tmux() as tmux:
         path = make_shapelib_table(directory)
@@ -47,16 +43,16 @@ def check_views_flag_append(dorvex):
         assert count == 3
 
         tmux.start([dorvex, path])
-        lines = wait_counter(tmux, "1/3")
+        lines = tmux_harness.wait_counter(tmux, "1/3")
         grid = "\n".join(lines)
         for name in ("North", "South", "East"):
             assert name in grid, "browse grid:\n" + grid
         tmux.send("NPage")
-        lines = wait_counter(tmux, "3/3")
+        lines = tmux_harness.wait_counter(tmux, "3/3")
         tmux.send("PPage")
-        wait_counter(tmux, "1/3")
+        tmux_harness.wait_counter(tmux, "1/3")
         tmux.send("Down")
-        wait_counter(tmux, "2/3")
+        tmux_harness.wait_counter(tmux, "2/3")
         tmux.send("F4")
         lines = tmux.wait_for_text("NAME        : South")
         record = "\n".join(lines)
@@ -70,7 +66,7 @@ def check_views_flag_append(dorvex):
         lines = tmux.wait_for_text("Deleted")
         assert tmux_harness.record_counter(lines) == "3/3"
         tmux.send("F9")
-        lines = wait_counter(tmux, "4/4")
+        lines = tmux_harness.wait_counter(tmux, "4/4")
         assert "Deleted" not in lines[0], "the new record is not deleted:\n" + lines[0]
         tmux.send("F10")
         assert tmux.wait_exit() == 0
@@ -93,7 +89,7 @@ def check_each_type_edited(dorvex):
         path = make_python_dbf_table("db3_basic", directory)
         before = read_dbf.describe(path, None)
         tmux.start([dorvex, path])
-        wait_counter(tmux, "1/5")
+        tmux_harness.wait_counter(tmux, "1/5")
         tmux.wait_for_text("Anna")
 
         def edit(clear_key, clear_count, typed, shown):

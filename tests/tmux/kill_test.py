@@ -20,7 +20,7 @@ import shutil
 import tmux_harness
 from dbf_file import scratch_folder
 from shared_tables import (assert_readers_agree, header_count_and_whole_records, make_table, missing_tools,
-                           opens_in_dorvex, wait_counter)
+                           opens_in_dorvex)
 
 WATCHED = ("fcntl", "pwrite64", "fdatasync")
 KILLED_STATUS = 128 + 9
@@ -70,10 +70,10 @@ def traced_run(dorvex, command, directory):
     log_path = os.path.join(directory, "strace.log")
     with tmux_harness.Tmux() as tmux:
         tmux.start(["strace", "-o", log_path, "-e", "trace=openat," + ",".join(WATCHED), dorvex, path], env=TRACED_ENV)
-        wait_counter(tmux, "1/3")
+        tmux_harness.wait_counter(tmux, "1/3")
         run_command(tmux, command)
         if command == "f9":
-            wait_counter(tmux, "4/4")
+            tmux_harness.wait_counter(tmux, "4/4")
         else:
             tmux.wait_until(lambda rows: " Edit String " not in "\n".join(rows) and
                             ("K" in rows[2] + rows[3] or "Deleted" in rows[0]), what="the change")
@@ -90,7 +90,7 @@ def killed_run(dorvex, command, call):
         with tmux_harness.Tmux() as tmux:
             tmux.start(["strace", "-o", "/dev/null", "-e", f"trace={name}",
                         "-e", f"inject={name}:signal=SIGKILL:when={number}", dorvex, path], env=TRACED_ENV)
-            wait_counter(tmux, "1/3")
+            tmux_harness.wait_counter(tmux, "1/3")
             run_command(tmux, command)
             status = tmux.wait_exit()
         assert status == KILLED_STATUS, f"not killed at {shown} (status {status})"

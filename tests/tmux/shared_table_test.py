@@ -16,8 +16,8 @@ import time
 
 import tmux_harness
 from dbf_file import scratch_folder, write_dbf
-from shared_tables import (SideBySide, append_with_python_dbf, assert_readers_agree, counter,
-                           header_count_and_whole_records, make_table, message_box_text, missing_tools, wait_counter)
+from shared_tables import (SideBySide, append_with_python_dbf, assert_readers_agree,
+                           header_count_and_whole_records, make_table, message_box_text, missing_tools)
 
 CHANGED_ELSEWHERE = "Record changed by another program"
 
@@ -30,7 +30,7 @@ class Editor:
 
     def append(self, new_count):
         self.tmux.send("F9")
-        wait_counter(self.tmux, f"{new_count}/{new_count}")
+        tmux_harness.wait_counter(self.tmux, f"{new_count}/{new_count}")
 
     def open_edit(self):
         self.tmux.send("Enter")
@@ -74,7 +74,7 @@ def check_two_editors(dorvex, steps):
         with SideBySide([dorvex, path], [dorvex, path]) as panes:
             editors = {"A": Editor(panes[0]), "B": Editor(panes[1])}
             for pane in panes:
-                wait_counter(pane, "1/3")
+                tmux_harness.wait_counter(pane, "1/3")
             count = 3
             for who, action, text in steps:
                 if action == "append":
@@ -94,10 +94,10 @@ def check_python_dbf_appends_while_open(dorvex):
         path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
         tmux.start([dorvex, path])
         editor = Editor(tmux)
-        wait_counter(tmux, "1/3")
+        tmux_harness.wait_counter(tmux, "1/3")
         append_with_python_dbf(path, "PYDBF", 4)
         tmux.send("F6")  # any key: the redraw reads the count again
-        lines = wait_counter(tmux, "1/4")
+        lines = tmux_harness.wait_counter(tmux, "1/4")
         assert "PYDBF" in "\n".join(lines), "the other program's record does not show:\n" + "\n".join(lines)
         editor.append(5)
         editor.edit("DORVEX")
@@ -110,8 +110,8 @@ def check_no_lost_update(dorvex):
         path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
         with SideBySide([dorvex, path], [dorvex, path]) as (pane_a, pane_b):
             a, b = Editor(pane_a), Editor(pane_b)
-            wait_counter(pane_a, "1/3")
-            wait_counter(pane_b, "1/3")
+            tmux_harness.wait_counter(pane_a, "1/3")
+            tmux_harness.wait_counter(pane_b, "1/3")
             # B opens the edit of record 1; A saves a change of it meanwhile.
             b.open_edit()
             a.edit("A")
@@ -135,15 +135,15 @@ def check_waits_for_a_classic_lock(dorvex):
         path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
         tmux.start([dorvex, path])
         editor = Editor(tmux)
-        wait_counter(tmux, "1/3")
+        tmux_harness.wait_counter(tmux, "1/3")
         with open(path, "r+b") as holder:
             fcntl.lockf(holder, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 1000000000)
             tmux.send("F9")
             time.sleep(1.0)
-            assert counter(tmux.lines()) == "1/3", "F9 did not wait for the lock"
+            assert tmux_harness.record_counter(tmux.lines()) == "1/3", "F9 did not wait for the lock"
             assert header_count_and_whole_records(path) == (3, 3), "F9 wrote while the lock was held"
             fcntl.lockf(holder, fcntl.LOCK_UN, 1, 1000000000)
-            wait_counter(tmux, "4/4")
+            tmux_harness.wait_counter(tmux, "4/4")
         editor.leave()
         assert_table_whole(path, ["R1", "R2", "R3", ""])
 
@@ -159,7 +159,7 @@ def check_failed_write_message_below_the_screen(dorvex):
             before = file.read()
         assert len(before) == 498
         tmux.start(["sh", "-c", 'ulimit -f 1 && exec "$0" "$1"', dorvex, path])
-        wait_counter(tmux, "1/25")
+        tmux_harness.wait_counter(tmux, "1/25")
         tmux.send("F9")
         assert tmux.wait_exit() == 4
         tmux.wait_shell_done()

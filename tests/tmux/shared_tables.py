@@ -100,15 +100,6 @@ def assert_readers_agree(path):
     return live["dbfread"]
 
 
-def counter(lines):
-    """The record counter at the end of the title line, "n/count"."""
-    return lines[0].rstrip().rsplit(" ", 1)[-1]
-
-
-def wait_counter(tmux, expected):
-    return tmux.wait_until(lambda lines: counter(lines) == expected, what=f"the counter {expected}")
-
-
 def message_box_text(lines):
     """The text of a message box (row 9, columns 21 to 58), or ""."""
     return lines[9][21:59].strip() if len(lines) > 9 else ""
@@ -120,7 +111,7 @@ def opens_in_dorvex(dorvex, path):
     the message it gave, or ""."""
     with tmux_harness.Tmux() as tmux:
         tmux.start([dorvex, path])
-        lines = tmux.wait_until(lambda rows: "/" in counter(rows), what="the first screen")
+        lines = tmux.wait_until(lambda rows: "/" in tmux_harness.record_counter(rows), what="the first screen")
         message = ""
         if "WARNING" in "\n".join(lines[7:8]):
             message = message_box_text(lines)
@@ -194,19 +185,7 @@ class Pane:
         return "\n".join(self.lines())
 
     def wait_until(self, condition, timeout=tmux_harness.DEFAULT_TIMEOUT, what="the condition", settle=True):
-        deadline = time.monotonic() + timeout
-        previous = None
-        while True:
-            lines = self.lines()
-            if condition(lines):
-                if not settle or lines == previous:
-                    return lines
-                previous = lines
-            else:
-                previous = None
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what} in {self.target}; screen:\n" + "\n".join(lines))
-            time.sleep(tmux_harness.POLL_SECONDS)
+        return tmux_harness.wait_for_screen(self.lines, condition, timeout, f"{what} in {self.target}", settle)
 
     def wait_for_text(self, text, timeout=tmux_harness.DEFAULT_TIMEOUT):
         return self.wait_until(lambda lines: any(text in line for line in lines), timeout, repr(text))

@@ -244,19 +244,7 @@ class Tmux:
         is identical to the first, so a window the program is still drawing
         is not taken for the finished one. A screen that keeps changing on
         its own (a progress figure) needs settle=False."""
-        deadline = time.monotonic() + timeout
-        previous = None
-        while True:
-            lines = self.lines()
-            if condition(lines):
-                if not settle or lines == previous:
-                    return lines
-                previous = lines
-            else:
-                previous = None
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what}; screen:\n" + "\n".join(lines))
-            time.sleep(POLL_SECONDS)
+        return wait_for_screen(self.lines, condition, timeout, what, settle)
 
     def wait_for_text(self, text, timeout=DEFAULT_TIMEOUT, settle=True):
         return self.wait_until(lambda lines: any(text in line for line in lines), timeout, repr(text), settle)
@@ -315,6 +303,23 @@ class Tmux:
             time.sleep(POLL_SECONDS)
 
 
+def wait_for_screen(capture, condition, timeout=DEFAULT_TIMEOUT, what="the condition", settle=True):
+    """Polls capture() (a screen's lines) as Tmux.wait_until describes."""
+    deadline = time.monotonic() + timeout
+    previous = None
+    while True:
+        lines = capture()
+        if condition(lines):
+            if not settle or lines == previous:
+                return lines
+            previous = lines
+        else:
+            previous = None
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}; screen:\n" + "\n".join(lines))
+        time.sleep(POLL_SECONDS)
+
+
 def run_tests(tests):
     """Runs (name, function) pairs; prints each result; exits 0 when all
     passed, 1 otherwise."""
@@ -352,6 +357,11 @@ def argument(name):
 def record_counter(lines):
     """The editor's record counter at the end of its title line, e.g. "17/36"."""
     return lines[0].rstrip().rsplit(" ", 1)[-1]
+
+
+def wait_counter(tmux, expected):
+    """Waits until the record counter reads expected; returns the lines."""
+    return tmux.wait_until(lambda lines: record_counter(lines) == expected, what=f"the counter {expected}")
 
 
 def program_argument(name):
