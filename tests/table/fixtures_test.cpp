@@ -47,6 +47,25 @@ const FixtureCase Fixtures[] = {
     {"peers/yellowfeather-DbfDataReader/client.dbf", BaseError::Ok, 10, 8},
     {"peers/yellowfeather-DbfDataReader/dbase_03.dbf", BaseError::Ok, 31, 14},
     {"peers/yellowfeather-DbfDataReader/dbase_03_nullchar.dbf", BaseError::Ok, 2, 3},
+    // Tables with the index files their applications made (.cdx, .ntx);
+    // the Visual FoxPro ones carry a _NullFlags system field where byte 28
+    // has bit 1 set.
+    {"peers/xsharp/byor/customer.dbf", BaseError::Ok, 9, 20},
+    {"peers/xsharp/rdd-10k/TEST10K.DBF", BaseError::Ok, 11, 10000},
+    {"peers/xsharp/rdd-10k/TEST1K.DBF", BaseError::Ok, 11, 1000},
+    {"peers/xsharp/vfp-northwind/categories.dbf", BaseError::Ok, 5, 8},
+    {"peers/xsharp/vfp-northwind/customercustomerdemo.dbf", BaseError::Ok, 2, 0},
+    {"peers/xsharp/vfp-northwind/customerdemographics.dbf", BaseError::Ok, 3, 0},
+    {"peers/xsharp/vfp-northwind/customers.dbf", BaseError::Ok, 12, 91},
+    {"peers/xsharp/vfp-northwind/employees.dbf", BaseError::Ok, 18, 9},
+    {"peers/xsharp/vfp-northwind/employeeterritories.dbf", BaseError::Ok, 2, 49},
+    {"peers/xsharp/vfp-northwind/orderdetails.dbf", BaseError::Ok, 5, 2155},
+    {"peers/xsharp/vfp-northwind/orders.dbf", BaseError::Ok, 15, 830},
+    {"peers/xsharp/vfp-northwind/products.dbf", BaseError::Ok, 11, 77},
+    {"peers/xsharp/vfp-northwind/region.dbf", BaseError::Ok, 2, 4},
+    {"peers/xsharp/vfp-northwind/shippers.dbf", BaseError::Ok, 4, 3},
+    {"peers/xsharp/vfp-northwind/suppliers.dbf", BaseError::Ok, 13, 29},
+    {"peers/xsharp/vfp-northwind/territories.dbf", BaseError::Ok, 3, 53},
     // Made with Debian's tools; present only where they were generated.
     {"made/db3_basic.dbf", BaseError::Ok, 5, 5},
     {"made/db3_empty.dbf", BaseError::Ok, 5, 0},
