@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/table_encoding.h"
+#include "text/table_encoding.h"
 #include "table/index/index_expression.h"
 
 std::string ChangeCase(const std::string& text, bool toUpper, ExpressionDialect dialect,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/table_encoding.h"
+#include "text/table_encoding.h"
 #include "table/index/index_expression.h"
 
 enum class NodeOp : uint8_t {
