@@ -1,9 +1,9 @@
 // Case changes of stored text, letter by letter, through the code page's
 // characters: the Latin-1 and Latin Extended-A letters, Greek and Cyrillic,
 // each with its one other case.
-#include <string>
-
 #include "table/index/expression_case.h"
+
+#include <string>
 
 namespace {
 

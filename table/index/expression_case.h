@@ -5,8 +5,7 @@
 
 #include <string>
 
-#include "text/table_encoding.h"
 #include "table/index/index_expression.h"
+#include "text/table_encoding.h"
 
-std::string ChangeCase(const std::string& text, bool toUpper, ExpressionDialect dialect,
-                       const TableEncoding& encoding);
+std::string ChangeCase(const std::string& text, bool toUpper, ExpressionDialect dialect, const TableEncoding& encoding);

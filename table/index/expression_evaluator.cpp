@@ -204,8 +204,8 @@ bool Compare(const ExpressionNode& node, const ExpressionValue& left, const Expr
   if (left.Kind == ValueKind::Character) {
     if (node.Op == NodeOp::Equal || node.Op == NodeOp::NotEqual) {
       // A text equals another that it begins with (the engines' default).
-      const bool equal = right.Chars.size() <= left.Chars.size() &&
-                         left.Chars.compare(0, right.Chars.size(), right.Chars) == 0;
+      const bool equal =
+          right.Chars.size() <= left.Chars.size() && left.Chars.compare(0, right.Chars.size(), right.Chars) == 0;
       value = Logical(node.Op == NodeOp::Equal ? equal : !equal, isNull);
       return true;
     }
@@ -283,8 +283,7 @@ bool Arithmetic(const ExpressionNode& node, Evaluation& evaluation, const Expres
       result = left.Number / right.Number;
       break;
   }
-  value = Number(result, node.Op == NodeOp::Multiply ? static_cast<uint8_t>(left.Decimals + right.Decimals)
-                                                     : decimals,
+  value = Number(result, node.Op == NodeOp::Multiply ? static_cast<uint8_t>(left.Decimals + right.Decimals) : decimals,
                  isNull);
   return true;
 }
@@ -304,8 +303,7 @@ bool Str(const ExpressionNode& node, Evaluation& evaluation, const ExpressionVal
   return true;
 }
 
-bool Bintoc(const ExpressionNode& node, Evaluation& evaluation, const ExpressionValue* args,
-            ExpressionValue& value) {
+bool Bintoc(const ExpressionNode& node, Evaluation& evaluation, const ExpressionValue* args, ExpressionValue& value) {
   int64_t size = 4;
   if (node.Args.size() == 2 && !WholeNumber(evaluation, args[1], 1, 4, size)) return false;
   if (size == 3) return Fail(evaluation, "BINTOC() of 3 bytes");
@@ -349,8 +347,8 @@ bool TextFunction(const ExpressionNode& node, Evaluation& evaluation, const Expr
       int64_t count = 0;
       if (!WholeNumber(evaluation, args[1], -1e9, 1e9, count)) return false;
       const size_t n = static_cast<size_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(chars.size())));
-      return Checked(evaluation, Text(node.Op == NodeOp::Left ? chars.substr(0, n) : chars.substr(chars.size() - n),
-                                      isNull),
+      return Checked(evaluation,
+                     Text(node.Op == NodeOp::Left ? chars.substr(0, n) : chars.substr(chars.size() - n), isNull),
                      value);
     }
     case NodeOp::Substr: {

@@ -62,12 +62,12 @@ struct FunctionSpec {
 };
 
 constexpr FunctionSpec Functions[] = {
-    {"UPPER", NodeOp::Upper, 1, 1},   {"LOWER", NodeOp::Lower, 1, 1},     {"LEFT", NodeOp::Left, 2, 2},
-    {"RIGHT", NodeOp::Right, 2, 2},   {"SUBSTR", NodeOp::Substr, 2, 3},   {"TRIM", NodeOp::Rtrim, 1, 1},
-    {"RTRIM", NodeOp::Rtrim, 1, 1},   {"LTRIM", NodeOp::Ltrim, 1, 1},     {"ALLTRIM", NodeOp::Alltrim, 1, 1},
-    {"PADR", NodeOp::Padr, 2, 3},     {"PADL", NodeOp::Padl, 2, 3},       {"STR", NodeOp::Str, 1, 3},
-    {"DTOS", NodeOp::Dtos, 1, 1},     {"DTOC", NodeOp::Dtoc, 1, 1},       {"VAL", NodeOp::Val, 1, 1},
-    {"IIF", NodeOp::Iif, 3, 3},       {"DELETED", NodeOp::Deleted, 0, 0}, {"BINTOC", NodeOp::Bintoc, 1, 2},
+    {"UPPER", NodeOp::Upper, 1, 1}, {"LOWER", NodeOp::Lower, 1, 1},     {"LEFT", NodeOp::Left, 2, 2},
+    {"RIGHT", NodeOp::Right, 2, 2}, {"SUBSTR", NodeOp::Substr, 2, 3},   {"TRIM", NodeOp::Rtrim, 1, 1},
+    {"RTRIM", NodeOp::Rtrim, 1, 1}, {"LTRIM", NodeOp::Ltrim, 1, 1},     {"ALLTRIM", NodeOp::Alltrim, 1, 1},
+    {"PADR", NodeOp::Padr, 2, 3},   {"PADL", NodeOp::Padl, 2, 3},       {"STR", NodeOp::Str, 1, 3},
+    {"DTOS", NodeOp::Dtos, 1, 1},   {"DTOC", NodeOp::Dtoc, 1, 1},       {"VAL", NodeOp::Val, 1, 1},
+    {"IIF", NodeOp::Iif, 3, 3},     {"DELETED", NodeOp::Deleted, 0, 0}, {"BINTOC", NodeOp::Bintoc, 1, 2},
 };
 
 // xBase takes a function's name shortened to its first four letters or more.
@@ -186,8 +186,8 @@ class Parser {
         }
       }
     }
-    for (const char* op : {"->", "==", "!=", "<>", "<=", ">=", "+", "-", "*", "/", "(", ")", ",", "=", "#", "<", ">",
-                           "!", "$"}) {
+    for (const char* op :
+         {"->", "==", "!=", "<>", "<=", ">=", "+", "-", "*", "/", "(", ")", ",", "=", "#", "<", ">", "!", "$"}) {
       const std::string text = op;
       if (Text_.compare(Position_, text.size(), text) == 0) {
         Current_ = {TokenKind::Operator, text};
@@ -283,8 +283,8 @@ class Parser {
     static const struct {
       const char* Text;
       NodeOp Op;
-    } Comparisons[] = {{"==", NodeOp::ExactEqual}, {"=", NodeOp::Equal},      {"!=", NodeOp::NotEqual},
-                       {"<>", NodeOp::NotEqual},   {"#", NodeOp::NotEqual},   {"<=", NodeOp::LessEqual},
+    } Comparisons[] = {{"==", NodeOp::ExactEqual},   {"=", NodeOp::Equal},    {"!=", NodeOp::NotEqual},
+                       {"<>", NodeOp::NotEqual},     {"#", NodeOp::NotEqual}, {"<=", NodeOp::LessEqual},
                        {">=", NodeOp::GreaterEqual}, {"<", NodeOp::Less},     {">", NodeOp::Greater},
                        {"$", NodeOp::Contains}};
     for (const auto& comparison : Comparisons) {
@@ -356,7 +356,8 @@ class Parser {
       Advance();
       auto operand = ParseUnary(depth + 1);
       if (!operand) return nullptr;
-      if (!IsNumber(operand->Kind)) return Fail(std::string("not understood: unary minus of ") + KindName(operand->Kind));
+      if (!IsNumber(operand->Kind))
+        return Fail(std::string("not understood: unary minus of ") + KindName(operand->Kind));
       if (!minus) return operand;
       auto node = Node(NodeOp::Negate, ValueKind::Numeric);
       node->Args.push_back(std::move(operand));
@@ -456,8 +457,8 @@ class Parser {
           kind = ValueKind::Integer;
           break;
         default:
-          return Fail("not understood: the field " + name + " of type " +
-                      Shown(std::string(1, field.FieldType)) + " in a key");
+          return Fail("not understood: the field " + name + " of type " + Shown(std::string(1, field.FieldType)) +
+                      " in a key");
       }
       auto node = Node(NodeOp::Field, kind);
       node->FieldNo = static_cast<uint16_t>(i + 1);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "text/table_encoding.h"
 #include "table/index/index_expression.h"
+#include "text/table_encoding.h"
 
 enum class NodeOp : uint8_t {
   Literal,

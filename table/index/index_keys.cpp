@@ -4,12 +4,12 @@
 // and dates as doubles; FoxPro's IDX and CDX keep numbers and dates as
 // big-endian doubles and integers as big-endian words, their sign bit turned
 // over so that the bytes sort as the values.
+#include "table/index/index_keys.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
-
-#include "table/index/index_keys.h"
 
 namespace {
 
@@ -145,7 +145,8 @@ bool ChooseForm(const TagKeys& tag, KeyForm& form, std::string& reason) {
     case IndexFormat::CompactIdx:
     case IndexFormat::Cdx:
       if (kind == ValueKind::Logical) return fixed(KeyForm::Logical, 1);
-      if (kind == ValueKind::Integer && length == IntegerKeyBytes) return fixed(KeyForm::OrderedInteger, IntegerKeyBytes);
+      if (kind == ValueKind::Integer && length == IntegerKeyBytes)
+        return fixed(KeyForm::OrderedInteger, IntegerKeyBytes);
       return fixed(KeyForm::OrderedDouble, DoubleKeyBytes);
     case IndexFormat::Unknown:
       reason = "an index format not understood";
