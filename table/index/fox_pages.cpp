@@ -28,7 +28,8 @@ constexpr uint8_t CompactBit = 0x20;
 constexpr uint8_t CompoundBit = 0x40;
 // Set in a compound file's directory header (the tags of a structural .cdx).
 constexpr uint8_t DirectoryBit = 0x80;
-constexpr uint8_t KnownBits = UniqueBit | NullableBit | CandidateBit | ForClauseBit | CompactBit | CompoundBit | DirectoryBit;
+constexpr uint8_t KnownBits =
+    UniqueBit | NullableBit | CandidateBit | ForClauseBit | CompactBit | CompoundBit | DirectoryBit;
 
 // Compact header fields (the tag header is 1024 bytes: 512 of fields, then
 // the expressions).
@@ -142,7 +143,8 @@ void DecodeCompactLeaf(const IndexTag& tag, const std::vector<uint8_t>& page, De
   uint32_t dataEnd = NodeSize;
   for (uint32_t i = 0; i < count; ++i) {
     uint64_t triple = 0;
-    for (uint32_t b = 0; b < tripleBytes; ++b) triple |= static_cast<uint64_t>(page[24 + i * tripleBytes + b]) << (8 * b);
+    for (uint32_t b = 0; b < tripleBytes; ++b)
+      triple |= static_cast<uint64_t>(page[24 + i * tripleBytes + b]) << (8 * b);
     const uint32_t record = static_cast<uint32_t>(triple) & recordMask;
     const uint32_t duplicates = static_cast<uint32_t>(triple >> recordBits) & duplicateMask;
     const uint32_t trailing = static_cast<uint32_t>(triple >> (recordBits + duplicateBits)) & trailingMask;

@@ -106,8 +106,8 @@ void ReadNtxHeader(IndexFile& file) {
   if (!older && !current) {
     tag.NotUnderstood = "signature " + std::to_string(signature) + " is not an NTX signature this program reads";
   } else if (tag.KeyLength == 0 || tag.KeyLength > 256 || itemSize != tag.KeyLength + 8) {
-    tag.NotUnderstood = "key size " + std::to_string(tag.KeyLength) + " and item size " + std::to_string(itemSize) +
-                        " do not agree";
+    tag.NotUnderstood =
+        "key size " + std::to_string(tag.KeyLength) + " and item size " + std::to_string(itemSize) + " do not agree";
   } else if (maxItems == 0 || 2u + 2u * (maxItems + 1u) + (maxItems + 1u) * itemSize > NtxPageSize) {
     tag.NotUnderstood = std::to_string(maxItems) + " keys a page do not fit in a page";
   } else if (tag.RootOffset == 0 || tag.RootOffset % NtxPageSize != 0 || tag.RootOffset >= file.Size) {

@@ -3,10 +3,9 @@
 // own dumps (.DMP) and Perl's XBase::Index read them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <filesystem>
 
 #include "table/base.h"
 #include "table/engine_state.h"
@@ -90,15 +89,24 @@ TEST(IndexFixtures, EveryTagReadsAsXBaseIndexReadsIt) {
   REQUIRE_FIXTURES();
   if (!XBaseInstalled()) GTEST_SKIP() << "libdbd-xbase-perl is not installed";
   const char* const files[] = {
-      "vfp-northwind/Categories.CDX",  "vfp-northwind/Customers.CDX",
-      "vfp-northwind/customercustomerdemo.cdx", "vfp-northwind/customerdemographics.cdx",
-      "vfp-northwind/employees.cdx",   "vfp-northwind/employeeterritories.cdx",
-      "vfp-northwind/orderdetails.cdx", "vfp-northwind/orders.cdx",
-      "vfp-northwind/products.cdx",    "vfp-northwind/region.cdx",
-      "vfp-northwind/shippers.cdx",    "vfp-northwind/suppliers.cdx",
-      "vfp-northwind/territories.cdx", "rdd-10k/TEST10K.CDX",
-      "rdd-10k/10kDate.ntx",           "rdd-10k/10kSalary.ntx",
-      "rdd-10k/10kState.ntx",          "byor/CUSTNAME.NTX",
+      "vfp-northwind/Categories.CDX",
+      "vfp-northwind/Customers.CDX",
+      "vfp-northwind/customercustomerdemo.cdx",
+      "vfp-northwind/customerdemographics.cdx",
+      "vfp-northwind/employees.cdx",
+      "vfp-northwind/employeeterritories.cdx",
+      "vfp-northwind/orderdetails.cdx",
+      "vfp-northwind/orders.cdx",
+      "vfp-northwind/products.cdx",
+      "vfp-northwind/region.cdx",
+      "vfp-northwind/shippers.cdx",
+      "vfp-northwind/suppliers.cdx",
+      "vfp-northwind/territories.cdx",
+      "rdd-10k/TEST10K.CDX",
+      "rdd-10k/10kDate.ntx",
+      "rdd-10k/10kSalary.ntx",
+      "rdd-10k/10kState.ntx",
+      "byor/CUSTNAME.NTX",
       "byor/CUSTNUM.NTX",
   };
   size_t tagsCompared = 0;
@@ -119,8 +127,8 @@ TEST(IndexFixtures, EveryTagReadsAsXBaseIndexReadsIt) {
         for (Entry& entry : ours.Entries) entry.KeyHex = BlanksForZeros(entry.KeyHex);
       }
       EXPECT_EQ(ours.Faults, 0u);
-      const std::vector<Entry> theirs =
-          XBaseEntries(Xsharp(relative), compact ? file.Tags[tag].Name : "", compact && file.Tags[tag].TrailByte == ' ');
+      const std::vector<Entry> theirs = XBaseEntries(Xsharp(relative), compact ? file.Tags[tag].Name : "",
+                                                     compact && file.Tags[tag].TrailByte == ' ');
       EXPECT_EQ(ours.Entries, theirs);
       ++tagsCompared;
     }
@@ -165,13 +173,12 @@ TEST(IndexFixtures, ClipperHeadersReadAsTheirEnginesDumpsShowThem) {
     ASSERT_TRUE(OpenIndexFile(Xsharp(c.File), file, why)) << why;
     ASSERT_EQ(file.Tags.size(), 1u);
     const IndexTag& tag = file.Tags[0];
-    const std::string ours = "Signature Default, Version 1, First page " + std::to_string(tag.RootOffset) +
-                             ", Unused Page 0\nItem size " + std::to_string(tag.ItemLength) + ", Key Size " +
-                             std::to_string(tag.KeyLength) + ", Decimals " + std::to_string(tag.KeyDecimals) +
-                             ", Max Items " + std::to_string(tag.KeysPerPage) + ", HalfPage " +
-                             std::to_string(tag.KeysPerPage / 2) + "\nKey Expression: " + tag.KeyExpression +
-                             ", Unique " + (tag.Unique ? "True" : "False") + ", Descending " +
-                             (tag.Descending ? "True" : "False") + "\n";
+    const std::string ours =
+        "Signature Default, Version 1, First page " + std::to_string(tag.RootOffset) + ", Unused Page 0\nItem size " +
+        std::to_string(tag.ItemLength) + ", Key Size " + std::to_string(tag.KeyLength) + ", Decimals " +
+        std::to_string(tag.KeyDecimals) + ", Max Items " + std::to_string(tag.KeysPerPage) + ", HalfPage " +
+        std::to_string(tag.KeysPerPage / 2) + "\nKey Expression: " + tag.KeyExpression + ", Unique " +
+        (tag.Unique ? "True" : "False") + ", Descending " + (tag.Descending ? "True" : "False") + "\n";
     EXPECT_EQ(ours, c.HeaderLines);
     EXPECT_EQ(tag.OptionBits, 6u);
     CloseIndexFile(file);
