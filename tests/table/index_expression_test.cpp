@@ -1,6 +1,8 @@
 // Index expressions: what the parser accepts and refuses (with its reason),
 // the values expressions give on a record, and the key bytes of each index
 // format.
+#include "table/index/index_expression.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "table/index/index_expression.h"
 #include "table/index/index_keys.h"
 
 namespace {
@@ -27,26 +28,26 @@ FieldDesc Field(const char* name, char type, uint16_t length, uint8_t decimals, 
 // A FoxPro-like record: NAME C(10), COMPANYNAM C(12), QTY N(6,2), WHEN D,
 // OK L, ID I, CITY C(6) that may be null, and the null flags.
 struct Record {
-  std::vector<FieldDesc> Fields = {
-      Field("NAME", 'C', 10, 0, 1),       Field("COMPANYNAM", 'C', 12, 0, 11), Field("QTY", 'N', 6, 2, 23),
-      Field("WHEN", 'D', 8, 0, 29),       Field("OK", 'L', 1, 0, 37),          Field("ID", 'I', 4, 0, 38),
-      Field("CITY", 'C', 6, 0, 42, 0x02), Field("_NullFlags", '0', 1, 0, 48, 0x05)};
+  std::vector<FieldDesc> Fields = {Field("NAME", 'C', 10, 0, 1),       Field("COMPANYNAM", 'C', 12, 0, 11),
+                                   Field("QTY", 'N', 6, 2, 23),        Field("WHEN", 'D', 8, 0, 29),
+                                   Field("OK", 'L', 1, 0, 37),         Field("ID", 'I', 4, 0, 38),
+                                   Field("CITY", 'C', 6, 0, 42, 0x02), Field("_NullFlags", '0', 1, 0, 48, 0x05)};
   std::string Bytes;
 
   Record() {
     Bytes = " ";
-    Bytes += "smith     ";    // NAME
-    Bytes += "Taquer\xed" "a Co ";  // COMPANYNAM
-    Bytes += "-12.50";        // QTY
-    Bytes += "20240229";      // WHEN
-    Bytes += "T";             // OK
+    Bytes += "smith     ";  // NAME
+    Bytes +=
+        "Taquer\xed"
+        "a Co ";                                  // COMPANYNAM
+    Bytes += "-12.50";                            // QTY
+    Bytes += "20240229";                          // WHEN
+    Bytes += "T";                                 // OK
     Bytes += std::string("\xfe\xff\xff\xff", 4);  // ID = -2
-    Bytes += "Paris ";        // CITY
-    Bytes += std::string(1, '\0');  // null flags: CITY not null
+    Bytes += "Paris ";                            // CITY
+    Bytes += std::string(1, '\0');                // null flags: CITY not null
   }
-  RecordView View() const {
-    return RecordView{reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size(), &Fields};
-  }
+  RecordView View() const { return RecordView{reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size(), &Fields}; }
 };
 
 const TableEncoding& Cp1252() { return *EncodingOfNumber(1252); }
@@ -78,28 +79,27 @@ const auto Clip = ExpressionDialect::Clipper;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseTest,
-    ::testing::Values(
-        ParseCase{"name", Fox, "", {1}, false}, ParseCase{"UPPER(companyname)", Fox, "", {2}, false},
-        // a long Visual FoxPro name means the field of its first 10 letters
-        ParseCase{"upper(COMPANYNAME)", Fox, "", {2}, false},
-        ParseCase{"customers->Name + FIELD->city", Fox, "", {1, 7}, false},
-        ParseCase{"STR(qty, 8, 2) + DTOS(when) + name", Fox, "", {3, 4, 1}, false},
-        ParseCase{"IIF(ok, name, SPACE(10))", Fox, "not understood: the function SPACE()", {}, false},
-        ParseCase{"SUBS(name, 1, 3) + ALLT(city)", Fox, "", {1, 7}, false},
-        ParseCase{"!DELETED() .AND. qty > 0", Fox, "", {3}, true},
-        ParseCase{".NOT. ok .or. name = 'A'", Fox, "", {5, 1}, false},
-        ParseCase{"BINTOC(id)", Fox, "", {6}, false},
-        ParseCase{"BINTOC(id)", Clip, "not understood: the function BINTOC()", {}, false},
-        ParseCase{"SOUNDEX(name)", Fox, "not understood: the function SOUNDEX()", {}, false},
-        ParseCase{"nosuch + name", Fox, "not understood: no field NOSUCH in the table", {}, false},
-        ParseCase{"name + qty", Fox, "not understood: + of a text and a number", {}, false},
-        ParseCase{"UPPER(qty)", Fox, "not understood: UPPER() of arguments of the wrong kind", {}, false},
-        ParseCase{"LEFT(name)", Fox, "not understood: LEFT() with 1 arguments", {}, false},
-        ParseCase{"name +", Fox, "not understood: the expression ends too early", {}, false},
-        ParseCase{"(name", Fox, "not understood: \")\" expected at \"\"", {}, false},
-        ParseCase{"'abc", Fox, "not understood: a text without its closing '", {}, false},
-        ParseCase{"name ; city", Fox, "not understood: \"; city\"", {}, false},
-        ParseCase{"_NullFlags", Fox, "not understood: no field _NULLFLAGS in the table", {}, false}));
+    ::testing::Values(ParseCase{"name", Fox, "", {1}, false}, ParseCase{"UPPER(companyname)", Fox, "", {2}, false},
+                      // a long Visual FoxPro name means the field of its first 10 letters
+                      ParseCase{"upper(COMPANYNAME)", Fox, "", {2}, false},
+                      ParseCase{"customers->Name + FIELD->city", Fox, "", {1, 7}, false},
+                      ParseCase{"STR(qty, 8, 2) + DTOS(when) + name", Fox, "", {3, 4, 1}, false},
+                      ParseCase{"IIF(ok, name, SPACE(10))", Fox, "not understood: the function SPACE()", {}, false},
+                      ParseCase{"SUBS(name, 1, 3) + ALLT(city)", Fox, "", {1, 7}, false},
+                      ParseCase{"!DELETED() .AND. qty > 0", Fox, "", {3}, true},
+                      ParseCase{".NOT. ok .or. name = 'A'", Fox, "", {5, 1}, false},
+                      ParseCase{"BINTOC(id)", Fox, "", {6}, false},
+                      ParseCase{"BINTOC(id)", Clip, "not understood: the function BINTOC()", {}, false},
+                      ParseCase{"SOUNDEX(name)", Fox, "not understood: the function SOUNDEX()", {}, false},
+                      ParseCase{"nosuch + name", Fox, "not understood: no field NOSUCH in the table", {}, false},
+                      ParseCase{"name + qty", Fox, "not understood: + of a text and a number", {}, false},
+                      ParseCase{"UPPER(qty)", Fox, "not understood: UPPER() of arguments of the wrong kind", {}, false},
+                      ParseCase{"LEFT(name)", Fox, "not understood: LEFT() with 1 arguments", {}, false},
+                      ParseCase{"name +", Fox, "not understood: the expression ends too early", {}, false},
+                      ParseCase{"(name", Fox, "not understood: \")\" expected at \"\"", {}, false},
+                      ParseCase{"'abc", Fox, "not understood: a text without its closing '", {}, false},
+                      ParseCase{"name ; city", Fox, "not understood: \"; city\"", {}, false},
+                      ParseCase{"_NullFlags", Fox, "not understood: no field _NULLFLAGS in the table", {}, false}));
 
 TEST(ParseBounds, HostileTextsAreRefusedNotFollowed) {
   const Record record;
@@ -149,8 +149,7 @@ std::string Shown(const ExpressionValue& value) {
     case ValueKind::Character:
       return value.Chars;
     case ValueKind::Numeric:
-    case ValueKind::Integer:
-    {
+    case ValueKind::Integer: {
       const std::string text = NumberText(value.Number, 40, value.Decimals);
       return text.substr(text.find_first_not_of(' ')) + "/" + std::to_string(value.Width);
     }
@@ -177,31 +176,34 @@ TEST_P(ValueTest, GivesTheEnginesValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ValueTest,
-    ::testing::Values(
-        ValueCase{"UPPER(name)", Fox, "SMITH     "},
-        // FoxPro changes the code page's letters, Clipper a-z only
-        ValueCase{"UPPER(companyname)", Fox, "TAQUER\xcd"
-                                             "A CO "},
-        ValueCase{"UPPER(companyname)", Clip, "TAQUER\xed"
-                                              "A CO "},
-        ValueCase{"LOWER('ABC\xc9')", Fox, "abc\xe9"}, ValueCase{"TRIM(name) + '|'", Fox, "smith|"},
-        ValueCase{"name - '|'", Fox, "smith|     "}, ValueCase{"ALLTRIM('  a b  ')", Fox, "a b"},
-        ValueCase{"LTRIM('  a ')", Fox, "a "}, ValueCase{"LEFT(name, 3) + RIGHT(name, 2)", Fox, "smi  "},
-        ValueCase{"SUBSTR(name, 2, 3)", Fox, "mit"}, ValueCase{"SUBSTR(name, 9)", Fox, "  "},
-        ValueCase{"SUBSTR(name, -9, 2)", Clip, "mi"}, ValueCase{"PADL(TRIM(name), 7, '*')", Fox, "**smith"},
-        ValueCase{"PADR('abc', 2)", Fox, "ab"}, ValueCase{"STR(qty)", Fox, "       -13"},
-        // Clipper's STR() of a field takes the field's width and decimals
-        ValueCase{"STR(qty)", Clip, "-12.50"}, ValueCase{"STR(qty, 8, 1)", Fox, "   -12.5"},
-        ValueCase{"STR(2.675, 5, 2)", Fox, " 2.68"}, ValueCase{"STR(123456, 3)", Fox, "***"},
-        ValueCase{"STR(id)", Fox, "        -2"}, ValueCase{"STR(-qty * 2, 6, 1)", Fox, "  25.0"},
-        ValueCase{"DTOS(when)", Fox, "20240229"}, ValueCase{"DTOS(when + 1)", Fox, "20240301"},
-        ValueCase{"DTOC(when)", Fox, "02/29/24"}, ValueCase{"when - 29", Fox, "D20240131"},
-        ValueCase{"STR(when - (when - 3), 3)", Fox, "  3"}, ValueCase{"VAL('  12.5x')", Fox, "12.5/12"},
-        ValueCase{"IIF(ok, 'yes', 'no!')", Fox, "yes"}, ValueCase{"IIF(qty > 0, 1, 2)", Fox, "2/10"},
-        ValueCase{"BINTOC(id)", Fox, "\x7f\xff\xff\xfe"}, ValueCase{"BINTOC(1, 2)", Fox, "\x80\x01"},
-        ValueCase{"name = 'smi'", Fox, ".T."}, ValueCase{"name == 'smi'", Fox, ".F."},
-        ValueCase{"'mit' $ name .AND. name <> 'x'", Fox, ".T."}, ValueCase{"qty < -12 .OR. DELETED()", Fox, ".T."},
-        ValueCase{"!ok", Fox, ".F."}, ValueCase{"when >= when - 1", Fox, ".T."}));
+    ::testing::Values(ValueCase{"UPPER(name)", Fox, "SMITH     "},
+                      // FoxPro changes the code page's letters, Clipper a-z only
+                      ValueCase{"UPPER(companyname)", Fox,
+                                "TAQUER\xcd"
+                                "A CO "},
+                      ValueCase{"UPPER(companyname)", Clip,
+                                "TAQUER\xed"
+                                "A CO "},
+                      ValueCase{"LOWER('ABC\xc9')", Fox, "abc\xe9"}, ValueCase{"TRIM(name) + '|'", Fox, "smith|"},
+                      ValueCase{"name - '|'", Fox, "smith|     "}, ValueCase{"ALLTRIM('  a b  ')", Fox, "a b"},
+                      ValueCase{"LTRIM('  a ')", Fox, "a "}, ValueCase{"LEFT(name, 3) + RIGHT(name, 2)", Fox, "smi  "},
+                      ValueCase{"SUBSTR(name, 2, 3)", Fox, "mit"}, ValueCase{"SUBSTR(name, 9)", Fox, "  "},
+                      ValueCase{"SUBSTR(name, -9, 2)", Clip, "mi"},
+                      ValueCase{"PADL(TRIM(name), 7, '*')", Fox, "**smith"}, ValueCase{"PADR('abc', 2)", Fox, "ab"},
+                      ValueCase{"STR(qty)", Fox, "       -13"},
+                      // Clipper's STR() of a field takes the field's width and decimals
+                      ValueCase{"STR(qty)", Clip, "-12.50"}, ValueCase{"STR(qty, 8, 1)", Fox, "   -12.5"},
+                      ValueCase{"STR(2.675, 5, 2)", Fox, " 2.68"}, ValueCase{"STR(123456, 3)", Fox, "***"},
+                      ValueCase{"STR(id)", Fox, "        -2"}, ValueCase{"STR(-qty * 2, 6, 1)", Fox, "  25.0"},
+                      ValueCase{"DTOS(when)", Fox, "20240229"}, ValueCase{"DTOS(when + 1)", Fox, "20240301"},
+                      ValueCase{"DTOC(when)", Fox, "02/29/24"}, ValueCase{"when - 29", Fox, "D20240131"},
+                      ValueCase{"STR(when - (when - 3), 3)", Fox, "  3"}, ValueCase{"VAL('  12.5x')", Fox, "12.5/12"},
+                      ValueCase{"IIF(ok, 'yes', 'no!')", Fox, "yes"}, ValueCase{"IIF(qty > 0, 1, 2)", Fox, "2/10"},
+                      ValueCase{"BINTOC(id)", Fox, "\x7f\xff\xff\xfe"}, ValueCase{"BINTOC(1, 2)", Fox, "\x80\x01"},
+                      ValueCase{"name = 'smi'", Fox, ".T."}, ValueCase{"name == 'smi'", Fox, ".F."},
+                      ValueCase{"'mit' $ name .AND. name <> 'x'", Fox, ".T."},
+                      ValueCase{"qty < -12 .OR. DELETED()", Fox, ".T."}, ValueCase{"!ok", Fox, ".F."},
+                      ValueCase{"when >= when - 1", Fox, ".T."}));
 
 }  // namespace
 
@@ -284,8 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"when", "", Cdx, 8, 0, 0, false, "c142c56900000000"},
         KeyCase{"id", "", Cdx, 4, 0, 0, false, "7ffffffe"}, KeyCase{"id", "", Cdx, 5, 0, 0, true, "807ffffffe"},
         KeyCase{"id + 1", "", Cdx, 8, 0, 0, false, "400fffffffffffff"},
-        KeyCase{"UPPER(city)", "", Cdx, 7, 0, 0, true, "80504152495320"},
-        KeyCase{"ok", "", Cdx, 1, 0, 0, false, "54"},
+        KeyCase{"UPPER(city)", "", Cdx, 7, 0, 0, true, "80504152495320"}, KeyCase{"ok", "", Cdx, 1, 0, 0, false, "54"},
         KeyCase{"name", "qty > 0", Cdx, 10, 0, 0, false, "-"},
         KeyCase{"name", "qty < 0 .AND. !DELETED()", Cdx, 4, 0, 0, false, "736d6974"},
         KeyCase{"qty", "", Cdx, 4, 0, 0, false, "a key of 4 bytes where this kind of key has 8"},
