@@ -21,6 +21,7 @@
 #include "screen/console.h"
 #include "screen/popup.h"
 #include "table/base.h"
+#include "table/binary_fields.h"
 #include "table/file_facts.h"
 #include "text/keys.h"
 
@@ -76,6 +77,14 @@ void EditCurrentField() {
   // own messages.
   if (field.FieldType != 'M' && field.FieldType != 'P' && IsBinaryField(field)) {
     MessageBox(" Warning ", "I cannot edit BINARY field");
+    return;
+  }
+  // A text stored back ends at its zero byte: bytes after it that the
+  // dialog could not show would be lost.
+  const std::string bytes = FieldBytes(App.Table, App.FieldNo);
+  if (field.FieldType != 'M' && field.FieldType != 'P' &&
+      HidesBytesAfterZero(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+    MessageBox(" Warning ", "Field holds bytes after a zero byte");
     return;
   }
   switch (field.FieldType) {
