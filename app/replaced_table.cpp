@@ -21,7 +21,7 @@ void FollowReplacedTable() {
   fresh.LockWaitMilliseconds = App.Table.LockWaitMilliseconds;
   CloseBase(App.Table);
   App.Table = std::move(fresh);
-  FindCodePageOfTable(App.Options.CodePageName);
+  FindCodePageOfTable(App.Options.CodePage);
   App.RecordNo = std::clamp(App.RecordNo, 1, std::max(1, App.Table.RecordCount));
   App.FieldNo = std::clamp<uint16_t>(App.FieldNo, 1, App.Table.FieldCount);
 }

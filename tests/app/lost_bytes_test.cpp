@@ -116,15 +116,15 @@ TEST_P(ReplacedFile, WritesNothingSaysSoAndFollowsTheName) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, ReplacedFile,
-    testing::Values(ReplacedCase{"RenamedOverEnter", Replacement::RenamedOver, WritingCommand::Enter},
-                    ReplacedCase{"RenamedOverF8", Replacement::RenamedOver, WritingCommand::F8},
-                    ReplacedCase{"RenamedOverF9", Replacement::RenamedOver, WritingCommand::F9},
-                    ReplacedCase{"DeletedEnter", Replacement::Deleted, WritingCommand::Enter},
-                    ReplacedCase{"DeletedF8", Replacement::Deleted, WritingCommand::F8},
-                    ReplacedCase{"DeletedF9", Replacement::Deleted, WritingCommand::F9}),
-    [](const testing::TestParamInfo<ReplacedCase>& row) { return std::string(row.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Commands, ReplacedFile,
+                         testing::Values(ReplacedCase{"RenamedOverEnter", Replacement::RenamedOver,
+                                                      WritingCommand::Enter},
+                                         ReplacedCase{"RenamedOverF8", Replacement::RenamedOver, WritingCommand::F8},
+                                         ReplacedCase{"RenamedOverF9", Replacement::RenamedOver, WritingCommand::F9},
+                                         ReplacedCase{"DeletedEnter", Replacement::Deleted, WritingCommand::Enter},
+                                         ReplacedCase{"DeletedF8", Replacement::Deleted, WritingCommand::F8},
+                                         ReplacedCase{"DeletedF9", Replacement::Deleted, WritingCommand::F9}),
+                         [](const testing::TestParamInfo<ReplacedCase>& row) { return std::string(row.param.Label); });
 
 // After the view followed a replacement, the next change goes to the new
 // file.
@@ -208,12 +208,11 @@ TEST_F(LostBytesTest, AnEditedZeroPaddedFieldTakesTheNewText) {
   EXPECT_EQ(ReadFileBytes(path).substr(table.RecordOffset(1) + 1, 10), "CAB       ");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, ZeroByteField,
-    testing::Values(ZeroByteCase{"TextAfterTheZero", std::string("AB\0CD     ", 10), false},
-                    ZeroByteCase{"ZeroFirst", std::string("\0reak     ", 10), false},
-                    ZeroByteCase{"ZeroTail", std::string("AB\0\0\0\0\0\0\0\0", 10), true}),
-    [](const testing::TestParamInfo<ZeroByteCase>& row) { return std::string(row.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Fields, ZeroByteField,
+                         testing::Values(ZeroByteCase{"TextAfterTheZero", std::string("AB\0CD     ", 10), false},
+                                         ZeroByteCase{"ZeroFirst", std::string("\0reak     ", 10), false},
+                                         ZeroByteCase{"ZeroTail", std::string("AB\0\0\0\0\0\0\0\0", 10), true}),
+                         [](const testing::TestParamInfo<ZeroByteCase>& row) { return std::string(row.param.Label); });
 
 // ---- A header past the file's end ----
 
