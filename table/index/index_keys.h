@@ -10,10 +10,11 @@
 
 #include "table/dbf_layout.h"
 #include "table/index/index_expression.h"
+#include "table/index/index_file.h"
 #include "text/table_encoding.h"
 
-enum class IndexFormat : uint8_t { Ntx, Ndx, Mdx, Idx, Cdx };
-
+// IndexFormat is the reader's (index_file.h): Idx and CompactIdx keep their
+// keys as Cdx does; Unknown has no keys.
 ExpressionDialect DialectOf(IndexFormat format);
 
 // What of a tag decides its key bytes, as the index reader decodes it.
