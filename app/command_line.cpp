@@ -52,6 +52,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           return Failure("option '--codepage' needs a code page name");
         }
         if (codePageName.empty()) return Failure("option '--codepage' needs a code page name");
+      } else if (name == "--index") {
+        std::string file;
+        if (hasValue) {
+          file = arg.substr(equals + 1);
+        } else if (next + 1 < args.size()) {
+          file = args[++next];
+        } else {
+          return Failure("option '--index' needs an index file name");
+        }
+        if (file.empty()) return Failure("option '--index' needs an index file name");
+        line.Options.IndexFiles.push_back(file);
       } else if (hasValue && (name == "--help" || name == "--version" || name == "--read-only" || name == "--check")) {
         return Failure("option '" + name + "' takes no argument");
       } else {

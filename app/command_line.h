@@ -14,6 +14,10 @@ struct ProgramOptions {
   bool ReadOnly = false;
   // --codepage NAME: the encoding it names; null when not given.
   const TableEncoding* CodePage = nullptr;
+  // --index FILE (repeatable): the table's index files; none: those found
+  // beside it (the structural index and the fitting index files of its
+  // folder).
+  std::vector<std::string> IndexFiles;
 };
 
 enum class ProgramAction {

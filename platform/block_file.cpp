@@ -89,3 +89,15 @@ std::string FindCompanionFile(const std::string& tablePath, const std::string& e
   closedir(dir);
   return found;
 }
+
+std::vector<std::string> RegularFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* item = readdir(dir)) {
+    const std::string name = item->d_name;
+    if (IsRegularFile((folder.empty() ? std::string() : folder + "/") + name)) names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}

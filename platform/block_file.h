@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class BlockFile {
  public:
@@ -37,3 +38,7 @@ class BlockFile {
 // ".Dbt" ...): the name exactly so first, then lower, then upper case, then
 // any other spelling found in the folder. Empty when there is none.
 std::string FindCompanionFile(const std::string& tablePath, const std::string& extension);
+
+// The names (without the folder) of the regular files in folder, in the
+// order the directory lists them; empty when it cannot be read.
+std::vector<std::string> RegularFilesIn(const std::string& folder);
