@@ -3,8 +3,8 @@
 
 #include <langinfo.h>
 
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <cstring>
 #include <cwchar>
 #include <string_view>
@@ -52,9 +52,7 @@ char AsciiDrawing(char32_t codePoint) {
 
 }  // namespace
 
-bool LocaleTakesUtf8() {
-  return WithEnvironmentCharacterType(CodesetTakesUtf8);
-}
+bool LocaleTakesUtf8() { return WithEnvironmentCharacterType(CodesetTakesUtf8); }
 
 std::string InLocaleCharacters(const std::string& utf8) {
   return WithEnvironmentCharacterType([&utf8]() {
