@@ -7,8 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -93,8 +93,8 @@ TEST_P(FixtureKeysTest, EveryRecordsKeyIsItsEntry) {
     const KeyOutcome outcome = RecordKey(keys, record, key, problem);
     ASSERT_NE(outcome, KeyOutcome::Failed) << "record " << n << ": " << problem;
     const auto entry = entries.find(static_cast<uint32_t>(n));
-    const bool matches = outcome == KeyOutcome::Key ? entry != entries.end() && entry->second == key
-                                                    : entry == entries.end();
+    const bool matches =
+        outcome == KeyOutcome::Key ? entry != entries.end() && entry->second == key : entry == entries.end();
     if (!matches) {
       differing.push_back(n);
       if (differing.size() <= 3)
@@ -173,13 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // every entry of the file is IL: 9780 records hold another state
                       FixtureTag{"rdd-10k/TEST10K.DBF", "rdd-10k/10kState.ntx", "10kState", {}, 9780}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Byor, FixtureKeysTest,
-    ::testing::Values(
-        // record 1's CUSTNUM is 2 in the table, 1 in the index; records 1 to 3
-        // hold other names (Robert Evans for Todd Evans ...)
-        FixtureTag{"byor/customer.dbf", "byor/CUSTNUM.NTX", "CUSTNUM", {1}},
-        FixtureTag{"byor/customer.dbf", "byor/CUSTNAME.NTX", "CUSTNAME", {1, 2, 3}}));
+INSTANTIATE_TEST_SUITE_P(Byor, FixtureKeysTest,
+                         ::testing::Values(
+                             // record 1's CUSTNUM is 2 in the table, 1 in the index; records 1 to 3
+                             // hold other names (Robert Evans for Todd Evans ...)
+                             FixtureTag{"byor/customer.dbf", "byor/CUSTNUM.NTX", "CUSTNUM", {1}},
+                             FixtureTag{"byor/customer.dbf", "byor/CUSTNAME.NTX", "CUSTNAME", {1, 2, 3}}));
 
 // The text dumps X# made of its NTX files: the header's key expression, key
 // size and decimals, then every entry as "Record N : HEX". The dumps of
