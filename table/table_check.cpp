@@ -11,6 +11,7 @@
 #include "platform/dos_file.h"
 #include "table/base.h"
 #include "table/byte_order.h"
+#include "table/companion_files.h"
 #include "table/dbf_header.h"
 #include "table/engine_state.h"
 #include "table/field_kinds.h"
@@ -96,6 +97,7 @@ class TableChecker {
   void CheckMemoFile();
   void CheckKindsByMemoFile();
   void CheckCodePage();
+  void WarnOfSeveral(const std::string& extension, const std::string& what, const std::string& read);
 
   const std::string path_;
   const TableEncoding* const option_;
@@ -370,6 +372,8 @@ void TableChecker::CheckMemoFile() {
   if (!memoFields && !versionSaysMemo) return;
   // The memo file the editor would read.
   memoPath_ = ::FindMemoFile(path_);
+  WarnOfSeveral("fpt", "memo files", memoPath_);
+  WarnOfSeveral("dbt", "memo files", memoPath_);
   if (memoPath_.empty()) {
     Warn(std::string(memoFields ? "memo fields" : "the version byte says memo") + ", but there is no memo file (." +
          (foxPro_ ? "fpt" : "dbt") + ") beside the table");
@@ -384,8 +388,7 @@ void TableChecker::CheckMemoFile() {
   memoSize_ = memo->Size();
   uint8_t head[32] = {};
   const size_t got = memo->ReadAt(0, head, sizeof head);
-  const bool fpt = memoPath_.size() >= 4 && (memoPath_.back() == 't' || memoPath_.back() == 'T') &&
-                   (memoPath_[memoPath_.size() - 2] == 'p' || memoPath_[memoPath_.size() - 2] == 'P');
+  const bool fpt = IsFoxProMemoFile(memoPath_);
   memoBlock_ = 512;
   if (fpt && got >= 8) memoBlock_ = BigEndianWord(head + 6);
   if (!fpt && (version_ == 0x8B || version_ == 0xCB) && got >= 22 && Word(head + 20) != 0) memoBlock_ = Word(head + 20);
@@ -495,6 +498,19 @@ void TableChecker::ReportScan() {
   if (notNumbers_ > 0) Warn(Plural(notNumbers_, "memo pointer is", "memo pointers are") + " no block number");
 }
 
+// Companion files whose names differ only in the case of the extension:
+// another program, or this one on a file system that ignores case, may
+// take another one than the editor does.
+// read: the one the editor reads (empty: none).
+void TableChecker::WarnOfSeveral(const std::string& extension, const std::string& what, const std::string& read) {
+  const std::vector<std::string> found = FindCompanions(path_, extension);
+  if (found.size() < 2) return;
+  std::string names;
+  for (const std::string& name : found) names += (names.empty() ? "" : ", ") + name;
+  Warn(std::to_string(found.size()) + " " + what + " beside the table differ only in case (" + names +
+       "): the editor reads " + (read.empty() ? "none of them" : read));
+}
+
 // Byte 29 and a .cpg file as they stand, then the code page the editor
 // takes from them and the option (the code-page lookup the editor itself
 // uses).
@@ -513,13 +529,12 @@ void TableChecker::CheckCodePage() {
     Note(byte + ", code page " + fromByte->Name);
   }
 
-  const std::string cpg = FindCompanionFile(path_, "cpg");
-  if (!cpg.empty()) {
-    const std::unique_ptr<BlockFile> file = BlockFile::Open(cpg);
-    std::string text(64, '\0');
-    text.resize(file ? file->ReadAt(0, text.data(), text.size()) : 0);
-    text = text.substr(0, text.find_first_of("\r\n"));
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+  // The .cpg file as the editor reads it.
+  const CodePageFile cpgFile = ReadCodePageFile(path_);
+  WarnOfSeveral("cpg", "code page files", cpgFile.Path);
+  if (!cpgFile.Path.empty()) {
+    const std::string& cpg = cpgFile.Path;
+    const std::string& text = cpgFile.Text;
     const TableEncoding* fromCpg = EncodingNamed(text);
     if (text.empty()) {
       Warn("code page file " + cpg + " is empty");
