@@ -11,6 +11,7 @@
 #include "platform/dos_file.h"
 #include "table/base.h"
 #include "table/byte_order.h"
+#include "table/calendar.h"
 #include "table/companion_files.h"
 #include "table/dbf_header.h"
 #include "table/engine_state.h"
@@ -25,11 +26,6 @@ namespace {
 constexpr size_t ScanBlockBytes = size_t{1} << 20;
 constexpr size_t VisualFoxProLinkBytes = 263;
 constexpr size_t ShownExamples = 3;
-
-std::string Hex(uint8_t byte) {
-  const char* const digits = "0123456789ABCDEF";
-  return std::string{digits[byte >> 4], digits[byte & 0x0F], 'h'};
-}
 
 std::string Plural(uint64_t count, const std::string& one, const std::string& many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -57,15 +53,6 @@ constexpr VersionFacts Versions[] = {
 };
 
 bool IsDbase7(uint8_t version) { return version == 0x04 || version == 0x8C; }
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
-}
-
-std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 // A field's name as stored: the bytes before the first zero byte.
 std::string NameOf(const uint8_t* descriptor) {
@@ -177,7 +164,7 @@ bool TableChecker::ReadHeader() {
 }
 
 void TableChecker::CheckVersion() {
-  const std::string byte = "version byte " + Hex(version_);
+  const std::string byte = "version byte " + HexByte(version_);
   if (version_ == 0x02) {
     headerKnown_ = false;
     layoutKnown_ = false;
@@ -253,7 +240,7 @@ void TableChecker::CheckDescriptors() {
       terminated = true;
     } else if (terminatorAt < header_.size()) {
       Warn("no terminator 0Dh after the " + Plural(fields, "field descriptor", "field descriptors") + ": byte " +
-           std::to_string(terminatorAt) + " holds " + Hex(header_[terminatorAt]));
+           std::to_string(terminatorAt) + " holds " + HexByte(header_[terminatorAt]));
     } else {
       Warn("no terminator 0Dh after the " + Plural(fields, "field descriptor", "field descriptors") +
            ": the header ends at byte " + std::to_string(headerSize_));
@@ -292,7 +279,7 @@ void TableChecker::CheckDescriptors() {
     if (!kind.Known) {
       const std::string letter =
           type >= 0x21 && type < 0x7F ? "'" + std::string(1, static_cast<char>(type)) + "' " : "";
-      Warn(field + ": type " + letter + "(" + Hex(type) + ") is unknown here; the editor edits it as free text");
+      Warn(field + ": type " + letter + "(" + HexByte(type) + ") is unknown here; the editor edits it as free text");
     }
     if (desc.Length == 0 && !(kind.LongLength && desc.Decimals != 0)) Warn(field + ": its length is 0");
   }
@@ -504,7 +491,7 @@ void TableChecker::ReportScan() {
   if (badFlags_ > 0) {
     Warn(Plural(badFlags_, "record whose", "records whose") +
          " deletion flag is neither blank nor '*' (the first: record " + std::to_string(firstBadFlagRecord_) + ", " +
-         Hex(firstBadFlag_) + "); the editor shows them as not deleted, other programs may skip them");
+         HexByte(firstBadFlag_) + "); the editor shows them as not deleted, other programs may skip them");
   }
   for (const std::string& example : pointerExamples_) Warn(example);
   if (pastEnd_ > pointerExamples_.size()) {
@@ -537,7 +524,7 @@ void TableChecker::WarnOfSeveral(const std::string& extension, const std::string
 // uses).
 void TableChecker::CheckCodePage() {
   const uint8_t byte29 = head_.LanguageDriver;
-  const std::string byte = "code page byte 29: " + Hex(byte29);
+  const std::string byte = "code page byte 29: " + HexByte(byte29);
   const uint16_t documented = CodePageOfLanguageDriver(byte29);
   const TableEncoding* fromByte = documented == 0 ? nullptr : EncodingOfNumber(documented);
   if (byte29 == 0) {

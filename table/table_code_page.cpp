@@ -4,15 +4,12 @@
 #include <string_view>
 
 #include "platform/dos_file.h"
+#include "table/calendar.h"
 #include "table/companion_files.h"
 
 namespace {
 
 constexpr uint16_t CpgBytesRead = 64;
-
-const char HexDigits[] = "0123456789ABCDEF";
-
-Text HexByte(uint8_t byte) { return Text{HexDigits[byte >> 4], HexDigits[byte & 15], 'h'}; }
 
 Text ShortName(const TableEncoding& encoding) {
   if (encoding.IsUtf8()) return "UTF-8";

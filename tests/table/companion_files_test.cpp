@@ -18,9 +18,15 @@ TEST(CompanionFiles, PathWithoutExtension) {
     const char* Stem;
   };
   const Case cases[] = {
-      {"T.DBF", "T"},          {"dir/T.dbf", "dir/T"},   {"dir/T", "dir/T"},
-      {"a.b/T", "a.b/T"},      {"a.b/T.x.dbf", "a.b/T.x"}, {".dbf", ".dbf"},
-      {"dir/.dbf", "dir/.dbf"}, {"dir/..dbf", "dir/."},  {"T.", "T"},
+      {"T.DBF", "T"},
+      {"dir/T.dbf", "dir/T"},
+      {"dir/T", "dir/T"},
+      {"a.b/T", "a.b/T"},
+      {"a.b/T.x.dbf", "a.b/T.x"},
+      {".dbf", ".dbf"},
+      {"dir/.dbf", "dir/.dbf"},
+      {"dir/..dbf", "dir/."},
+      {"T.", "T"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(PathWithoutExtension(c.Path), c.Stem) << c.Path;
