@@ -162,16 +162,16 @@ void Report(const IndexedTable& table, const TagState& state, std::vector<CheckF
   const std::string name = TagName(state);
   if (state.Walk.FaultCount > 0) {
     const IndexFault& fault = state.Walk.Faults.front();
-    findings.push_back({CheckLevel::Error, name + " is broken: " + fault.What + " (at offset " +
-                                               std::to_string(fault.Offset) + ")" +
-                                               (state.Walk.FaultCount > 1
-                                                    ? ", and " + std::to_string(state.Walk.FaultCount - 1) + " more"
-                                                    : "")});
+    findings.push_back(
+        {CheckLevel::Error,
+         name + " is broken: " + fault.What + " (at offset " + std::to_string(fault.Offset) + ")" +
+             (state.Walk.FaultCount > 1 ? ", and " + std::to_string(state.Walk.FaultCount - 1) + " more" : "")});
   }
   std::vector<std::string> stale;
   const auto add = [&stale](const Examples& examples, const std::string& what) {
-    if (examples.Count > 0) stale.push_back(std::to_string(examples.Count) + " " + what + " (" +
-                                            RecordList(examples.Records, examples.Count) + ")");
+    if (examples.Count > 0)
+      stale.push_back(std::to_string(examples.Count) + " " + what + " (" +
+                      RecordList(examples.Records, examples.Count) + ")");
   };
   // Engines sort character keys by collations the files do not all store
   // (Visual FoxPro folds accents, the xsharp engine case): out of byte order
@@ -186,8 +186,8 @@ void Report(const IndexedTable& table, const TagState& state, std::vector<CheckF
   if (state.Compared && stale.empty() && state.IndexSum != state.TableSum) {
     stale.push_back("keys that differ from what the records' fields give");
   }
-  const std::string holds = "holds " + std::to_string(state.Walk.Entries) + " entries for " +
-                            std::to_string(table.RecordCount) + " records";
+  const std::string holds =
+      "holds " + std::to_string(state.Walk.Entries) + " entries for " + std::to_string(table.RecordCount) + " records";
   if (!stale.empty()) {
     std::string text = name + " is stale: " + holds;
     for (const std::string& part : stale) text += "; " + part;

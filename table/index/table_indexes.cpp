@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/block_file.h"
+#include "table/companion_files.h"
 #include "text/text_utils.h"
 
 namespace {
@@ -111,8 +112,8 @@ void JudgeFound(const IndexedTable& table, BlockFile* records, TableIndex& index
   }
   if (pastCount) {
     index.Standing = IndexStanding::OtherTable;
-    index.Why = "it names this table's fields but holds record numbers past its " +
-                std::to_string(table.RecordCount) + " records: another table's index";
+    index.Why = "it names this table's fields but holds record numbers past its " + std::to_string(table.RecordCount) +
+                " records: another table's index";
   } else if (sampled > 0 && agreeing * 2 < sampled) {
     index.Standing = IndexStanding::Disagreeing;
     index.Why = "it names this table's fields, but " + std::to_string(sampled - agreeing) + " of " +
@@ -148,42 +149,41 @@ TableIndexes FindTableIndexes(const IndexedTable& table, const std::vector<std::
   found.StructuralAnnounced = (table.Flags & 0x01) != 0;
   if (found.StructuralAnnounced) {
     const std::string preferred = IsDbaseFour(table.Version) ? "mdx" : "cdx";
+    // The companion rule keeps the table's name as it is spelled; the
+    // structural index may differ in the case of the name too (customers.dbf
+    // has Customers.CDX), which is looked for in the folder after it.
     std::vector<std::string> matches;
     for (const std::string& extension : {preferred, std::string(preferred == "cdx" ? "mdx" : "cdx")}) {
-      for (const std::string& name : names) {
-        if (Lower(name) == Lower(parts.Stem + "." + extension)) matches.push_back(name);
+      matches = FindCompanions(table.Path, extension);
+      if (matches.empty()) {
+        for (const std::string& name : names) {
+          if (Lower(name) == Lower(parts.Stem + "." + extension)) matches.push_back(parts.Folder + name);
+        }
       }
       if (!matches.empty()) break;
     }
     if (matches.empty()) {
       found.StructuralMissing = true;
     } else {
-      // The exact spelling of the table's name wins, with the extension in
-      // the case of the table's.
-      const bool upper = !parts.Extension.empty() && parts.Extension[0] >= 'A' && parts.Extension[0] <= 'Z';
-      std::string chosen = matches.front();
-      for (const std::string& name : matches) {
-        const PathParts candidate = Split(name);
-        const bool extensionCase =
-            upper == (!candidate.Extension.empty() && candidate.Extension[0] >= 'A' && candidate.Extension[0] <= 'Z');
-        if (candidate.Stem == parts.Stem && extensionCase) chosen = name;
-      }
+      // The companion rule's first spelling wins.
+      const std::string& chosen = matches.front();
       if (matches.size() > 1) {
         std::string all;
-        for (const std::string& name : matches) all += (all.empty() ? "" : ", ") + name;
-        found.Warnings.push_back("several files may be the structural index (" + all + "); " + chosen +
-                                 " is taken");
+        for (const std::string& path : matches)
+          all += (all.empty() ? "" : ", ") + Split(path).Stem + "." + Split(path).Extension;
+        found.Warnings.push_back("several files may be the structural index (" + all + "); " + Split(chosen).Stem +
+                                 "." + Split(chosen).Extension + " is taken");
       }
-      structural = chosen;
+      structural = Split(chosen).Stem + "." + Split(chosen).Extension;
       TableIndex index;
       Text why;
-      if (OpenIndexFile(parts.Folder + chosen, index.File, why)) {
+      if (OpenIndexFile(chosen, index.File, why)) {
         index.Standing = IndexStanding::Structural;
         index.Why = "header byte 28 announces it";
         PrepareKeys(table, index);
         found.Indexes.push_back(std::move(index));
       } else {
-        found.Warnings.push_back("the structural index " + chosen + " " + why);
+        found.Warnings.push_back("the structural index " + structural + " " + why);
       }
     }
   }
