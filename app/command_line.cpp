@@ -17,6 +17,7 @@ CommandLine Failure(std::string error) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   bool check = false;
+  std::string codePageName;  // as typed; empty when not given
   size_t next = 0;
   for (; next < args.size(); ++next) {
     const std::string& arg = args[next];
@@ -44,13 +45,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         check = true;
       } else if (name == "--codepage") {
         if (hasValue) {
-          line.Options.CodePageName = arg.substr(equals + 1);
+          codePageName = arg.substr(equals + 1);
         } else if (next + 1 < args.size()) {
-          line.Options.CodePageName = args[++next];
+          codePageName = args[++next];
         } else {
           return Failure("option '--codepage' needs a code page name");
         }
-        if (line.Options.CodePageName.empty()) return Failure("option '--codepage' needs a code page name");
+        if (codePageName.empty()) return Failure("option '--codepage' needs a code page name");
       } else if (hasValue && (name == "--help" || name == "--version" || name == "--read-only" || name == "--check")) {
         return Failure("option '" + name + "' takes no argument");
       } else {
@@ -80,6 +81,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (check) {
     if (line.Files.empty()) return Failure("option '--check' needs at least one table file");
     line.Action = ProgramAction::Check;
+  }
+  if (!codePageName.empty()) {
+    line.Options.CodePage = EncodingNamed(codePageName);
+    if (line.Options.CodePage == nullptr) return Failure("unknown code page '" + codePageName + "'");
   }
   return line;
 }
