@@ -44,10 +44,10 @@ class BlockSearch {
   // How the search sees one field of a record.
   struct FieldView {
     size_t Offset = 0;
-    size_t End = 0;          // its end within the record
-    bool Searched = false;   // not a memo field
-    BinaryKind Kind{};       // shown as this kind's value (None: its stored text)
-    bool KindMayShow = false;  // the text is made of characters the kind shows
+    size_t End = 0;               // its end within the record
+    bool Searched = false;        // not a memo field
+    BinaryKind Kind{};            // shown as this kind's value (None: its stored text)
+    bool KindMayShow = false;     // the text is made of characters the kind shows
     std::optional<NullBit> Null;  // its null bit, when it lies within the record
   };
 

@@ -27,7 +27,7 @@ DbfBuilder LayoutOf(BenchLayout layout) {
     table.FileType = 0x30;
     table.AfterTerminator = std::string(263, '\0');
     table.Fields = {
-        {"NAME", 'C', 30, 0}, {"CITY", 'C', 20, 0}, {"COUNT", 'I', 4, 0},  {"PRICE", 'Y', 8, 4},
+        {"NAME", 'C', 30, 0}, {"CITY", 'C', 20, 0}, {"COUNT", 'I', 4, 0}, {"PRICE", 'Y', 8, 4},
         {"RATE", 'B', 8, 2},  {"STAMP", 'T', 8, 0}, {"NOTE", 'C', 21, 0},
     };
     return table;
@@ -101,7 +101,9 @@ DbfRecordSpec WideRecord(uint32_t r) {
 }  // namespace
 
 void WriteBenchTable(const std::string& path, uint32_t records, BenchLayout layout) {
-  const auto recordAt = layout == BenchLayout::Wide ? WideRecord : layout == BenchLayout::FoxPro ? FoxProRecord : NarrowRecord;
+  const auto recordAt = layout == BenchLayout::Wide     ? WideRecord
+                        : layout == BenchLayout::FoxPro ? FoxProRecord
+                                                        : NarrowRecord;
   if (!LayoutOf(layout).WriteStreamed(path, records, recordAt)) {
     std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
     std::exit(1);

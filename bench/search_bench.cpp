@@ -151,8 +151,7 @@ int main(int argc, char** argv) {
       {"found in the last record", lastText, true, PlainTarget},
   };
   // The same records in a table whose .cpg file says UTF-8.
-  TableRun utf8{"100-byte records, UTF-8 (.cpg)", EnsureBenchTable(folder.string(), "SEARCHUTF", records), records,
-                {}};
+  TableRun utf8{"100-byte records, UTF-8 (.cpg)", EnsureBenchTable(folder.string(), "SEARCHUTF", records), records, {}};
   MarkLastRecord(utf8.Path, records, BenchLayout::Narrow, lastText, 51, 25);
   {
     std::ofstream cpg(utf8.Path.substr(0, utf8.Path.size() - 4) + ".cpg");
@@ -176,7 +175,9 @@ int main(int argc, char** argv) {
       {"found in the last record", lastText, true, PlainTarget},
   };
   TableRun foxPro{"Visual FoxPro, 100-byte records with I, Y, B, T",
-                  EnsureBenchTable(folder.string(), "SEARCHFOX", records, BenchLayout::FoxPro), records, {}};
+                  EnsureBenchTable(folder.string(), "SEARCHFOX", records, BenchLayout::FoxPro),
+                  records,
+                  {}};
   MarkLastRecord(foxPro.Path, records, BenchLayout::FoxPro, lastText, 1, 30);  // NAME
   foxPro.Cases = {
       {"rare bytes (no value shows them)", "QZXWV-none", false, NoValueTarget},

@@ -174,8 +174,7 @@ Text CharsText(const BinaryShownChars& chars, size_t length) { return Text(chars
 
 Text FixedDoubleText(double value) {
   char buffer[400];
-  const std::to_chars_result result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   if (result.ec != std::errc()) return Text(UnformattableText);
   return Text(buffer, result.ptr);
 }

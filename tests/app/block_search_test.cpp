@@ -65,8 +65,8 @@ struct BlockCase {
   std::vector<DbfFieldSpec> Fields;
   std::vector<std::string> Records;  // raw bytes, the record size each
   std::string Searched;
-  RecordMatch FromTheStart;          // expected from record 1, field 1
-  std::vector<int32_t> Starts = {};  // records to start from; empty: every record
+  RecordMatch FromTheStart;              // expected from record 1, field 1
+  std::vector<int32_t> Starts = {};      // records to start from; empty: every record
   std::vector<uint8_t> FieldFlags = {};  // each field's flags byte (FoxPro: 2 may be null)
 };
 
