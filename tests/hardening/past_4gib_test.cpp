@@ -40,8 +40,8 @@ std::string Record(char flag, const std::string& text) {
 // bytes, of which only the marked records are written.
 TEST(Past4GiB, EveryRecordOfA10GBTableIsReachedAndWrittenInPlace) {
   constexpr uint32_t Count = 100000000;
-  constexpr int32_t Jumped = 50000000;   // at 4,999,999,965
-  constexpr int32_t Found = 60000000;    // at 5,999,999,965
+  constexpr int32_t Jumped = 50000000;  // at 4,999,999,965
+  constexpr int32_t Found = 60000000;   // at 5,999,999,965
   DbfBuilder table;
   table.Fields = {{"TEXT", 'C', 99, 0}};
   table.Records = {{' ', {"first"}}};
@@ -65,7 +65,13 @@ TEST(Past4GiB, EveryRecordOfA10GBTableIsReachedAndWrittenInPlace) {
   // Each key after a search comes when the scan has ended: polled
   // keys that are not Esc would be dropped.
   constexpr uint64_t AfterTheScan = ~uint64_t{0};
-  script.Key(KeyEnter).AfterPolls(AfterTheScan).Key(KeyShiftF7).AfterPolls(AfterTheScan).Key(KeyF8).Key(KeyF9).Key(KeyF10);
+  script.Key(KeyEnter)
+      .AfterPolls(AfterTheScan)
+      .Key(KeyShiftF7)
+      .AfterPolls(AfterTheScan)
+      .Key(KeyF8)
+      .Key(KeyF9)
+      .Key(KeyF10);
   try {
     ASSERT_EQ(program.RunOn(path), 0) << ScreenDump();
   } catch (...) {
