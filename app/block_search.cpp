@@ -8,10 +8,11 @@
 #include <string_view>
 
 #include "table/base.h"
+#include "table/field_kinds.h"
 
 namespace {
 
-bool IsSearched(const FieldDesc& field) { return field.FieldType != 'M'; }
+bool IsSearched(const Base& base, uint16_t n) { return KindOf(base, n).Search != FieldSearch::NotSearched; }
 
 uint16_t FieldCountOf(const Base& base) {
   return static_cast<uint16_t>(std::min<size_t>(base.FieldCount, base.Fields.size()));
@@ -35,7 +36,7 @@ uint16_t FirstFieldShowing(Base& base, const Text& searched, uint16_t fromField)
   if (searched.empty()) return 0;
   Text text;
   for (uint16_t j = std::max<uint16_t>(fromField, 1); j <= FieldCountOf(base); ++j) {
-    if (!IsSearched(base.Field(j))) continue;
+    if (!IsSearched(base, j)) continue;
     if (!ShownAsValue(base, j, text)) GetFieldText(base, j, text);
     if (Holds(text, searched)) return j;
   }
@@ -58,7 +59,7 @@ BlockSearch::BlockSearch(const Base& base, const Text& searched)
     previousEnd = std::max<size_t>(previousEnd, static_cast<size_t>(desc.Offset) + desc.Length);
     field.Offset = desc.Offset;
     field.End = FieldEnd(desc, recordSize_);
-    field.Searched = IsSearched(desc);
+    field.Searched = IsSearched(base, j);
     if (!field.Searched) continue;
     // A binary field cut by the record's end shows its stored bytes.
     if (static_cast<size_t>(desc.Offset) + desc.Length <= recordSize_) field.Kind = BinaryKindOf(desc);

@@ -1,6 +1,6 @@
 // The search's test of records read in blocks: which record first shows the
-// search text in one of the fields a search looks at (every type but memo),
-// and in which field. The whole block is searched for the text at once;
+// search text in one of the fields a search looks at (every field whose kind
+// is searched: not memo fields), and in which field. The whole block is searched for the text at once;
 // each place it occurs is then confirmed to lie inside one such field, so
 // that records without the text cost no more than reading them. Fields
 // shown as values (FoxPro's binary fields, null fields) are turned into
@@ -20,7 +20,8 @@
 #include "text/text_utils.h"
 
 // The search's rule on the record in RecordBuffer: the first field from
-// fromField on, memo fields passed over, whose shown text (ShownAsValue,
+// fromField on, fields whose kind is not searched (memo fields) passed
+// over, whose shown text (ShownAsValue,
 // else its stored text as GetFieldText gives it) contains searched; 0 when
 // none does. An empty text is contained nowhere.
 uint16_t FirstFieldShowing(Base& base, const Text& searched, uint16_t fromField);
