@@ -105,6 +105,7 @@ bool PassRecords(ProgressFigure& figure, int64_t& record, int64_t until, int32_t
 ScanEnd ScanForText(const Text& searched, int64_t start, uint16_t startField) {
   const int32_t count = App.Table.RecordCount;
   RecordScan scan;
+  const SequentialPass pass(App.Table);
   BlockSearch search(App.Table, searched);
   ProgressFigure figure{count};
   int64_t record = start;

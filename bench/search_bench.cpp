@@ -8,14 +8,18 @@
 // on a Visual FoxPro table with integer, currency, double and date-time
 // fields (texts no value of them can show, and texts they can).
 //
-//   search_bench [records] [folder] [search-only] [runs]
+//   search_bench [records] [folder] [search-only | cold] [runs]
 //
 // Defaults: 1000000 records (the wide table gets a tenth as many), in the
 // temp folder, 5 runs. cat FILE > /dev/null and the search take turns, run
 // after run; each case prints the medians and the median of the runs'
 // ratios, against its target, and the program's peak memory at the end;
 // "search-only" leaves out cat, so that /usr/bin/time -v measures the
-// program alone.
+// program alone; "cold" drops the table from the page cache before each
+// cat and each search, so that both read it from the disk.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -46,6 +50,15 @@ double TimeCommand(const std::string& command) {
   const Clock::time_point start = Clock::now();
   if (std::system(command.c_str()) == -1) return -1;
   return SecondsOf(Clock::now() - start);
+}
+
+// The file's pages out of the page cache (only this file's: other work on
+// the machine keeps its cache), so that the next read comes from the disk.
+void DropFromCache(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY);
+  if (descriptor < 0) return;
+  posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+  close(descriptor);
 }
 
 double Median(std::vector<double> values) {
@@ -135,6 +148,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder =
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "dorvex-bench";
   const bool searchOnly = argc > 3 && std::string(argv[3]) == "search-only";
+  const bool cold = argc > 3 && std::string(argv[3]) == "cold";
   const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
   const uint32_t wideRecords = std::max<uint32_t>(1, records / 10);
 
@@ -200,7 +214,9 @@ int main(int argc, char** argv) {
     for (const SearchCase& c : table.Cases) {
       std::vector<double> cats, searches, ratios;
       for (int run = 0; run < runs; ++run) {
+        if (cold) DropFromCache(table.Path);
         const double catSeconds = searchOnly ? 0 : TimeCommand(cat);
+        if (cold) DropFromCache(table.Path);
         const double seconds = TimeProgramSearch(table.Path, c, static_cast<int32_t>(table.Records));
         if (seconds < 0) allEnded = false;
         cats.push_back(catSeconds);

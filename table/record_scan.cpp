@@ -1,5 +1,6 @@
 // The block reader behind ScanRecord and the redraw's reads: one transfer
-// (pread) for as many whole records as a 16-bit read count allows.
+// (pread) for as many whole records as a 16-bit read count allows; and the
+// hint that a pass reads the file sequentially.
 #include "table/record_scan.h"
 
 #include <algorithm>
@@ -76,4 +77,12 @@ BaseError ReadHeldRecord(Base& base, const RecordScan& scan, int32_t n) {
 BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n) {
   ScanReach(base, scan, n);
   return ReadHeldRecord(base, scan, n);
+}
+
+SequentialPass::SequentialPass(const Base& base) : base_(base) {
+  if (base_.IsOpen) DosAdviseSequential(base_.Handle, true);
+}
+
+SequentialPass::~SequentialPass() {
+  if (base_.IsOpen) DosAdviseSequential(base_.Handle, false);
 }
