@@ -2,8 +2,20 @@
 // what the run is to do with them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// The two forms --export writes.
+enum class ExportForm : uint8_t { Csv, Json };
+
+// What --export's options set.
+struct ExportOptions {
+  ExportForm Form = ExportForm::Csv;
+  std::string OutputPath;           // -o, --output FILE; empty: standard output
+  bool Deleted = false;             // --deleted: deleted records too, and a _deleted column
+  std::vector<std::string> Fields;  // --fields A,B,C: these columns in this order; empty: all
+};
 
 // What the options set for an editor run.
 struct ProgramOptions {
@@ -13,6 +25,7 @@ struct ProgramOptions {
   // --codepage NAME, as typed (empty when not given); the code-page lookup
   // decides what it names.
   std::string CodePageName;
+  ExportOptions Export;
 };
 
 enum class ProgramAction {
@@ -20,6 +33,7 @@ enum class ProgramAction {
   Help,        // -h, --help
   Version,     // -V, --version
   Check,       // --check FILE...
+  Export,      // --export FORM FILE
   UsageError,  // an unknown option or one without its argument: Error says which
 };
 
@@ -38,7 +52,8 @@ struct CommandLine {
 // Short options may be grouped ("-rV"); a long option takes its argument as
 // "--codepage=NAME" or as the next argument. --help and --version act as
 // soon as they are read; with --check every argument after the options is
-// a table to check.
+// a table to check. --export FORM takes csv or json, and exactly one table;
+// -o, --deleted and --fields go with it only.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The program's usage exit code, also that of FatalError.

@@ -130,7 +130,8 @@ void WriteBanner(const Text& creditText) {
 int RunProgram(const std::vector<std::string>& args) {
   CommandLine line = ParseCommandLine(args);
   // The code page's name is checked before anything is opened.
-  if ((line.Action == ProgramAction::Edit || line.Action == ProgramAction::Check) &&
+  if ((line.Action == ProgramAction::Edit || line.Action == ProgramAction::Check ||
+       line.Action == ProgramAction::Export) &&
       !line.Options.CodePageName.empty() && EncodingNamed(line.Options.CodePageName) == nullptr) {
     line.Action = ProgramAction::UsageError;
     line.Error = "unknown code page '" + line.Options.CodePageName + "'";
