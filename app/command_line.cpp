@@ -32,6 +32,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   bool check = false;
   bool exportTable = false;
   bool exportOptionGiven = false;  // -o, --deleted or --fields
+  std::string codePageName;  // as typed; empty when not given
   size_t next = 0;
   for (; next < args.size(); ++next) {
     const std::string& arg = args[next];
@@ -71,13 +72,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         check = true;
       } else if (name == "--codepage") {
         if (hasValue) {
-          line.Options.CodePageName = arg.substr(equals + 1);
+          codePageName = arg.substr(equals + 1);
         } else if (next + 1 < args.size()) {
-          line.Options.CodePageName = args[++next];
+          codePageName = args[++next];
         } else {
           return Failure("option '--codepage' needs a code page name");
         }
-        if (line.Options.CodePageName.empty()) return Failure("option '--codepage' needs a code page name");
+        if (codePageName.empty()) return Failure("option '--codepage' needs a code page name");
       } else if (name == "--export") {
         if (!takeValue()) return Failure("option '--export' needs a form: csv or json");
         if (value == "csv") {
@@ -101,6 +102,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         exportOptionGiven = true;
       } else if (hasValue && (name == "--help" || name == "--version" || name == "--read-only" || name == "--check" ||
                               name == "--deleted")) {
+
         return Failure("option '" + name + "' takes no argument");
       } else {
         return Failure("unknown option '" + arg + "'");
@@ -138,6 +140,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   line.Files.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
+  if (!codePageName.empty()) {
+    line.Options.CodePage = EncodingNamed(codePageName);
+    if (line.Options.CodePage == nullptr) return Failure("unknown code page '" + codePageName + "'");
+  }
   if (exportOptionGiven && !exportTable) return Failure("options '-o', '--deleted' and '--fields' go with '--export'");
   if (exportTable) {
     if (check) return Failure("options '--check' and '--export' do not go together");

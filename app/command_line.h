@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "text/table_encoding.h"
+
 // The two forms --export writes.
 enum class ExportForm : uint8_t { Csv, Json };
 
@@ -22,9 +24,8 @@ struct ProgramOptions {
   // -r, --read-only: the table is opened for reading; every command that
   // would write is refused with a message.
   bool ReadOnly = false;
-  // --codepage NAME, as typed (empty when not given); the code-page lookup
-  // decides what it names.
-  std::string CodePageName;
+  // --codepage NAME: the encoding it names; null when not given.
+  const TableEncoding* CodePage = nullptr;
   ExportOptions Export;
 };
 
@@ -53,7 +54,8 @@ struct CommandLine {
 // "--codepage=NAME" or as the next argument. --help and --version act as
 // soon as they are read; with --check every argument after the options is
 // a table to check. --export FORM takes csv or json, and exactly one table;
-// -o, --deleted and --fields go with it only.
+// -o, --deleted and --fields go with it only. The code page's name is resolved once all is read: one
+// the program does not have is a usage error.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The program's usage exit code, also that of FatalError.

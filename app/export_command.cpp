@@ -149,8 +149,7 @@ int RunExportCommand(const std::string& file, const ProgramOptions& options, std
     err << "Base Error : " << BaseErrorText(TableEngine.LastError) << '\n';
     return UsageExitCode;
   }
-  const TableEncoding* option = options.CodePageName.empty() ? nullptr : EncodingNamed(options.CodePageName);
-  const TableCodePage codePage = FindTableCodePage(option, file, base.LanguageDriver);
+  const TableCodePage codePage = FindTableCodePage(options.CodePage, file, base.LanguageDriver);
   const TableEncoding& encoding =
       codePage.Encoding != nullptr ? *codePage.Encoding : *EncodingOfNumber(DefaultCodePage());
 

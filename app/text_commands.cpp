@@ -106,7 +106,7 @@ int RunTextCommand(const CommandLine& line, std::ostream& out, std::ostream& err
       out << ProgramName << ' ' << BuildVersion << '\n';
       return 0;
     case ProgramAction::Check:
-      return RunCheckCommand(line.Files, line.Options.CodePageName, out);
+      return RunCheckCommand(line.Files, line.Options.CodePage, out);
     case ProgramAction::Export:
       return RunExportCommand(line.Files[0], line.Options, err);
     case ProgramAction::UsageError:

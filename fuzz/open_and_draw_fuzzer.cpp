@@ -127,7 +127,7 @@ void DrawEveryView(const std::string& path) {
     TableEngine.StopOnError = true;
     App.ProgramArgument = path;
     OpenBase(App.Table, App.ProgramArgument);
-    FindCodePageOfTable("");
+    FindCodePageOfTable(nullptr);
     CheckBlockSearch();
     OpenEditorScreen();
     const std::vector<int32_t> records = RecordsToList(App.Table.RecordCount);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "table/dbf_layout.h"
-#include "platform/table_encoding.h"
+#include "text/table_encoding.h"
 
 enum class ValueType : uint8_t {
   Null,     // no value: a blank date or logical, .NULL., a number that is none

@@ -9,13 +9,13 @@
 
 #include "platform/block_file.h"
 #include "platform/dos_file.h"
-#include "platform/table_encoding.h"
 #include "table/base.h"
 #include "table/byte_order.h"
 #include "table/engine_state.h"
 #include "table/memo_file.h"
 #include "table/record_position.h"
 #include "table/table_code_page.h"
+#include "text/table_encoding.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/table_encoding.h"
 #include "table/dbf_layout.h"
+#include "text/table_encoding.h"
 
 // Whose rules an expression follows: the default widths of STR() and of
 // computed numbers, and which letters UPPER() and LOWER() change.

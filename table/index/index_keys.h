@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/table_encoding.h"
 #include "table/dbf_layout.h"
 #include "table/index/index_expression.h"
+#include "text/table_encoding.h"
 
 enum class IndexFormat : uint8_t { Ntx, Ndx, Mdx, Idx, Cdx };
 
@@ -19,12 +19,12 @@ ExpressionDialect DialectOf(IndexFormat format);
 // What of a tag decides its key bytes, as the index reader decodes it.
 struct KeyLayout {
   IndexFormat Format = IndexFormat::Cdx;
-  uint16_t KeyLength = 0;     // bytes of one key in the file
-  uint8_t KeyDecimals = 0;    // NTX: the decimals of a numeric key
-  char StoredKeyType = 0;     // NDX 'C'/'N', MDX 'C'/'N'/'D'; 0 where the file keeps none
-  bool NullPrefix = false;    // FoxPro option 02h: one byte before the key, 00h null, 80h not
-  bool Descending = false;    // keys kept from the greatest to the least
-  std::string Collation;      // FoxPro's collation name as stored; empty or "MACHINE": byte order
+  uint16_t KeyLength = 0;   // bytes of one key in the file
+  uint8_t KeyDecimals = 0;  // NTX: the decimals of a numeric key
+  char StoredKeyType = 0;   // NDX 'C'/'N', MDX 'C'/'N'/'D'; 0 where the file keeps none
+  bool NullPrefix = false;  // FoxPro option 02h: one byte before the key, 00h null, 80h not
+  bool Descending = false;  // keys kept from the greatest to the least
+  std::string Collation;    // FoxPro's collation name as stored; empty or "MACHINE": byte order
 };
 
 // Key and FOR expression of one tag with its layout, ready for every record.
