@@ -32,7 +32,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   bool check = false;
   bool exportTable = false;
   bool exportOptionGiven = false;  // -o, --deleted or --fields
-  std::string codePageName;  // as typed; empty when not given
+  std::string codePageName;        // as typed; empty when not given
   size_t next = 0;
   for (; next < args.size(); ++next) {
     const std::string& arg = args[next];
@@ -102,7 +102,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         exportOptionGiven = true;
       } else if (hasValue && (name == "--help" || name == "--version" || name == "--read-only" || name == "--check" ||
                               name == "--deleted")) {
-
         return Failure("option '" + name + "' takes no argument");
       } else {
         return Failure("unknown option '" + arg + "'");

@@ -10,12 +10,13 @@
 #include "app/build_version.h"
 #include "app/export_format.h"
 #include "app/printable_text.h"
+#include "platform/code_page.h"
 #include "platform/dos_file.h"
 #include "platform/output_file.h"
-#include "platform/code_page.h"
 #include "table/base.h"
-#include "table/memo_file.h"
+#include "table/field_kinds.h"
 #include "table/field_values.h"
+#include "table/memo_file.h"
 #include "table/record_scan.h"
 #include "table/table_code_page.h"
 
@@ -58,7 +59,7 @@ bool ChooseColumns(const Base& base, const TableEncoding& encoding, const Export
                    std::vector<Column>& columns, std::string& missing) {
   std::vector<Column> all;
   for (uint16_t n = 1; n <= base.FieldCount; ++n) {
-    if (base.Field(n).FieldType == '0') continue;
+    if (KindOf(base, n).NullFlags) continue;  // the system field of Visual FoxPro's nulls
     std::string name = FieldNameText(base.Field(n), encoding);
     // Every column needs a name of its own (a JSON object keeps one value
     // per name): a field without a name, or with one taken by an earlier
@@ -170,32 +171,33 @@ int RunExportCommand(const std::string& file, const ProgramOptions& options, std
   layout.Form = exportOptions.Form;
   layout.EscapeControls = OutputIsTerminal(output);
   for (const Column& column : columns) layout.Names.push_back(column.Name);
+  PrepareLayout(layout);
 
-  std::string block;
-  block.reserve(OutputBlockBytes + 4096);
+  ExportBuffer block;
   AppendHeaderLine(layout, block);
-  ValueFaults faults;
-  std::vector<FieldValue> values(columns.size());
+  ValueReader reader;
+  StartValueReader(reader, base, encoding);
   RecordScan scan;
   for (int32_t n = 1; n <= base.RecordCount; ++n) {
     if (ScanRecord(base, scan, n) != BaseError::Ok) return FailedTable(base, output, err);
     const bool deleted = base.RecordBuffer[0] == DeletedFlag;
     if (deleted && !exportOptions.Deleted) continue;
     for (size_t i = 0; i < columns.size(); ++i) {
-      values[i] = columns[i].Field == 0 ? FieldValue{ValueType::Boolean, deleted ? "true" : "false"}
-                                        : ValueOfField(base, columns[i].Field, encoding, faults, n);
+      const ValueView value = columns[i].Field == 0 ? ValueView{ValueType::Boolean, deleted ? "true" : "false"}
+                                                    : ReadFieldValueQuickly(reader, columns[i].Field, n);
+      AppendValue(layout, i, value, block);
     }
-    AppendRecordLine(layout, values, block);
-    if (block.size() >= OutputBlockBytes) {
-      if (!WriteOutput(output, block.data(), block.size())) {
+    EndRecordLine(layout, block);
+    if (block.Size() >= OutputBlockBytes) {
+      if (!WriteOutput(output, block.Data(), block.Size())) {
         CloseBase(base);
         return FailedOutput(output, err);
       }
-      block.clear();
+      block.Clear();
     }
   }
   CloseBase(base);
-  if (!WriteOutput(output, block.data(), block.size()) || !FinishOutput(output)) return FailedOutput(output, err);
-  WarnAboutValues(faults, file, err);
+  if (!WriteOutput(output, block.Data(), block.Size()) || !FinishOutput(output)) return FailedOutput(output, err);
+  WarnAboutValues(reader.Faults, file, err);
   return 0;
 }

@@ -1,143 +1,172 @@
-// Writing export lines: CSV quoting and JSON string escapes.
+// Writing export lines: CSV quoting and JSON string escapes. A value is
+// scanned once for the bytes its form must treat; most values have none and
+// are copied whole.
 #include "app/export_format.h"
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
+
+#include "text/byte_scan.h"
 
 namespace {
 
 const char* const HexDigits = "0123456789abcdef";
 
-// The length of the UTF-8 sequence led by byte (1 for ASCII and for bytes
-// that lead none: values arrive well-formed).
-size_t SequenceLength(uint8_t byte) {
-  if (byte >= 0xF0) return 4;
-  if (byte >= 0xE0) return 3;
-  if (byte >= 0xC0) return 2;
-  return 1;
+// What a byte of a value asks of each form.
+enum ByteClass : uint8_t {
+  Plain = 0,
+  CsvQuote = 1,        // , " CR LF: the CSV field is quoted
+  JsonEscape = 2,      // " \ and C0 controls: JSON escapes them
+  TerminalEscape = 4,  // C0 controls, DEL, and C2 (the lead byte of C1 controls)
+};
+
+constexpr std::array<uint8_t, 256> MakeClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (int byte = 0; byte < 0x20; ++byte) classes[byte] = JsonEscape | TerminalEscape;
+  classes['\r'] |= CsvQuote;
+  classes['\n'] |= CsvQuote;
+  classes[','] = CsvQuote;
+  classes['"'] = CsvQuote | JsonEscape;
+  classes['\\'] = JsonEscape;
+  classes[0x7F] = TerminalEscape;
+  classes[0xC2] = TerminalEscape;
+  return classes;
+}
+constexpr std::array<uint8_t, 256> Classes = MakeClasses();
+
+// The classes of all the value's bytes together.
+uint8_t ClassesOf(std::string_view text) {
+  uint8_t all = 0;
+  for (const char ch : text) all |= Classes[static_cast<uint8_t>(ch)];
+  return all;
 }
 
 // A C1 control (U+0080..U+009F) is C2 80..C2 9F in UTF-8.
 bool IsC1Control(std::string_view text, size_t at) {
-  return static_cast<uint8_t>(text[at]) == 0xC2 && at + 1 < text.size() &&
-         static_cast<uint8_t>(text[at + 1]) >= 0x80 && static_cast<uint8_t>(text[at + 1]) <= 0x9F;
+  return static_cast<uint8_t>(text[at]) == 0xC2 && at + 1 < text.size() && static_cast<uint8_t>(text[at + 1]) >= 0x80 &&
+         static_cast<uint8_t>(text[at + 1]) <= 0x9F;
 }
 
-void AppendJsonEscape(uint32_t codePoint, std::string& out) {
-  out += "\\u00";
-  out += HexDigits[(codePoint >> 4) & 0x0F];
-  out += HexDigits[codePoint & 0x0F];
+void AppendHex(const char* lead, uint8_t code, ExportBuffer& out) {
+  out.Put(lead);
+  out.Put(HexDigits[code >> 4]);
+  out.Put(HexDigits[code & 0x0F]);
 }
 
-void AppendCsvEscape(uint32_t codePoint, std::string& out) {
-  out += "\\x";
-  out += HexDigits[(codePoint >> 4) & 0x0F];
-  out += HexDigits[codePoint & 0x0F];
-}
-
-void AppendJsonString(std::string_view text, bool escapeControls, std::string& out) {
-  out += '"';
-  for (size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<uint8_t>(text[i]);
-    switch (byte) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (byte < 0x20 || (escapeControls && byte == 0x7F)) {
-          AppendJsonEscape(byte, out);
-        } else if (escapeControls && IsC1Control(text, i)) {
-          AppendJsonEscape(static_cast<uint8_t>(text[i + 1]), out);
-          i += 2;
-          continue;
-        } else {
-          const size_t length = std::min(SequenceLength(byte), text.size() - i);
-          out.append(text.substr(i, length));
-          i += length;
-          continue;
-        }
-    }
-    ++i;
+void AppendJsonString(std::string_view text, bool escapeControls, ExportBuffer& out) {
+  out.Put('"');
+  const uint8_t mask = JsonEscape | (escapeControls ? TerminalEscape : 0);
+  if (IsPlainAsciiWithout(text, '"', '\\', '"') || (ClassesOf(text) & mask) == 0) {
+    out.Put(text);
+    out.Put('"');
+    return;
   }
-  out += '"';
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    if ((Classes[byte] & mask) == 0) {
+      out.Put(static_cast<char>(byte));
+    } else if (byte == '"') {
+      out.Put("\\\"");
+    } else if (byte == '\\') {
+      out.Put("\\\\");
+    } else if (byte == '\n') {
+      out.Put("\\n");
+    } else if (byte == '\r') {
+      out.Put("\\r");
+    } else if (byte == '\t') {
+      out.Put("\\t");
+    } else if (byte < 0x20 || byte == 0x7F) {
+      AppendHex("\\u00", byte, out);
+    } else if (IsC1Control(text, i)) {
+      AppendHex("\\u00", static_cast<uint8_t>(text[++i]), out);
+    } else {
+      out.Put(static_cast<char>(byte));  // C2 leading a letter (U+00A0..U+00BF)
+    }
+  }
+  out.Put('"');
 }
 
-bool NeedsQuotes(std::string_view text) { return text.find_first_of(",\"\r\n") != std::string_view::npos; }
-
-void AppendCsvText(std::string_view text, bool escapeControls, std::string& out) {
-  const bool quoted = NeedsQuotes(text);
-  if (quoted) out += '"';
-  for (size_t i = 0; i < text.size();) {
+void AppendCsvText(std::string_view text, bool escapeControls, ExportBuffer& out) {
+  if (IsPlainAsciiWithout(text, ',', '"', '"')) {
+    out.Put(text);
+    return;
+  }
+  const uint8_t classes = ClassesOf(text);
+  const uint8_t escapes = escapeControls ? TerminalEscape : 0;
+  if ((classes & (CsvQuote | escapes)) == 0) {
+    out.Put(text);
+    return;
+  }
+  const bool quoted = (classes & CsvQuote) != 0;
+  if (quoted) out.Put('"');
+  for (size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<uint8_t>(text[i]);
     if (byte == '"') {
-      out += "\"\"";
-    } else if (escapeControls && (byte < 0x20 || byte == 0x7F)) {
-      AppendCsvEscape(byte, out);
-    } else if (escapeControls && IsC1Control(text, i)) {
-      AppendCsvEscape(static_cast<uint8_t>(text[i + 1]), out);
-      i += 2;
-      continue;
+      out.Put("\"\"");
+    } else if ((Classes[byte] & escapes) == 0) {
+      out.Put(static_cast<char>(byte));
+    } else if (byte < 0x20 || byte == 0x7F) {
+      AppendHex("\\x", byte, out);
+    } else if (IsC1Control(text, i)) {
+      AppendHex("\\x", static_cast<uint8_t>(text[++i]), out);
     } else {
-      out += static_cast<char>(byte);
+      out.Put(static_cast<char>(byte));
     }
-    ++i;
   }
-  if (quoted) out += '"';
-}
-
-void AppendJsonValue(const FieldValue& value, bool escapeControls, std::string& out) {
-  switch (value.Type) {
-    case ValueType::Null:
-      out += "null";
-      return;
-    case ValueType::String:
-      AppendJsonString(value.Text, escapeControls, out);
-      return;
-    case ValueType::Number:
-    case ValueType::Boolean:
-      out += value.Text;
-      return;
-  }
+  if (quoted) out.Put('"');
 }
 
 }  // namespace
 
-void AppendHeaderLine(const ExportLayout& layout, std::string& out) {
+void AppendHeaderLine(const ExportLayout& layout, ExportBuffer& out) {
   if (layout.Form != ExportForm::Csv) return;
   for (size_t i = 0; i < layout.Names.size(); ++i) {
-    if (i > 0) out += ',';
+    if (i > 0) out.Put(',');
     AppendCsvText(layout.Names[i], layout.EscapeControls, out);
   }
-  out += "\r\n";
+  out.Put("\r\n");
 }
 
-void AppendRecordLine(const ExportLayout& layout, const std::vector<FieldValue>& values, std::string& out) {
+void AppendValue(const ExportLayout& layout, size_t column, const ValueView& value, ExportBuffer& out) {
   if (layout.Form == ExportForm::Csv) {
-    for (size_t i = 0; i < values.size(); ++i) {
-      if (i > 0) out += ',';
-      if (values[i].Type != ValueType::Null) AppendCsvText(values[i].Text, layout.EscapeControls, out);
+    if (column > 0) out.Put(',');
+    if (value.Type == ValueType::String) {
+      AppendCsvText(value.Text, layout.EscapeControls, out);
+    } else if (value.Type != ValueType::Null) {
+      out.Put(value.Text);
     }
-    out += "\r\n";
     return;
   }
-  out += '{';
-  for (size_t i = 0; i < values.size() && i < layout.Names.size(); ++i) {
-    if (i > 0) out += ',';
-    AppendJsonString(layout.Names[i], layout.EscapeControls, out);
-    out += ':';
-    AppendJsonValue(values[i], layout.EscapeControls, out);
+  out.Put(column == 0 ? '{' : ',');
+  out.Put(layout.JsonNames[column]);
+  switch (value.Type) {
+    case ValueType::Null:
+      out.Put("null");
+      return;
+    case ValueType::String:
+      AppendJsonString(value.Text, layout.EscapeControls, out);
+      return;
+    case ValueType::Number:
+    case ValueType::Boolean:
+      out.Put(value.Text);
+      return;
   }
-  out += "}\n";
+}
+
+void EndRecordLine(const ExportLayout& layout, ExportBuffer& out) {
+  if (layout.Form == ExportForm::Csv) {
+    out.Put("\r\n");
+  } else {
+    out.Put(layout.Names.empty() ? "{}\n" : "}\n");
+  }
+}
+
+void PrepareLayout(ExportLayout& layout) {
+  layout.JsonNames.clear();
+  for (const std::string& name : layout.Names) {
+    ExportBuffer key;
+    AppendJsonString(name, layout.EscapeControls, key);
+    key.Put(':');
+    layout.JsonNames.emplace_back(key.Data(), key.Size());
+  }
 }
