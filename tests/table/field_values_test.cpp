@@ -1,8 +1,9 @@
 // Field values as the export writes them: each stored form against the
 // value other programs get, and what is counted when a value is none.
+#include "table/field_values.h"
+
 #include <gtest/gtest.h>
 
-#include "table/field_values.h"
 #include "tests/table/table_fixture.h"
 
 namespace {
