@@ -17,6 +17,8 @@ CommandLine Failure(std::string error) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   bool check = false;
+  bool history = false;
+  bool undo = false;
   size_t next = 0;
   for (; next < args.size(); ++next) {
     const std::string& arg = args[next];
@@ -42,6 +44,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         line.Options.ReadOnly = true;
       } else if (name == "--check" && !hasValue) {
         check = true;
+      } else if (name == "--no-journal" && !hasValue) {
+        line.Options.NoJournal = true;
+      } else if (name == "--history" && !hasValue) {
+        history = true;
+      } else if (name == "--undo") {
+        std::string count;
+        if (hasValue) {
+          count = arg.substr(equals + 1);
+        } else if (next + 1 < args.size()) {
+          count = args[++next];
+        } else {
+          return Failure("option '--undo' needs a number of changes");
+        }
+        if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(count) == 0)
+          return Failure("option '--undo' needs a number of changes from 1, not '" + count + "'");
+        line.Options.UndoCount = std::stoul(count);
+        undo = true;
       } else if (name == "--codepage") {
         if (hasValue) {
           line.Options.CodePageName = arg.substr(equals + 1);
@@ -51,7 +71,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           return Failure("option '--codepage' needs a code page name");
         }
         if (line.Options.CodePageName.empty()) return Failure("option '--codepage' needs a code page name");
-      } else if (hasValue && (name == "--help" || name == "--version" || name == "--read-only" || name == "--check")) {
+      } else if (hasValue && (name == "--help" || name == "--version" || name == "--read-only" || name == "--check" ||
+                              name == "--no-journal" || name == "--history")) {
         return Failure("option '" + name + "' takes no argument");
       } else {
         return Failure("unknown option '" + arg + "'");
@@ -77,9 +98,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   line.Files.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
+  if (check + history + undo > 1) return Failure("options '--check', '--history' and '--undo' exclude each other");
   if (check) {
     if (line.Files.empty()) return Failure("option '--check' needs at least one table file");
     line.Action = ProgramAction::Check;
+  }
+  if (history || undo) {
+    const std::string name = history ? "--history" : "--undo";
+    if (line.Files.size() != 1) return Failure("option '" + name + "' needs one table file");
+    if (undo && (line.Options.ReadOnly || line.Options.NoJournal))
+      return Failure("option '--undo' writes through the journal: not with '--read-only' or '--no-journal'");
+    line.Action = history ? ProgramAction::History : ProgramAction::Undo;
   }
   return line;
 }

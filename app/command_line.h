@@ -13,6 +13,10 @@ struct ProgramOptions {
   // --codepage NAME, as typed (empty when not given); the code-page lookup
   // decides what it names.
   std::string CodePageName;
+  // --no-journal: the table's changes are not journaled (table/journal.h).
+  bool NoJournal = false;
+  // --undo N: how many of the journal's changes to revert.
+  uint64_t UndoCount = 0;
 };
 
 enum class ProgramAction {
@@ -20,6 +24,8 @@ enum class ProgramAction {
   Help,        // -h, --help
   Version,     // -V, --version
   Check,       // --check FILE...
+  History,     // --history FILE: the journal's changes of Files[0]
+  Undo,        // --undo N FILE: the last Options.UndoCount changes of Files[0] reverted
   UsageError,  // an unknown option or one without its argument: Error says which
 };
 

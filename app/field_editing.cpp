@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/binary_field_editing.h"
+#include "app/change_history.h"
 #include "app/edit_dialog.h"
 #include "app/memo_window.h"
 #include "app/read_only_refusal.h"
@@ -66,8 +67,10 @@ void EditCurrentField() {
     std::string bytes = FieldBytes(App.Table, App.FieldNo);
     if (EditBinaryField(kind, bytes)) {
       StoreFieldBytes(App.Table, App.FieldNo, bytes);
-      WriteRecord(App.Table, App.RecordNo, seen);
+      WritePlan written;
+      WriteRecord(App.Table, App.RecordNo, seen, &written);
       TellWhyNotWritten(App.Table);
+      RememberChange(std::move(written));
     }
     return;
   }
@@ -110,8 +113,10 @@ void EditCurrentField() {
   }
   if (store) {
     PutFieldText(App.Table, App.FieldNo, text);
-    WriteRecord(App.Table, App.RecordNo, seen);
+    WritePlan written;
+    WriteRecord(App.Table, App.RecordNo, seen, &written);
     TellWhyNotWritten(App.Table);
+    RememberChange(std::move(written));
   }
 }
 

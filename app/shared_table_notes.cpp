@@ -31,6 +31,9 @@ void TellWhyNotWritten(const Base& base) {
     case WriteRefusal::RecordsPastCount:
       MessageBox(WarningTitle, "Records past the count: not appended");
       return;
+    case WriteRefusal::JournalUnwritable:
+      MessageBox(WarningTitle, "Journal not writable: nothing written");
+      return;
   }
 }
 

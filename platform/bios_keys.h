@@ -48,6 +48,8 @@ constexpr uint16_t KeyAltF7 = 0x6E00;
 // no key has; BiosOtherCharacter tells which character it was.
 constexpr uint16_t KeyOtherCharacter = 0xFE00;
 constexpr uint16_t KeyCtrlY = 0x1519;  // the date dialog's key that blanks the date
+constexpr uint16_t KeyCtrlU = 0x1615;  // the editor's undo
+constexpr uint16_t KeyCtrlR = 0x1312;  // the editor's redo
 
 constexpr uint16_t KeyFunction(int n) { return static_cast<uint16_t>(KeyF1 + (n - 1) * 0x100); }
 constexpr uint16_t KeyAltFunction(int n) { return static_cast<uint16_t>(KeyAltF1 + (n - 1) * 0x100); }

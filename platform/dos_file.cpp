@@ -142,6 +142,29 @@ bool DosTruncate(uint16_t handle, uint64_t size) {
   return result == 0;
 }
 
+namespace {
+DosFileIdentity IdentityOf(const struct stat& info) {
+  DosFileIdentity identity;
+  identity.Device = static_cast<uint64_t>(info.st_dev);
+  identity.Inode = static_cast<uint64_t>(info.st_ino);
+  return identity;
+}
+}  // namespace
+
+bool DosIdentityOfHandle(uint16_t handle, DosFileIdentity& identity) {
+  struct stat info {};
+  if (fstat(Descriptor(handle), &info) != 0) return false;
+  identity = IdentityOf(info);
+  return true;
+}
+
+bool DosIdentityOfPath(const char* name, DosFileIdentity& identity) {
+  struct stat info {};
+  if (name == nullptr || stat(name, &info) != 0) return false;
+  identity = IdentityOf(info);
+  return true;
+}
+
 bool DosCommit(uint16_t handle) {
   int result;
   do {

@@ -46,6 +46,21 @@ bool DosTruncate(uint16_t handle, uint64_t size);
 // an error.
 bool DosCommit(uint16_t handle);
 
+// Which file a handle or a path names: the file system's device and inode
+// numbers. Two equal identities are one file; a path whose identity differs
+// from an open handle's names another file now (the old one was renamed over
+// or deleted and the name made anew).
+struct DosFileIdentity {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  bool operator==(const DosFileIdentity&) const = default;
+};
+// The open file's identity; false when it cannot be had.
+bool DosIdentityOfHandle(uint16_t handle, DosFileIdentity& identity);
+// The identity of the file the path names now (symbolic links followed);
+// false when the path is gone or cannot be examined.
+bool DosIdentityOfPath(const char* name, DosFileIdentity& identity);
+
 // Byte-range locks between the programs that share a file: an exclusive lock
 // on length bytes from position, owned by the handle's open file (so two
 // opens in one process exclude each other too), released by DosUnlock or

@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "table/journal_state.h"
 #include "text/text_utils.h"
 
 constexpr uint16_t HeaderBytes = 32;
@@ -95,10 +96,11 @@ const char* BaseErrorText(BaseError code);
 // Why a write to the shared file wrote nothing although nothing failed (the
 // result code is then 0): the file is as it was and the program goes on.
 enum class WriteRefusal : uint8_t {
-  None,              // written
-  Busy,              // another program held the lock for the whole wait
-  ChangedMeanwhile,  // the record in the file is no longer the one the change was made from
-  RecordsPastCount,  // the file holds records past the counted ones; an append would overwrite them
+  None,               // written
+  Busy,               // another program held the lock for the whole wait
+  ChangedMeanwhile,   // the record in the file is no longer the one the change was made from
+  RecordsPastCount,   // the file holds records past the counted ones; an append would overwrite them
+  JournalUnwritable,  // the journal could not take the change, so the table was not written
 };
 
 struct Base {
@@ -121,6 +123,7 @@ struct Base {
   bool ReadOnly = false;                      // opened for reading only: nothing is ever written
   WriteRefusal Refused = WriteRefusal::None;  // of the last WriteRecord or AppendRecord
   uint32_t LockWaitMilliseconds = DefaultLockWaitMilliseconds;
+  JournalState Journal;  // the journal of the table's changes (table/journal.h), when one is kept
 
   const FieldDesc& Field(uint16_t fieldNo) const { return Fields[fieldNo - 1u]; }
 };

@@ -7,6 +7,7 @@
 #include "table/base.h"
 #include "table/base_result.h"
 #include "table/byte_order.h"
+#include "table/journal.h"
 #include "table/record_count.h"
 
 namespace {
@@ -152,6 +153,7 @@ BaseError CloseBase(Base& base) {
   // opened is the program's standard input.
   if (base.IsOpen) DosClose(base.Handle);
   base.IsOpen = false;
+  CloseJournal(base);
   ReleaseFieldsAndBuffer(base);
   TableEngine.LastError = BaseError::Ok;
   return BaseError::Ok;
