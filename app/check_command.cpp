@@ -4,7 +4,6 @@
 #include <ostream>
 
 #include "app/printable_text.h"
-#include "platform/table_encoding.h"
 #include "table/table_check.h"
 
 namespace {
@@ -27,8 +26,7 @@ std::string Counted(size_t count, const char* one, const char* many) {
 
 }  // namespace
 
-int RunCheckCommand(const std::vector<std::string>& files, const std::string& codePageName, std::ostream& out) {
-  const TableEncoding* option = codePageName.empty() ? nullptr : EncodingNamed(codePageName);
+int RunCheckCommand(const std::vector<std::string>& files, const TableEncoding* option, std::ostream& out) {
   int worst = 0;
   size_t clean = 0;
   size_t warned = 0;

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "text/table_encoding.h"
+
 // Checks each table and returns the exit code: 0 when every table is clean
 // (notes only), 1 when the worst is a warning, 2 when the editor would
-// refuse a table (an error). codePageName: --codepage's name (a known one)
-// or empty; the check then says which code page the editor takes with it.
-int RunCheckCommand(const std::vector<std::string>& files, const std::string& codePageName, std::ostream& out);
+// refuse a table (an error). option: --codepage's encoding, null when not
+// given; the check then says which code page the editor takes with it.
+int RunCheckCommand(const std::vector<std::string>& files, const TableEncoding* option, std::ostream& out);

@@ -19,6 +19,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   bool check = false;
   bool history = false;
   bool undo = false;
+  std::string codePageName;  // as typed; empty when not given
   size_t next = 0;
   for (; next < args.size(); ++next) {
     const std::string& arg = args[next];
@@ -64,13 +65,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         undo = true;
       } else if (name == "--codepage") {
         if (hasValue) {
-          line.Options.CodePageName = arg.substr(equals + 1);
+          codePageName = arg.substr(equals + 1);
         } else if (next + 1 < args.size()) {
-          line.Options.CodePageName = args[++next];
+          codePageName = args[++next];
         } else {
           return Failure("option '--codepage' needs a code page name");
         }
-        if (line.Options.CodePageName.empty()) return Failure("option '--codepage' needs a code page name");
+        if (codePageName.empty()) return Failure("option '--codepage' needs a code page name");
       } else if (hasValue && (name == "--help" || name == "--version" || name == "--read-only" || name == "--check" ||
                               name == "--no-journal" || name == "--history")) {
         return Failure("option '" + name + "' takes no argument");
@@ -109,6 +110,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (undo && (line.Options.ReadOnly || line.Options.NoJournal))
       return Failure("option '--undo' writes through the journal: not with '--read-only' or '--no-journal'");
     line.Action = history ? ProgramAction::History : ProgramAction::Undo;
+  }
+  if (!codePageName.empty()) {
+    line.Options.CodePage = EncodingNamed(codePageName);
+    if (line.Options.CodePage == nullptr) return Failure("unknown code page '" + codePageName + "'");
   }
   return line;
 }

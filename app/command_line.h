@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "text/table_encoding.h"
+
 // What the options set for an editor run.
 struct ProgramOptions {
   // -r, --read-only: the table is opened for reading; every command that
   // would write is refused with a message.
   bool ReadOnly = false;
-  // --codepage NAME, as typed (empty when not given); the code-page lookup
-  // decides what it names.
-  std::string CodePageName;
+  // --codepage NAME: the encoding it names; null when not given.
+  const TableEncoding* CodePage = nullptr;
   // --no-journal: the table's changes are not journaled (table/journal.h).
   bool NoJournal = false;
   // --undo N: how many of the journal's changes to revert.
@@ -44,7 +45,8 @@ struct CommandLine {
 // Short options may be grouped ("-rV"); a long option takes its argument as
 // "--codepage=NAME" or as the next argument. --help and --version act as
 // soon as they are read; with --check every argument after the options is
-// a table to check.
+// a table to check. The code page's name is resolved once all is read: one
+// the program does not have is a usage error.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The program's usage exit code, also that of FatalError.

@@ -104,8 +104,7 @@ std::string Describe(const Base& base, const TableEncoding& encoding, const Writ
   return record;
 }
 
-const TableEncoding& EncodingOfTable(const Base& base, const std::string& file, const std::string& codePageName) {
-  const TableEncoding* option = codePageName.empty() ? nullptr : EncodingNamed(codePageName);
+const TableEncoding& EncodingOfTable(const Base& base, const std::string& file, const TableEncoding* option) {
   const TableCodePage codePage = FindTableCodePage(option, file, base.LanguageDriver);
   if (codePage.Encoding != nullptr) return *codePage.Encoding;
   return *EncodingOfNumber(DefaultCodePage());
@@ -119,7 +118,7 @@ bool JournalIsOfTable(const Base& base, const JournalContents& contents, const s
 
 }  // namespace
 
-int RunHistoryCommand(const std::string& file, const std::string& codePageName, std::ostream& out) {
+int RunHistoryCommand(const std::string& file, const TableEncoding* codePage, std::ostream& out) {
   const std::string name = PrintableText(file);
   TableEngine.StopOnError = false;
   Base base;
@@ -140,7 +139,7 @@ int RunHistoryCommand(const std::string& file, const std::string& codePageName, 
         << ", inode " << contents.Identity.Inode << "): the table was replaced; its changes begin a new journal\n";
     code = 1;
   } else {
-    const TableEncoding& encoding = EncodingOfTable(base, file, codePageName);
+    const TableEncoding& encoding = EncodingOfTable(base, file, codePage);
     const Effects effects = EffectsOf(contents);
     std::map<uint64_t, const WritePlan*> bySequence;
     for (const JournalEntry& entry : contents.Entries) bySequence[entry.Plan.Sequence] = &entry.Plan;
@@ -162,7 +161,8 @@ int RunHistoryCommand(const std::string& file, const std::string& codePageName, 
     if (contents.FirstKept > 1)
       out << "(changes before #" << contents.FirstKept << " were dropped: a journal keeps at most "
           << (MaxJournalBytes >> 20) << " MiB)\n";
-    if (contents.TornTail) out << "(a torn last entry, cut off by a stop before the table was written, is not listed)\n";
+    if (contents.TornTail)
+      out << "(a torn last entry, cut off by a stop before the table was written, is not listed)\n";
   }
   if (hasReplaced)
     out << name << ": an earlier file at this path was replaced; its journal is " << PrintableText(path)
@@ -171,7 +171,7 @@ int RunHistoryCommand(const std::string& file, const std::string& codePageName, 
   return code;
 }
 
-int RunUndoCommand(const std::string& file, uint64_t count, const std::string& codePageName, std::ostream& out) {
+int RunUndoCommand(const std::string& file, uint64_t count, const TableEncoding* codePage, std::ostream& out) {
   const std::string name = PrintableText(file);
   TableEngine.StopOnError = false;
   Base base;
@@ -190,7 +190,7 @@ int RunUndoCommand(const std::string& file, uint64_t count, const std::string& c
     out << name << ": the journal was of another file that stood at this path: nothing to revert\n";
   RecoverUnfinishedPlans(base);
   ReadOpenJournal(base, contents);
-  const TableEncoding& encoding = EncodingOfTable(base, file, codePageName);
+  const TableEncoding& encoding = EncodingOfTable(base, file, codePage);
   const Effects effects = EffectsOf(contents);
   std::map<uint64_t, const WritePlan*> bySequence;
   for (const JournalEntry& entry : contents.Entries) bySequence[entry.Plan.Sequence] = &entry.Plan;
@@ -199,7 +199,8 @@ int RunUndoCommand(const std::string& file, uint64_t count, const std::string& c
   for (auto entry = contents.Entries.rbegin(); entry != contents.Entries.rend() && reverted < count; ++entry) {
     const WritePlan& plan = entry->Plan;
     if (plan.Kind == PlanKind::Undo || effects.InEffect.count(plan.Sequence) == 0) continue;
-    const std::string what = "#" + std::to_string(plan.Sequence) + " (" + Describe(base, encoding, plan, bySequence) + ")";
+    const std::string what =
+        "#" + std::to_string(plan.Sequence) + " (" + Describe(base, encoding, plan, bySequence) + ")";
     WritePlan undone;
     const BaseError result = UndoChange(base, plan, undone);
     if (result != BaseError::Ok) {

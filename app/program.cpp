@@ -106,7 +106,7 @@ void WriteBanner(const Text& creditText) {
   TableEngine.StopHandler = StopOnOpenFailure;
   OpenBase(App.Table, App.ProgramArgument, App.Options.ReadOnly ? BaseAccess::ReadOnly : BaseAccess::ReadWrite);
   TableEngine.StopHandler = FatalError;
-  FindCodePageOfTable(App.Options.CodePageName);
+  FindCodePageOfTable(App.Options.CodePage);
   StartTableJournal();
   switch (InstalledBackend()->StartInteractive()) {
     case InteractiveStart::Started:
@@ -130,14 +130,7 @@ void WriteBanner(const Text& creditText) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args) {
-  CommandLine line = ParseCommandLine(args);
-  // The code page's name is checked before anything is opened.
-  if (line.Action != ProgramAction::Help && line.Action != ProgramAction::Version &&
-      line.Action != ProgramAction::UsageError && !line.Options.CodePageName.empty() &&
-      EncodingNamed(line.Options.CodePageName) == nullptr) {
-    line.Action = ProgramAction::UsageError;
-    line.Error = "unknown code page '" + line.Options.CodePageName + "'";
-  }
+  const CommandLine line = ParseCommandLine(args);
   if (line.Action != ProgramAction::Edit) return RunTextCommand(line, std::cout, std::cerr);
   App.Options = line.Options;
   int code = 0;

@@ -4,8 +4,7 @@
 #include "app/app_state.h"
 #include "platform/code_page.h"
 
-void FindCodePageOfTable(const std::string& optionName) {
-  const TableEncoding* option = optionName.empty() ? nullptr : EncodingNamed(optionName);
+void FindCodePageOfTable(const TableEncoding* option) {
   App.CodePage = FindTableCodePage(option, App.ProgramArgument, App.Table.LanguageDriver);
 }
 

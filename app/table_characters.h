@@ -7,10 +7,9 @@
 #include "table/table_code_page.h"
 #include "text/text_utils.h"
 
-// Finds App.CodePage for the open table (App.Table, App.ProgramArgument) and the
-// option's code page name (empty: none; the name is known, RunProgram
-// refused it otherwise).
-void FindCodePageOfTable(const std::string& optionName);
+// Finds App.CodePage for the open table (App.Table, App.ProgramArgument) and
+// the command line's encoding (null: none given).
+void FindCodePageOfTable(const TableEncoding* option);
 
 // The character set that writes the table's text: PcCharacters when the
 // table's code page is the screen's own (866, or 437 under

@@ -112,11 +112,11 @@ int RunTextCommand(const CommandLine& line, std::ostream& out, std::ostream& err
       out << ProgramName << ' ' << BuildVersion << '\n';
       return 0;
     case ProgramAction::Check:
-      return RunCheckCommand(line.Files, line.Options.CodePageName, out);
+      return RunCheckCommand(line.Files, line.Options.CodePage, out);
     case ProgramAction::History:
-      return RunHistoryCommand(line.Files[0], line.Options.CodePageName, out);
+      return RunHistoryCommand(line.Files[0], line.Options.CodePage, out);
     case ProgramAction::Undo:
-      return RunUndoCommand(line.Files[0], line.Options.UndoCount, line.Options.CodePageName, out);
+      return RunUndoCommand(line.Files[0], line.Options.UndoCount, line.Options.CodePage, out);
     case ProgramAction::UsageError:
     case ProgramAction::Edit:
       break;

@@ -15,7 +15,6 @@
 #include "app/command_line.h"
 #include "app/text_commands.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/table_encoding.h"
 
 namespace {
 
@@ -44,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFault("the files are not the last arguments");
   if (line.Action == ProgramAction::UsageError && line.Error.empty()) FuzzFault("a usage error without its text");
   if (line.Action == ProgramAction::Check && line.Files.empty()) FuzzFault("--check without a file");
-  if (!line.Options.CodePageName.empty()) EncodingNamed(line.Options.CodePageName);
   // --check would read the files named and the editor would start: neither
   // belongs here.
   if (line.Action == ProgramAction::Check || line.Action == ProgramAction::Edit) return 0;

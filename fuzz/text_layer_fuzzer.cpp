@@ -19,8 +19,8 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/code_page.h"
 #include "platform/display_text.h"
-#include "platform/table_encoding.h"
 #include "screen/table_text.h"
+#include "text/table_encoding.h"
 
 namespace {
 

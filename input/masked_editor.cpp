@@ -98,7 +98,15 @@ void EnterCharacter(MaskedEdit& edit, const EditMask& mask, char c) {
   } else if (m == 'Z') {
     if (IsTypedCharacter(c)) PutMaskedChar(edit, c, false);
   } else {
+    // A fixed character takes any entry. A digit typed on it goes on into
+    // the next digit position (over any fixed characters between), so that
+    // a date typed as digits only ("123185") fills its digits and not its
+    // separators.
+    const size_t before = edit.Position;
     PutMaskedChar(edit, m, true);
+    const bool movedOn = edit.Position != before;
+    const bool nextIsLetterOrText = p < mask.size() && (mask[p] == 'A' || mask[p] == 'a' || mask[p] == 'Z');
+    if (c >= '0' && c <= '9' && movedOn && p < mask.size() && !nextIsLetterOrText) EnterCharacter(edit, mask, c);
   }
 }
 
@@ -151,7 +159,7 @@ void ShowField(const MaskedEdit& edit, uint8_t row, uint8_t valueAttr) {
   ShowMarks(edit, row);
   MoveConsoleCursor(static_cast<uint8_t>(edit.FirstColumn), row);
   TextCharacters = edit.Characters->Shown();
-  ConsoleWrite(ShownPart(edit));
+  ConsoleWriteCells(ShownPart(edit));
   TextCharacters = PcCharacters;
   if (edit.CursorColumn() <= 255) MoveConsoleCursor(static_cast<uint8_t>(edit.CursorColumn()), row);
 }
@@ -185,7 +193,7 @@ int WritePromptAndField(uint8_t column, uint8_t row, const Text& prompt, uint8_t
   ConsoleWrite(prompt);
   const int first = ConsoleCursorColumn();
   TextAttribute = valueAttr;
-  ConsoleWrite(shownField);
+  ConsoleWriteCells(shownField);
   return first;
 }
 

@@ -5,7 +5,9 @@
 //   'A' / 'a' a Latin letter, stored upper / lower case
 //   'Z'       any character a user types: not 00h-1Fh nor 7Fh (keys without
 //             a character and control keys are ignored)
-//   other     a fixed character: any entry stores the mask character itself
+//   other     a fixed character: any entry stores the mask character itself;
+//             a typed digit then goes on into the next digit position (over
+//             fixed characters, not over a letter or 'Z' position)
 #pragma once
 
 #include <cstdint>
@@ -100,7 +102,7 @@ KeyCode EditText(Text& value, const TextEditOptions& options);
 bool IsExitKey(KeyCode key);
 
 // Shared with the numeric editor: writes prompt at (column, row) in
-// promptAttr and then shownField in valueAttr; returns the field's first
-// column (where the prompt ended).
+// promptAttr and then shownField in valueAttr (its bytes as cells, controls as
+// their glyphs); returns the field's first column (where the prompt ended).
 int WritePromptAndField(uint8_t column, uint8_t row, const Text& prompt, uint8_t promptAttr, const Text& shownField,
                         uint8_t valueAttr);

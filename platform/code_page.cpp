@@ -1,11 +1,13 @@
-// Glyph tables of the PC character set and UTF-8 conversion.
+// Glyph tables of the PC character set, one-column characters and UTF-8
+// conversion.
 #include "platform/code_page.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/table_encoding.h"
+#include "platform/glyph_tables.h"
 
 namespace {
 
@@ -23,13 +25,9 @@ constexpr std::array<char32_t, 128> LowerHalf = {
     0x0075, 0x0076, 0x0077, 0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,
 };
 
-// 0x80-0xFF: the code page's letters and line drawing, from the same
-// generated tables a table's text is read through.
-const char16_t* UpperHalfOf(CodePage codePage) {
-  static const char16_t* const cp437 = EncodingOfNumber(437)->UpperHalf;
-  static const char16_t* const cp866 = EncodingOfNumber(866)->UpperHalf;
-  return codePage == CodePage::Cp437 ? cp437 : cp866;
-}
+// 0x80-0xFF: the code page's letters and line drawing, the same generated
+// tables a table's text in code page 437 or 866 is read through.
+const char16_t* UpperHalfOf(CodePage codePage) { return codePage == CodePage::Cp437 ? Cp437UpperHalf : Cp866UpperHalf; }
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
 
@@ -55,6 +53,14 @@ char32_t GlyphOfCell(uint32_t cell, CodePage codePage) {
   if (tableGlyph == 0) return GlyphFor(static_cast<uint8_t>(cell & 0xFF), codePage);
   // Only characters drawn in one column ever stand in a cell.
   return ShowsInOneColumn(tableGlyph) ? tableGlyph : ReplacementCharacter;
+}
+
+bool ShowsInOneColumn(char32_t codePoint) {
+  if (codePoint > 0xFFFF) return false;
+  const OneColumnRange* end = OneColumnRanges + OneColumnRangeCount;
+  const OneColumnRange* range = std::upper_bound(
+      OneColumnRanges, end, codePoint, [](char32_t value, const OneColumnRange& r) { return value < r.First; });
+  return range != OneColumnRanges && codePoint <= (range - 1)->Last;
 }
 
 std::optional<uint8_t> CodePageByteFor(char32_t codePoint, CodePage codePage) {

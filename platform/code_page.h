@@ -1,6 +1,7 @@
 // The PC character set as the terminal shows it: each screen byte through
 // code page 866 (or 437) to a Unicode glyph, and the way back for typed
-// characters and for UTF-8 texts such as file names.
+// characters and for UTF-8 texts such as file names; which characters a
+// terminal draws in one column; reading and writing UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,11 @@ char32_t GlyphFor(uint8_t byte, CodePage codePage);
 // The glyph of a video cell: its table character (bits 16-31) when it has
 // one, otherwise GlyphFor its character byte.
 char32_t GlyphOfCell(uint32_t cell, CodePage codePage);
+
+// True for the characters a terminal draws in exactly one column: printing
+// characters of the Basic Multilingual Plane that are neither wide (CJK),
+// nor combining, nor controls, formats, private or unassigned.
+bool ShowsInOneColumn(char32_t codePoint);
 
 // The screen byte whose glyph is this code point, for bytes 0x01-0xFF;
 // nothing when the code page has no such character.

@@ -100,17 +100,24 @@ void EraseLastEcho() {
   VideoWrite(CellIndex(BiosCursorColumn(), BiosCursorRow()), static_cast<uint16_t>((TextAttribute << 8) | ' '));
 }
 
-void WritePadded(const std::string& text, uint8_t width) {
+// controlsAct: control bytes act as in the PC's own text (bell, Backspace,
+// line feed, carriage return); otherwise every byte is a cell.
+void WritePadded(const std::string& text, uint8_t width, bool controlsAct = true) {
   if (TextCharacters == PcCharacters) {
     for (size_t i = text.size(); i < width; ++i) PutOne(' ');
-    for (char ch : text) PutOne(ch);
+    for (char ch : text) {
+      if (controlsAct) {
+        PutOne(ch);
+      } else {
+        PutCellAtCursor(MakeCell(ch, TextAttribute));
+      }
+    }
     return;
   }
   for (size_t i = ShownWidth(text, TextCharacters); i < width; ++i) PutOne(' ');
   for (size_t at = 0; at < text.size();) {
     const ShownCharacter shown = ShowCharacterAt(text, at, TextCharacters, TextAttribute);
-    // Control bytes act as they do in the PC's own text.
-    if (static_cast<uint8_t>(shown.Shown) < 0x20 && TableGlyphOf(shown.Shown) == 0) {
+    if (controlsAct && static_cast<uint8_t>(shown.Shown) < 0x20 && TableGlyphOf(shown.Shown) == 0) {
       PutOne(static_cast<char>(shown.Shown & 0xFF));
     } else {
       PutCellAtCursor(shown.Shown);
@@ -150,6 +157,8 @@ uint8_t ConsoleCursorColumn() { return static_cast<uint8_t>(BiosCursorColumn() -
 uint8_t ConsoleCursorRow() { return static_cast<uint8_t>(BiosCursorRow() - windowTop + 1); }
 
 void ConsoleWrite(const Text& text, uint8_t width) { WritePadded(text, width); }
+
+void ConsoleWriteCells(const Text& text) { WritePadded(text, 0, false); }
 
 void ConsoleWriteChar(char ch, uint8_t width) { WritePadded(std::string(1, ch), width); }
 

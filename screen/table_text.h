@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/table_encoding.h"
 #include "screen/direct_screen.h"
+#include "text/table_encoding.h"
 #include "text/text_utils.h"
 
 // Null: the PC's own characters, one byte a cell (the program's texts).

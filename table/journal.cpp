@@ -189,8 +189,8 @@ std::string HeaderLine(const DosFileIdentity& identity, uint64_t firstKept, cons
 }
 
 std::string PlanLine(const WritePlan& plan) {
-  std::string text = std::to_string(plan.Sequence) + " " + KindName(plan.Kind) + " " + std::to_string(plan.Time) +
-                     " " + std::to_string(plan.Record) + " " + std::to_string(plan.Field) + " " +
+  std::string text = std::to_string(plan.Sequence) + " " + KindName(plan.Kind) + " " + std::to_string(plan.Time) + " " +
+                     std::to_string(plan.Record) + " " + std::to_string(plan.Field) + " " +
                      std::to_string(plan.OldSize) + " " + std::to_string(plan.Reverts) + " " +
                      std::to_string(plan.Steps.size());
   for (const PlanStep& step : plan.Steps)

@@ -31,9 +31,9 @@ std::string JournalPathOf(const Text& tableName, std::string& fullPath);
 
 // What OpenJournal found, for the user to be told once.
 struct JournalOpening {
-  bool Unwritable = false;     // no journal could be made or opened: every write is refused
+  bool Unwritable = false;        // no journal could be made or opened: every write is refused
   bool TornEntryDropped = false;  // the last entry was cut off (a crash while it was written)
-  bool TableReplaced = false;  // the journal was of another file at this path: set aside, a new one begun
+  bool TableReplaced = false;     // the journal was of another file at this path: set aside, a new one begun
 };
 // Opens (or begins) the journal of base's table and keeps it in base.Journal
 // (Kept from now on, even when it fails: the writes are then refused). A
@@ -59,13 +59,13 @@ struct JournalEntry {
 
 // A journal file as read back.
 struct JournalContents {
-  bool HasHeader = false;        // the first line names a table
-  DosFileIdentity Identity;      // of the table it was written for
-  std::string TablePath;         // that table's full path
-  uint64_t FirstKept = 1;        // entries before it were dropped to keep the bound
+  bool HasHeader = false;             // the first line names a table
+  DosFileIdentity Identity;           // of the table it was written for
+  std::string TablePath;              // that table's full path
+  uint64_t FirstKept = 1;             // entries before it were dropped to keep the bound
   std::vector<JournalEntry> Entries;  // oldest first
-  bool TornTail = false;         // bytes after the last whole line that are no entry
-  uint64_t WholeBytes = 0;       // the bytes up to the end of the last whole line
+  bool TornTail = false;              // bytes after the last whole line that are no entry
+  uint64_t WholeBytes = 0;            // the bytes up to the end of the last whole line
 };
 // Reads the journal at path; false when it cannot be read (missing, say).
 bool ReadJournal(const std::string& path, JournalContents& contents);

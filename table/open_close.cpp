@@ -1,13 +1,14 @@
 // Opening the table (header and field descriptors, nothing of the records)
 // and closing it.
-#include <cstring>
 #include <new>
 
 #include "platform/dos_file.h"
 #include "table/base.h"
 #include "table/base_result.h"
-#include "table/byte_order.h"
+#include "table/dbf_header.h"
+#include "table/field_kinds.h"
 #include "table/journal.h"
+#include "table/memo_file.h"
 #include "table/record_count.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool HeaderIsValid(const Base& base) {
 // makes 1 + the lengths add up to the record size and the plain one does
 // not.
 uint32_t LongLength(const FieldDesc& field) {
-  return field.FieldType == 'C' ? field.Length + 256u * field.Decimals : field.Length;
+  return KindOf(field, false).LongLength ? field.Length + 256u * field.Decimals : field.Length;
 }
 
 bool UsesLongCharacterLengths(const Base& base) {
@@ -47,7 +48,7 @@ void TakeLongCharacterLengths(Base& base) {
   uint16_t offset = 1;
   for (FieldDesc& field : base.Fields) {
     field.Length = static_cast<uint16_t>(LongLength(field));
-    if (field.FieldType == 'C') field.Decimals = 0;
+    if (KindOf(field, false).LongLength) field.Decimals = 0;
     field.Offset = offset;
     offset = static_cast<uint16_t>(offset + field.Length);
   }
@@ -66,11 +67,7 @@ BaseError ReadDescriptors(Base& base) {
     if (got >= 1 && descriptor[0] == DescriptorTerminator) break;
     if (got < DescriptorBytes) return BaseError::ReadError;
     FieldDesc& field = base.Fields[i];
-    std::memcpy(field.Name, descriptor, FieldNameBytes);
-    field.FieldType = static_cast<char>(descriptor[11]);
-    field.Length = descriptor[16];
-    field.Decimals = descriptor[17];
-    field.Flags = descriptor[18];
+    field = DecodeDescriptor(descriptor);
     field.Offset = offset;
     // At most 255 fields of at most 255 bytes: the running position stays
     // within 16 bits.
@@ -81,6 +78,15 @@ BaseError ReadDescriptors(Base& base) {
   base.FieldCount = loaded;
   if (loaded == 0) return BaseError::NoMemory;
   if (UsesLongCharacterLengths(base)) TakeLongCharacterLengths(base);
+  // Only a field whose kind depends on it makes the open look for the memo
+  // file.
+  base.HasMemoFile = false;
+  for (const FieldDesc& field : base.Fields) {
+    if (KindDependsOnMemoFile(field)) {
+      base.HasMemoFile = !FindMemoFile(base.FileName).empty();
+      break;
+    }
+  }
   return BaseError::Ok;
 }
 
@@ -94,21 +100,24 @@ BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
   if (!DosOpen(name.c_str(), mode, base.Handle)) return BaseError::OpenError;
   base.IsOpen = true;
 
-  uint8_t header[HeaderBytes] = {};
-  if (DosRead(base.Handle, header, HeaderBytes) < HeaderBytes) return BaseError::ReadError;
-  base.UpdateYear = header[1];
-  base.UpdateMonth = header[2];
-  base.UpdateDay = header[3];
-  base.LanguageDriver = header[LanguageDriverOffset];
-  base.RecordCount = static_cast<int32_t>(Long(header + RecordCountOffset));
-  base.HeaderSize = Word(header + 8);
-  base.RecordSize = Word(header + 10);
+  uint8_t bytes[HeaderBytes] = {};
+  if (DosRead(base.Handle, bytes, HeaderBytes) < HeaderBytes) return BaseError::ReadError;
+  const DbfHeader header = DecodeHeader(bytes);
+  base.UpdateYear = header.UpdateYear;
+  base.UpdateMonth = header.UpdateMonth;
+  base.UpdateDay = header.UpdateDay;
+  base.LanguageDriver = header.LanguageDriver;
+  base.RecordCount = static_cast<int32_t>(header.RecordCount);
+  base.HeaderSize = header.HeaderSize;
+  base.RecordSize = header.RecordSize;
   if (!HeaderIsValid(base)) return BaseError::NotDbf;
 
-  base.FieldCount = static_cast<uint16_t>(static_cast<uint16_t>(base.HeaderSize - 1u) / DescriptorBytes - 1u);
-  // Header sizes up to 32 wrap the count around, and from 8,225 on it passes
-  // the 255 fields a table can have: neither is a table's header.
-  if (base.FieldCount > MaxFieldCount) return BaseError::NotDbf;
+  // Header sizes up to 32 leave no room for a descriptor, and from 8,225 on
+  // there is room for more than the 255 fields a table can have: neither is
+  // a table's header.
+  const int slots = DescriptorSlots(base.HeaderSize);
+  if (slots < 0 || slots > MaxFieldCount) return BaseError::NotDbf;
+  base.FieldCount = static_cast<uint16_t>(slots);
   if (base.FieldCount == 0) return BaseError::NoMemory;
   try {
     base.Fields.assign(base.FieldCount, FieldDesc{});
@@ -122,7 +131,7 @@ BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
   // a program that crashed in an append leaves) is not read past.
   uint64_t size = 0;
   if (!DosFileSize(base.Handle, size)) return BaseError::ReadError;
-  TakeCounts(base, Long(header + RecordCountOffset), WholeRecordsIn(size, base.HeaderSize, base.RecordSize));
+  TakeCounts(base, header.RecordCount, WholeRecordsIn(size, base.HeaderSize, base.RecordSize));
   base.CurrentRecord = 0;
   return BaseError::Ok;
 }
@@ -130,6 +139,7 @@ BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
 void ReleaseFieldsAndBuffer(Base& base) {
   base.Fields = {};
   base.FieldCount = 0;
+  base.HasMemoFile = false;
   base.RecordBuffer = {};
 }
 

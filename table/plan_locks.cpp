@@ -6,9 +6,8 @@
 #include "table/table_locks.h"
 
 bool PlanWritesHeader(const Base& base, const WritePlan& plan) {
-  return plan.ChangesSize() || std::any_of(plan.Steps.begin(), plan.Steps.end(), [&](const PlanStep& step) {
-           return step.Offset < base.HeaderSize;
-         });
+  return plan.ChangesSize() || std::any_of(plan.Steps.begin(), plan.Steps.end(),
+                                           [&](const PlanStep& step) { return step.Offset < base.HeaderSize; });
 }
 
 PlanLocks TakePlanLocks(const Base& base, const WritePlan& plan) {

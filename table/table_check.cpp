@@ -9,13 +9,15 @@
 
 #include "platform/block_file.h"
 #include "platform/dos_file.h"
-#include "platform/table_encoding.h"
 #include "table/base.h"
 #include "table/byte_order.h"
+#include "table/dbf_header.h"
 #include "table/engine_state.h"
+#include "table/field_kinds.h"
 #include "table/memo_file.h"
 #include "table/record_position.h"
 #include "table/table_code_page.h"
+#include "text/table_encoding.h"
 
 namespace {
 
@@ -55,21 +57,6 @@ constexpr VersionFacts Versions[] = {
 
 bool IsDbase7(uint8_t version) { return version == 0x04 || version == 0x8C; }
 
-bool IsKnownType(uint8_t letter) {
-  static const std::string known = "CNDLMFBGPYTIV@O+0WQX";
-  return letter != 0 && known.find(static_cast<char>(letter)) != std::string::npos;
-}
-
-// Fields that point into the memo file: memo, general and picture fields
-// (10 ASCII digits, or 4 binary bytes in Visual FoxPro), dBASE IV binary
-// fields of 10 bytes and Visual FoxPro blobs of 4.
-bool IsMemoField(const FieldDesc& field) {
-  const char type = field.FieldType;
-  return (type == 'M' || type == 'G' || type == 'P' || (type == 'B' && field.Length == 10) ||
-          (type == 'W' && field.Length == 4)) &&
-         (field.Length == 10 || field.Length == 4);
-}
-
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int year, int month) {
@@ -107,6 +94,7 @@ class TableChecker {
   void CheckMemoPointer(uint64_t record, const FieldDesc& field, const uint8_t* bytes);
   void ReportScan();
   void CheckMemoFile();
+  void CheckKindsByMemoFile();
   void CheckCodePage();
 
   const std::string path_;
@@ -114,6 +102,7 @@ class TableChecker {
   std::vector<CheckFinding> findings_;
   std::unique_ptr<BlockFile> file_;
   std::vector<uint8_t> header_;  // up to HeaderSize bytes, as many as the file has
+  DbfHeader head_;               // its first 32 bytes
   uint8_t version_ = 0;
   bool foxPro_ = false;
   bool headerKnown_ = true;  // record count and sizes at bytes 4 to 11
@@ -166,10 +155,11 @@ bool TableChecker::ReadHeader() {
     Fail("the file has " + Plural(want, "byte", "bytes") + ", fewer than the 32 of a table header");
     return false;
   }
-  version_ = header_[0];
-  count_ = Long(&header_[4]);
-  headerSize_ = Word(&header_[8]);
-  recordSize_ = Word(&header_[10]);
+  head_ = DecodeHeader(header_.data());
+  version_ = head_.Version;
+  count_ = head_.RecordCount;
+  headerSize_ = head_.HeaderSize;
+  recordSize_ = head_.RecordSize;
   const size_t whole = static_cast<size_t>(std::min<uint64_t>(file_->Size(), headerSize_));
   if (whole > HeaderBytes) {
     header_.resize(whole);
@@ -209,9 +199,9 @@ void TableChecker::CheckVersion() {
 // The year byte counts from 1900 (dBASE III and later), but some programs
 // keep only the year's last two digits: below 100 it names either century.
 void TableChecker::CheckDate() {
-  const int yearByte = header_[1];
-  const int month = header_[2];
-  const int day = header_[3];
+  const int yearByte = head_.UpdateYear;
+  const int month = head_.UpdateMonth;
+  const int day = head_.UpdateDay;
   const std::string bytes = "header date bytes " + std::to_string(yearByte) + "/" + std::to_string(month) + "/" +
                             std::to_string(day) + " (year/month/day)";
   if (month < 1 || month > 12 || day < 1 || day > 31) {
@@ -233,7 +223,7 @@ void TableChecker::CheckDate() {
 }
 
 void TableChecker::CheckDescriptors() {
-  const size_t slots = headerSize_ >= 33 ? (headerSize_ - 1u) / DescriptorBytes - 1u : 0;
+  const size_t slots = static_cast<size_t>(std::max(DescriptorSlots(headerSize_), 0));
   if (slots > MaxFieldCount) {
     Fail("header size " + std::to_string(headerSize_) + " leaves room for more than 255 fields");
     return;
@@ -291,13 +281,15 @@ void TableChecker::CheckDescriptors() {
     for (char& ch : upper) ch = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
     const auto [earlier, isNew] = seen.emplace(upper, i + 1);
     if (!name.empty() && !isNew) Warn(field + ": the same name as field " + std::to_string(earlier->second));
-    const uint8_t type = descriptor[11];
-    if (!IsKnownType(type)) {
+    const FieldDesc desc = DecodeDescriptor(descriptor);
+    const uint8_t type = static_cast<uint8_t>(desc.FieldType);
+    const FieldKind& kind = KindOf(desc, base_.HasMemoFile);
+    if (!kind.Known) {
       const std::string letter =
           type >= 0x21 && type < 0x7F ? "'" + std::string(1, static_cast<char>(type)) + "' " : "";
       Warn(field + ": type " + letter + "(" + Hex(type) + ") is unknown here; the editor edits it as free text");
     }
-    if (descriptor[16] == 0 && !(type == 'C' && descriptor[17] != 0)) Warn(field + ": its length is 0");
+    if (desc.Length == 0 && !(kind.LongLength && desc.Decimals != 0)) Warn(field + ": its length is 0");
   }
 }
 
@@ -306,7 +298,7 @@ void TableChecker::CheckFieldsAgainstRecordSize() {
   for (uint16_t i = 1; i <= base_.FieldCount; ++i) {
     const FieldDesc& field = base_.Field(i);
     total += field.Length;
-    if (field.FieldType == 'C' && field.Length > 255) {
+    if (KindOf(field, base_.HasMemoFile).LongLength && field.Length > 255) {
       Warn("field " + std::to_string(i) + " " + Quoted(NameOf(field.Name)) + ": a character field of " +
            std::to_string(field.Length) +
            " bytes, its length's high byte in descriptor byte 17 (Clipper, FoxPro); programs that take that byte "
@@ -370,9 +362,11 @@ void TableChecker::CheckRecordsPresent() {
 }
 
 void TableChecker::CheckMemoFile() {
-  const bool memoFields = std::any_of(base_.Fields.begin(), base_.Fields.end(), IsMemoField);
+  const bool memoFields = std::any_of(base_.Fields.begin(), base_.Fields.end(), [&](const FieldDesc& field) {
+    return KindOf(field, base_.HasMemoFile).PointsIntoMemo;
+  });
   const bool versionSaysMemo = version_ == 0x83 || version_ == 0x8B || version_ == 0xCB || version_ == 0xF5 ||
-                               version_ == 0xE5 || ((version_ & 0xF0) == 0x30 && (header_[28] & 0x02));
+                               version_ == 0xE5 || ((version_ & 0xF0) == 0x30 && (head_.TableFlags & HasMemoFlag));
   if (!memoFields && !versionSaysMemo) return;
   // The memo file the editor would read.
   memoPath_ = ::FindMemoFile(path_);
@@ -404,6 +398,41 @@ void TableChecker::CheckMemoFile() {
        std::to_string(memoBlock_));
 }
 
+// What the editor makes of a field by its kind, as a clause after "the
+// editor".
+std::string EditorTreatment(const FieldKind& kind) {
+  const std::string shows = kind.Shown == FieldShown::Label ? "shows \"" + std::string(kind.Label) + "\" and " : "";
+  switch (kind.Edit) {
+    case FieldEdit::Refused:
+      return shows + "does not edit it (\"" + kind.Refusal + "\")";
+    case FieldEdit::ShowMemo:
+      return shows + "shows its memo read-only";
+    case FieldEdit::FreeText:
+      return shows + "edits it as free text";
+    case FieldEdit::Number:
+    case FieldEdit::Date:
+    case FieldEdit::Logical:
+    case FieldEdit::BinaryValue:
+      break;
+  }
+  return shows + "edits it";
+}
+
+// Fields read one way in a table with a memo file and another without:
+// what the editor does with them here.
+void TableChecker::CheckKindsByMemoFile() {
+  for (uint16_t i = 1; i <= base_.FieldCount; ++i) {
+    const FieldDesc& field = base_.Field(i);
+    if (!KindDependsOnMemoFile(field)) continue;
+    const FieldKind& kind = KindOf(field, base_.HasMemoFile);
+    std::string name = FieldTypeName(field.FieldType);
+    for (char& ch : name) ch = LowerCase(ch);
+    Note("field " + std::to_string(i) + " " + Quoted(NameOf(field.Name)) + ": a " + name + " field of " +
+         Plural(field.Length, "byte", "bytes") + (base_.HasMemoFile ? ", and a memo file" : ", and no memo file") +
+         " beside the table: the editor " + EditorTreatment(kind));
+  }
+}
+
 void TableChecker::CheckMemoPointer(uint64_t record, const FieldDesc& field, const uint8_t* bytes) {
   uint32_t block = 0;
   if (!ParseMemoPointer(bytes, field.Length, block)) {
@@ -426,7 +455,8 @@ void TableChecker::ScanRecords() {
   std::vector<const FieldDesc*> memoFields;
   if (!memoPath_.empty()) {
     for (const FieldDesc& field : base_.Fields) {
-      if (IsMemoField(field) && field.Offset + field.Length <= recordSize_) memoFields.push_back(&field);
+      if (KindOf(field, base_.HasMemoFile).PointsIntoMemo && field.Offset + field.Length <= recordSize_)
+        memoFields.push_back(&field);
     }
   }
   const uint64_t perBlock = std::max<uint64_t>(1, ScanBlockBytes / recordSize_);
@@ -469,7 +499,7 @@ void TableChecker::ReportScan() {
 // takes from them and the option (the code-page lookup the editor itself
 // uses).
 void TableChecker::CheckCodePage() {
-  const uint8_t byte29 = header_[29];
+  const uint8_t byte29 = head_.LanguageDriver;
   const std::string byte = "code page byte 29: " + Hex(byte29);
   const uint16_t documented = CodePageOfLanguageDriver(byte29);
   const TableEncoding* fromByte = documented == 0 ? nullptr : EncodingOfNumber(documented);
@@ -533,6 +563,7 @@ std::vector<CheckFinding> TableChecker::Run() {
     CheckRecordsPresent();
     if (opens_ && layoutKnown_) {
       CheckMemoFile();
+      CheckKindsByMemoFile();
       ScanRecords();
       ReportScan();
     }

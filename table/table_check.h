@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/table_encoding.h"
+#include "text/table_encoding.h"
 
 enum class CheckLevel {
   Note,     // a fact worth knowing (the version, the code page)

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/table_encoding.h"
+#include "text/table_encoding.h"
 #include "text/text_utils.h"
 
 enum class CodePageSource : uint8_t { Option, CpgFile, LanguageDriver, Default };

@@ -26,9 +26,8 @@ WritePlan UndoPlanFor(const Base& base, const WritePlan& done) {
   // Records were appended behind it: cutting it off would cut them too, and
   // the count could not go back. It is marked deleted instead.
   undo.OldSize = 0;
-  undo.Steps = {PlanStep{.Offset = grown->Offset,
-                         .Old = {static_cast<uint8_t>(PresentFlag)},
-                         .New = {static_cast<uint8_t>(DeletedFlag)}}};
+  undo.Steps = {PlanStep{
+      .Offset = grown->Offset, .Old = {static_cast<uint8_t>(PresentFlag)}, .New = {static_cast<uint8_t>(DeletedFlag)}}};
   return undo;
 }
 

@@ -36,12 +36,12 @@ enum class PlanKind : uint8_t {
 
 struct WritePlan {
   PlanKind Kind = PlanKind::Edit;
-  int64_t Time = 0;        // seconds since 1970, when it was planned
-  int32_t Record = 0;      // the record changed
-  uint16_t Field = 0;      // the field changed; 0 for the whole record
-  uint64_t OldSize = 0;    // the file's size before a plan that changes it (an append, an undone append)
-  uint64_t Reverts = 0;    // Undo: the journal's number of the entry reverted
-  uint64_t Sequence = 0;   // the journal's number of this plan, once journaled (0: not journaled)
+  int64_t Time = 0;       // seconds since 1970, when it was planned
+  int32_t Record = 0;     // the record changed
+  uint16_t Field = 0;     // the field changed; 0 for the whole record
+  uint64_t OldSize = 0;   // the file's size before a plan that changes it (an append, an undone append)
+  uint64_t Reverts = 0;   // Undo: the journal's number of the entry reverted
+  uint64_t Sequence = 0;  // the journal's number of this plan, once journaled (0: not journaled)
   std::vector<PlanStep> Steps;
 
   bool ChangesSize() const;

@@ -1,6 +1,7 @@
 // Key words of the PC keyboard and the sequences terminals send for them.
 #include "platform/terminal/key_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string_view>
@@ -97,7 +98,17 @@ struct NamedCapability {
   KeyEvent Event;
 };
 
-std::vector<NamedCapability> TerminfoKeyNames() {
+// True when the terminal numbers its shifted function keys the VT220 way, as
+// rxvt, the Linux console and PuTTY do: Shift-F1..F10 are kf11-kf20 (Shift-F7
+// is kf17, "ESC [31~"), kf13 being a plain "ESC [25~". xterm and its
+// followers give Shift its own parameter ("ESC [1;2P") in kf13-kf24.
+bool NumbersShiftKeysAsVt220(const TerminfoLookup& terminfo) {
+  const std::string shiftF3 = terminfo("kf13");
+  if (shiftF3.size() < 4 || !shiftF3.starts_with("\x1b[") || !shiftF3.ends_with('~')) return false;
+  return std::all_of(shiftF3.begin() + 2, shiftF3.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::vector<NamedCapability> TerminfoKeyNames(const TerminfoLookup& terminfo) {
   using enum NamedKey;
   using enum KeyModifier;
   std::vector<NamedCapability> names = {
@@ -108,11 +119,19 @@ std::vector<NamedCapability> TerminfoKeyNames() {
       {"kHOM", {Home, Shift}}, {"kEND", {End, Shift}},  {"kPRV", {PgUp, Shift}},   {"kNXT", {PgDn, Shift}},
       {"kIC", {Ins, Shift}},   {"kDC", {Del, Shift}},
   };
-  // kf1-kf12 plain, kf13-24 Shift, kf25-36 Ctrl, kf37-48 Ctrl-Shift, kf49-60 Alt.
-  constexpr std::array<KeyModifier, 5> functionGroups = {None, Shift, Ctrl, Other, Alt};
-  for (int group = 0; group < 5; ++group) {
-    for (int n = 1; n <= 12; ++n) {
-      names.push_back({"kf" + std::to_string(group * 12 + n), {FunctionKey(n), functionGroups[group]}});
+  if (NumbersShiftKeysAsVt220(terminfo)) {
+    // kf1-kf12 plain, kf13-kf20 Shift-F3..F10; nothing further is numbered.
+    // kf11 and kf12 are F11 and F12, which the PC does not report, as much
+    // as Shift-F1 and Shift-F2: the bytes are the same.
+    for (int n = 1; n <= 12; ++n) names.push_back({"kf" + std::to_string(n), {FunctionKey(n), None}});
+    for (int n = 3; n <= 10; ++n) names.push_back({"kf" + std::to_string(n + 10), {FunctionKey(n), Shift}});
+  } else {
+    // kf1-kf12 plain, kf13-24 Shift, kf25-36 Ctrl, kf37-48 Ctrl-Shift, kf49-60 Alt.
+    constexpr std::array<KeyModifier, 5> functionGroups = {None, Shift, Ctrl, Other, Alt};
+    for (int group = 0; group < 5; ++group) {
+      for (int n = 1; n <= 12; ++n) {
+        names.push_back({"kf" + std::to_string(group * 12 + n), {FunctionKey(n), functionGroups[group]}});
+      }
     }
   }
   // Extended names of ncurses' xterm entries: kHOM5 is Ctrl-Home, kUP3 Alt-Up.
@@ -254,7 +273,8 @@ uint16_t AltCharacterWord(uint8_t character) {
 
 KeySequenceMap BuildKeySequences(const TerminfoLookup& terminfo) {
   KeySequenceMap map;
-  for (const NamedCapability& capability : TerminfoKeyNames()) Add(map, terminfo(capability.Name), capability.Event);
+  for (const NamedCapability& capability : TerminfoKeyNames(terminfo))
+    Add(map, terminfo(capability.Name), capability.Event);
   AddFixedSequences(map);
   return map;
 }

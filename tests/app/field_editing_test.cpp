@@ -177,6 +177,18 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"blank_stays_blank", DateField, "        ", {}, "", {KeyEnter}, "        "},
         EditCase{"ctrl_y_empties_a_date", DateField, "19931224", {KeyCtrlY}, "", {KeyEnter}, "        "},
         EditCase{"ctrl_y_then_typed", DateField, "19931224", {KeyCtrlY}, "01x02x03", {KeyEnter}, "20030102"},
+        // Digits only: a digit typed on a separator goes on into the next
+        // digit position; any other key there stores the separator.
+        EditCase{"digits_only_over_a_date", DateField, "19900102", {}, "123185", {KeyEnter}, "19851231"},
+        EditCase{"digits_only_after_ctrl_y", DateField, "19931224", {KeyCtrlY}, "010203", {KeyEnter}, "20030102"},
+        EditCase{"digits_and_separators_mixed", DateField, "        ", {}, "12/3185", {KeyEnter}, "19851231"},
+        EditCase{"digit_on_a_separator_judged_by_the_next_position",
+                 DateField,
+                 "19900102",
+                 {},
+                 "124",
+                 RefusedThenEsc,
+                 "19900102"},
         EditCase{"year_25_is_2025", DateField, "        ", {}, "01x01x25", {KeyEnter}, "20250101"},
         EditCase{"year_99_is_1999", DateField, "        ", {}, "01x01x99", {KeyEnter}, "19990101"},
         EditCase{"year_46_is_2046", DateField, "        ", {}, "01x01x46", {KeyEnter}, "20460101"},

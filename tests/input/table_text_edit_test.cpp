@@ -8,8 +8,8 @@
 #include "input/edit_characters.h"
 #include "input/masked_editor.h"
 #include "platform/pc.h"
-#include "platform/table_encoding.h"
 #include "tests/input/editor_harness.h"
+#include "text/table_encoding.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include "platform/bios_keys.h"
 #include "platform/code_page.h"
-#include "platform/table_encoding.h"
 #include "tests/interop/edit_plan.h"
 #include "tests/interop/interop_tables.h"
 #include "tests/interop/reader_views.h"
 #include "tests/interop/tool_run.h"
 #include "tests/support/scripted_program.h"
+#include "text/table_encoding.h"
 #include "text/text_utils.h"
 #include "tools/dbf_builder.h"
 

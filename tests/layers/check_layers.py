@@ -1,6 +1,12 @@
 #!/usr/bin/env python3
 """Fails when an include in the program's code runs up the layers.
 
+The build refuses an upward include of the program's own headers already
+(each layer's library sees only the headers of the layers below it); this
+check also covers what the build cannot see: system headers that belong to
+platform/ alone, and the terminal back end, reached only from platform/ and
+app/main.cpp.
+
 The layers, bottom to top, and what each folder may include of the program's
 own headers:
   platform/  platform/

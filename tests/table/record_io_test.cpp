@@ -470,4 +470,28 @@ TEST_F(RecordIoTest, OnlyTheNamedBytesChange) {
   EXPECT_EQ(ReadFileBytes(path), expected);
 }
 
+// A file's identity follows the file, not the name: renamed over or deleted,
+// the path no longer names the open file.
+TEST_F(RecordIoTest, FileIdentityTellsAReplacedOrDeletedFile) {
+  const std::string path = Write(ThreeFieldTable(1));
+  uint16_t handle = 0;
+  ASSERT_TRUE(DosOpen(path.c_str(), DosAccessRead, handle));
+  DosFileIdentity open, named;
+  ASSERT_TRUE(DosIdentityOfHandle(handle, open));
+  ASSERT_TRUE(DosIdentityOfPath(path.c_str(), named));
+  EXPECT_EQ(open, named);
+
+  const std::string fresh = Write(ThreeFieldTable(2), "fresh.dbf");
+  std::filesystem::rename(fresh, path);
+  ASSERT_TRUE(DosIdentityOfPath(path.c_str(), named));
+  EXPECT_FALSE(open == named);
+  DosFileIdentity still;
+  ASSERT_TRUE(DosIdentityOfHandle(handle, still));
+  EXPECT_EQ(still, open);
+
+  std::filesystem::remove(path);
+  EXPECT_FALSE(DosIdentityOfPath(path.c_str(), named));
+  DosClose(handle);
+}
+
 }  // namespace

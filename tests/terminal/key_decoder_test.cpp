@@ -14,8 +14,8 @@
 namespace {
 
 constexpr const char* AllTypes = "";  // the case holds under every type below
-const std::vector<std::string> TerminalTypes = {"tmux-256color", "screen",       "xterm-256color",
-                                                "linux",         "rxvt-unicode", "no-such-terminal"};
+const std::vector<std::string> TerminalTypes = {
+    "tmux-256color", "screen", "xterm-256color", "linux", "rxvt-unicode", "rxvt-unicode-256color", "no-such-terminal"};
 
 struct DecoderCase {
   const char* Name;
@@ -168,6 +168,25 @@ const std::vector<DecoderCase> Cases = {
     {"xterm keypad Home/End", "xterm-256color", {"\x1bOH\x1bOF"}, false, {KeyHome, KeyEnd}},
     {"rxvt F1", "rxvt-unicode", {"\x1b[11~"}, false, {KeyF1}},
     {"Linux console F1", "linux", {"\x1b[[A"}, false, {KeyF1}},
+    // Shift with the function keys in each terminal's own numbering: the
+    // VT220 one (Shift-F3..F10 are kf13-kf20, "ESC [25~".."ESC [34~") on
+    // rxvt and the Linux console, xterm's parameter elsewhere.
+    {"rxvt-unicode-256color Shift-F7", "rxvt-unicode-256color", {"\x1b[31~"}, false, {KeyShiftF7}},
+    {"rxvt-unicode Shift-F7", "rxvt-unicode", {"\x1b[31~"}, false, {KeyShiftF7}},
+    {"Linux console Shift-F7", "linux", {"\x1b[31~"}, false, {KeyShiftF7}},
+    {"rxvt-unicode-256color Shift-F3..F10",
+     "rxvt-unicode-256color",
+     {"\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~"},
+     false,
+     {0x5600, 0x5700, 0x5800, 0x5900, KeyShiftF7, 0x5B00, 0x5C00, 0x5D00}},
+    {"Linux console Shift-F3..F10",
+     "linux",
+     {"\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~"},
+     false,
+     {0x5600, 0x5700, 0x5800, 0x5900, KeyShiftF7, 0x5B00, 0x5C00, 0x5D00}},
+    {"xterm Shift-F7", "xterm-256color", {"\x1b[18;2~"}, false, {KeyShiftF7}},
+    {"tmux Shift-F7", "tmux-256color", {"\x1b[18;2~"}, false, {KeyShiftF7}},
+    {"xterm has no VT220 Shift-F7", "xterm-256color", {"\x1b[31~a"}, false, {Char('a')}},
 };
 
 TEST(KeyDecoder, DecodesEveryCaseUnderEveryTerminalType) {

@@ -1,13 +1,12 @@
 // Table encodings: the generated single-byte pages, UTF-8, the names and
 // language driver bytes that select them.
-#include "platform/table_encoding.h"
+#include "text/table_encoding.h"
 
-#include <algorithm>
 #include <cctype>
 #include <vector>
 
 #include "platform/code_page.h"
-#include "platform/code_page_tables.h"
+#include "text/code_page_tables.h"
 
 namespace {
 
@@ -164,12 +163,4 @@ bool StoredTextFromUtf8(const TableEncoding& encoding, std::string_view utf8, st
     utf8.remove_prefix(step.Length);
   }
   return true;
-}
-
-bool ShowsInOneColumn(char32_t codePoint) {
-  if (codePoint > 0xFFFF) return false;
-  const OneColumnRange* end = OneColumnRanges + OneColumnRangeCount;
-  const OneColumnRange* range = std::upper_bound(
-      OneColumnRanges, end, codePoint, [](char32_t value, const OneColumnRange& r) { return value < r.First; });
-  return range != OneColumnRanges && codePoint <= (range - 1)->Last;
 }

@@ -1,6 +1,5 @@
 // The generated data behind the table encodings: the upper halves of the
-// single-byte code pages and the characters a terminal shows in one column
-// (platform/code_page_tables.cpp, written by
+// single-byte code pages (text/code_page_tables.cpp, written by
 // tools/generators/make_code_page_tables.py).
 #pragma once
 
@@ -14,14 +13,3 @@ struct SingleBytePage {
 };
 extern const SingleBytePage SingleBytePages[];
 extern const size_t SingleBytePageCount;
-
-// Inclusive ranges of Basic Multilingual Plane characters from U+0020 on
-// that take one terminal column and print something: not combining marks,
-// controls, formats, surrogates, private use, unassigned, wide or fullwidth.
-// Ascending and disjoint.
-struct OneColumnRange {
-  char16_t First;
-  char16_t Last;
-};
-extern const OneColumnRange OneColumnRanges[];
-extern const size_t OneColumnRangeCount;

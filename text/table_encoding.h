@@ -55,8 +55,3 @@ bool AppendStoredCharacter(const TableEncoding& encoding, char32_t codePoint, st
 // A whole UTF-8 text in the encoding; false when any character is missing
 // from it or the text is not UTF-8 (out is then unspecified).
 bool StoredTextFromUtf8(const TableEncoding& encoding, std::string_view utf8, std::string& out);
-
-// True for the characters a terminal draws in exactly one column: printing
-// characters of the Basic Multilingual Plane that are neither wide (CJK),
-// nor combining, nor controls, formats, private or unassigned.
-bool ShowsInOneColumn(char32_t codePoint);

@@ -1,0 +1,62 @@
+// The key bytes an index holds for a record, computed exactly as the engine
+// that wrote each format computes them, and the order the format keeps its
+// keys in. Used to check an index against its table and, by the guard and
+// later the index writer, to know a record's key before and after a change.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "table/dbf_layout.h"
+#include "table/index/index_expression.h"
+#include "text/table_encoding.h"
+
+enum class IndexFormat : uint8_t { Ntx, Ndx, Mdx, Idx, Cdx };
+
+ExpressionDialect DialectOf(IndexFormat format);
+
+// What of a tag decides its key bytes, as the index reader decodes it.
+struct KeyLayout {
+  IndexFormat Format = IndexFormat::Cdx;
+  uint16_t KeyLength = 0;   // bytes of one key in the file
+  uint8_t KeyDecimals = 0;  // NTX: the decimals of a numeric key
+  char StoredKeyType = 0;   // NDX 'C'/'N', MDX 'C'/'N'/'D'; 0 where the file keeps none
+  bool NullPrefix = false;  // FoxPro option 02h: one byte before the key, 00h null, 80h not
+  bool Descending = false;  // keys kept from the greatest to the least
+  std::string Collation;    // FoxPro's collation name as stored; empty or "MACHINE": byte order
+};
+
+// Key and FOR expression of one tag with its layout, ready for every record.
+// When Reproducible is false, Reason says why in words (the expression's
+// Problem, "collation GENERAL is not reproduced byte for byte", "key type
+// Logical does not fit an NDX key") and no key can be had: whoever keeps
+// the index current must treat every field as used.
+struct TagKeys {
+  IndexExpression Key;
+  IndexExpression For;
+  KeyLayout Layout;
+  bool Reproducible = false;
+  std::string Reason;
+};
+
+TagKeys PrepareTagKeys(const std::string& keyText, const std::string& forText, const KeyLayout& layout,
+                       const std::vector<FieldDesc>& fields, const TableEncoding& encoding);
+
+enum class KeyOutcome : uint8_t {
+  Key,       // key holds the record's key
+  NotInTag,  // the FOR expression is false: the tag holds no entry for the record
+  Failed,    // problem says why
+};
+
+KeyOutcome RecordKey(const TagKeys& tag, const RecordView& record, std::string& key, std::string& problem);
+
+// The tag's order of two keys of its KeyLength: negative, 0, positive (the
+// bytes for character keys and FoxPro's binary keys, the number for NDX and
+// MDX numeric and date keys), reversed for a descending tag.
+int CompareKeys(const KeyLayout& layout, const std::string& left, const std::string& right);
+
+// True when a record's field, changed, may change its key or whether it is
+// in the tag: the field is used by the key or FOR expression, or the tag's
+// keys cannot be reproduced at all.
+bool TagUsesField(const TagKeys& tag, uint16_t fieldNo);
