@@ -157,7 +157,7 @@ bool EditDateDialog(Text& text) {
   // refused and edited on as typed.
   bool store = false;
   while (true) {
-    const KeyCode key = EditDate(shown, {.Column = 22, .Row = 1, .ValueAttr = DialogValueAttr, .BlankKey = KeyCtrlY});
+    const KeyCode key = EditDate(shown, {.Column = 22, .Row = 1, .ValueAttr = DialogValueAttr, .BlankKey = KeyCtrlU});
     if (key == KeyEsc) break;
     const ShownDateState state = StateOfShownDate(shown);
     if (state == ShownDateState::Blank) {
