@@ -181,6 +181,11 @@ int RunUndoCommand(const std::string& file, uint64_t count, const TableEncoding*
   }
   const JournalOpening opening = OpenJournal(base);
   JournalContents contents;
+  if (!opening.Unwritable && !base.Journal.IsOpen) {
+    out << name << ": no journal (no change journaled): nothing reverted\n";
+    CloseBase(base);
+    return 2;
+  }
   if (opening.Unwritable || !ReadOpenJournal(base, contents)) {
     out << name << ": the journal cannot be written: nothing reverted\n";
     CloseBase(base);

@@ -391,6 +391,52 @@ bool FollowJournal(Base& base) {
   return true;
 }
 
+// Opens the journal file at journal.Path, making it and its folder when
+// missing (a new journal begins with its first line). A journal of another
+// file at this path is set aside first; a torn last entry is cut off.
+// False, with no file open, when any of it fails.
+bool OpenJournalFile(Base& base, const TableFacts& facts, JournalOpening& opening) {
+  JournalState& journal = base.Journal;
+  const size_t slash = journal.Path.rfind('/');
+  if (slash == std::string::npos || !DosMakePrivateFolder(journal.Path.substr(0, slash)) ||
+      !DosOpenPrivateFile(journal.Path, journal.Handle))
+    return false;
+  journal.IsOpen = true;
+  const DosLockResult lock = DosLock(journal.Handle, JournalLockPosition, JournalLockBytes, base.LockWaitMilliseconds);
+  JournalContents contents;
+  bool ready = ReadOpenJournal(base, contents);
+  if (ready && contents.HasHeader && !(contents.Identity == facts.Identity && contents.TablePath == facts.FullPath)) {
+    // Another file stood at this path when the journal was written (the
+    // table was replaced or restored): its entries say nothing of this one.
+    opening.TableReplaced = true;
+    uint16_t fresh = 0;
+    ready = DosReplaceFile(journal.Path, journal.Path + ".replaced") && DosOpenPrivateFile(journal.Path, fresh);
+    if (lock == DosLockResult::Locked) DosUnlock(journal.Handle, JournalLockPosition, JournalLockBytes);
+    DosClose(journal.Handle);
+    journal.IsOpen = ready;
+    journal.Handle = fresh;
+    if (ready) DosLock(journal.Handle, JournalLockPosition, JournalLockBytes, base.LockWaitMilliseconds);
+    contents = JournalContents{};
+  }
+  if (ready && !contents.HasHeader) {
+    opening.TornEntryDropped = contents.TornTail;
+    ready = BeginJournal(journal, facts.Identity, facts.FullPath);
+  } else if (ready) {
+    journal.LastSequence = NewestSequence(contents);
+    journal.KnownSize = contents.WholeBytes;
+    if (contents.TornTail) {
+      opening.TornEntryDropped = true;
+      ready = DosTruncate(journal.Handle, contents.WholeBytes) && Commit(journal.Handle);
+    }
+  }
+  if (journal.IsOpen) DosUnlock(journal.Handle, JournalLockPosition, JournalLockBytes);
+  if (!ready && journal.IsOpen) {
+    DosClose(journal.Handle);
+    journal.IsOpen = false;
+  }
+  return ready;
+}
+
 }  // namespace
 
 std::string JournalFolder() {
@@ -426,45 +472,15 @@ JournalOpening OpenJournal(Base& base) {
   journal.Kept = true;
   TableFacts facts;
   const std::string folder = JournalFolder();
-  if (folder.empty() || !FactsOf(base, facts) || !DosMakePrivateFolder(folder) ||
-      !DosOpenPrivateFile(journal.Path = JournalPathIn(folder, facts.FullPath), journal.Handle)) {
+  if (folder.empty() || !FactsOf(base, facts)) {
     opening.Unwritable = true;
     return opening;
   }
-  journal.IsOpen = true;
-  const DosLockResult lock = DosLock(journal.Handle, JournalLockPosition, JournalLockBytes, base.LockWaitMilliseconds);
-  JournalContents contents;
-  bool ready = ReadOpenJournal(base, contents);
-  if (ready && contents.HasHeader && !(contents.Identity == facts.Identity && contents.TablePath == facts.FullPath)) {
-    // Another file stood at this path when the journal was written (the
-    // table was replaced or restored): its entries say nothing of this one.
-    opening.TableReplaced = true;
-    uint16_t fresh = 0;
-    ready = DosReplaceFile(journal.Path, journal.Path + ".replaced") && DosOpenPrivateFile(journal.Path, fresh);
-    if (lock == DosLockResult::Locked) DosUnlock(journal.Handle, JournalLockPosition, JournalLockBytes);
-    DosClose(journal.Handle);
-    journal.IsOpen = ready;
-    journal.Handle = fresh;
-    if (ready) DosLock(journal.Handle, JournalLockPosition, JournalLockBytes, base.LockWaitMilliseconds);
-    contents = JournalContents{};
-  }
-  if (ready && !contents.HasHeader) {
-    opening.TornEntryDropped = contents.TornTail;
-    ready = BeginJournal(journal, facts.Identity, facts.FullPath);
-  } else if (ready) {
-    journal.LastSequence = NewestSequence(contents);
-    journal.KnownSize = contents.WholeBytes;
-    if (contents.TornTail) {
-      opening.TornEntryDropped = true;
-      ready = DosTruncate(journal.Handle, contents.WholeBytes) && Commit(journal.Handle);
-    }
-  }
-  if (journal.IsOpen) DosUnlock(journal.Handle, JournalLockPosition, JournalLockBytes);
-  if (!ready) {
-    CloseJournal(base);
-    journal.Kept = true;
-    opening.Unwritable = true;
-  }
+  journal.Path = JournalPathIn(folder, facts.FullPath);
+  // A table never changed has no journal: the first change makes it.
+  DosFileIdentity existing;
+  if (!DosIdentityOfPath(journal.Path.c_str(), existing)) return opening;
+  if (!OpenJournalFile(base, facts, opening)) opening.Unwritable = true;
   return opening;
 }
 
@@ -475,7 +491,11 @@ void CloseJournal(Base& base) {
 
 bool JournalPlan(Base& base, WritePlan& plan) {
   JournalState& journal = base.Journal;
-  if (!journal.IsOpen) return false;
+  if (!journal.IsOpen) {
+    TableFacts facts;
+    JournalOpening opening;
+    if (journal.Path.empty() || !FactsOf(base, facts) || !OpenJournalFile(base, facts, opening)) return false;
+  }
   const DosLockResult lock = DosLock(journal.Handle, JournalLockPosition, JournalLockBytes, base.LockWaitMilliseconds);
   if (lock == DosLockResult::Busy) return false;
   bool journaled = FollowJournal(base);

@@ -35,16 +35,18 @@ struct JournalOpening {
   bool TornEntryDropped = false;  // the last entry was cut off (a crash while it was written)
   bool TableReplaced = false;     // the journal was of another file at this path: set aside, a new one begun
 };
-// Opens (or begins) the journal of base's table and keeps it in base.Journal
-// (Kept from now on, even when it fails: the writes are then refused). A
-// journal of another file at this path (another device or inode) is set
+// Opens the journal of base's table, when it has one, and keeps it in
+// base.Journal (Kept from now on, even when it fails: the writes are then
+// refused); a table without one gets it with its first change (JournalPlan).
+// A journal of another file at this path (another device or inode) is set
 // aside as PATH.replaced; a torn last entry is cut off.
 JournalOpening OpenJournal(Base& base);
 // Closes the journal file; base keeps no journal afterwards.
 void CloseJournal(Base& base);
 
 // Appends the plan (numbered: plan.Sequence) and commits the journal to the
-// disk; false, with nothing left of the entry, when it cannot.
+// disk, making the journal (and its folder) first when there is none yet;
+// false, with nothing left of the entry, when it cannot.
 bool JournalPlan(Base& base, WritePlan& plan);
 // Appends whether plan `sequence` was written whole or put back (no commit:
 // an outcome lost in a crash is found again from the table's bytes).

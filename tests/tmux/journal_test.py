@@ -262,12 +262,11 @@ def test_unwritable_journal_folder(dorvex):
         env = {"XDG_STATE_HOME": state}
         with tmux_harness.Tmux() as tmux:
             start(tmux, dorvex, path, env, 2)
-            expect_box(tmux, "Journal not writable: edits refused")
             refuse_every_write(tmux, "Journal not writable: nothing written")
             leave(tmux)
         assert read(path) == table, "the table was written without its journal entry"
         undo = run(dorvex, "--undo", "1", path, env=env)
-        assert undo.returncode == 4 and "journal cannot be written" in undo.stdout, undo.stdout
+        assert undo.returncode == 2 and "no journal" in undo.stdout, undo.stdout
         # --no-journal edits without one.
         with tmux_harness.Tmux() as tmux:
             tmux.start([dorvex, "--no-journal", path], env=env)
