@@ -99,6 +99,7 @@ BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
   const uint8_t mode = base.ReadOnly ? DosAccessRead : DosAccessReadWrite;
   if (!DosOpen(name.c_str(), mode, base.Handle)) return BaseError::OpenError;
   base.IsOpen = true;
+  if (!DosIdentityOfHandle(base.Handle, base.Identity)) return BaseError::OpenError;
 
   uint8_t bytes[HeaderBytes] = {};
   if (DosRead(base.Handle, bytes, HeaderBytes) < HeaderBytes) return BaseError::ReadError;

@@ -95,7 +95,7 @@ BaseError WriteLockedRecord(Base& base, int32_t n, uint64_t position, const std:
   const BaseError code = ApplyWritePlan(base, plan);
   if (base.Refused == WriteRefusal::ChangedMeanwhile) {
     base.RecordBuffer = inFile;
-  } else if (base.Refused == WriteRefusal::JournalUnwritable || code != BaseError::Ok) {
+  } else if (base.Refused != WriteRefusal::None || code != BaseError::Ok) {
     base.RecordBuffer = seen;  // the change is not in the file
   } else if (written != nullptr) {
     *written = std::move(plan);
@@ -152,6 +152,13 @@ BaseError AppendLocked(Base& base, WritePlan* written) {
   FileEnd end;
   if (DosReadAt(base.Handle, 0, header, HeaderBytes) < HeaderBytes) return BaseError::ReadError;
   if (!DosFileSize(base.Handle, end.Size)) return BaseError::ReadError;
+  // A header that reaches past the file's end (a damaged header size, a file
+  // cut inside its header) leaves no place for a record: writing one there
+  // would fill the gap with zero bytes and count records that are not there.
+  if (end.Size < base.HeaderSize) {
+    base.Refused = WriteRefusal::HeaderPastEnd;
+    return BaseError::Ok;
+  }
   std::copy_n(header + RecordCountOffset, sizeof end.Count, end.Count);
   const uint32_t countInHeader = Long(header + RecordCountOffset);
   const int64_t records = WholeRecordsIn(end.Size, base.HeaderSize, base.RecordSize);

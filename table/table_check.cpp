@@ -124,6 +124,9 @@ class TableChecker {
   uint8_t firstBadFlag_ = 0;
   uint64_t pastEnd_ = 0;
   uint64_t notNumbers_ = 0;
+  uint64_t hiddenAfterZero_ = 0;
+  uint64_t firstHiddenRecord_ = 0;
+  std::string firstHiddenField_;
   std::vector<std::string> pointerExamples_;
 };
 
@@ -459,6 +462,12 @@ void TableChecker::ScanRecords() {
         memoFields.push_back(&field);
     }
   }
+  // The text fields, whose bytes after a zero byte the editor does not show.
+  std::vector<const FieldDesc*> textFields;
+  for (const FieldDesc& field : base_.Fields) {
+    if (EditsStoredText(KindOf(field, base_.HasMemoFile)) && field.Offset + field.Length <= recordSize_)
+      textFields.push_back(&field);
+  }
   const uint64_t perBlock = std::max<uint64_t>(1, ScanBlockBytes / recordSize_);
   std::vector<uint8_t> block(static_cast<size_t>(perBlock * recordSize_));
   for (uint64_t first = 0; first < records; first += perBlock) {
@@ -477,6 +486,13 @@ void TableChecker::ScanRecords() {
         }
       }
       for (const FieldDesc* field : memoFields) CheckMemoPointer(first + i + 1, *field, record + field->Offset);
+      for (const FieldDesc* field : textFields) {
+        if (!HidesBytesAfterZero(record + field->Offset, field->Length)) continue;
+        if (hiddenAfterZero_++ == 0) {
+          firstHiddenRecord_ = first + i + 1;
+          firstHiddenField_ = NameOf(field->Name);
+        }
+      }
     }
   }
 }
@@ -491,6 +507,11 @@ void TableChecker::ReportScan() {
   if (pastEnd_ > pointerExamples_.size()) {
     Warn(Plural(pastEnd_ - pointerExamples_.size(), "more memo pointer", "more memo pointers") +
          " past the end of the memo file");
+  }
+  if (hiddenAfterZero_ > 0) {
+    Warn(Plural(hiddenAfterZero_, "field value holds", "field values hold") +
+         " bytes after a zero byte (the first: record " + std::to_string(firstHiddenRecord_) + ", field " +
+         Quoted(firstHiddenField_) + "); the editor shows the text up to the zero byte and refuses to edit it");
   }
   if (notNumbers_ > 0) Warn(Plural(notNumbers_, "memo pointer is", "memo pointers are") + " no block number");
 }

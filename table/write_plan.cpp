@@ -93,6 +93,17 @@ void PutBack(const Base& base, const WritePlan& plan, size_t done) {
   }
 }
 
+// Whether the name still names the file the handle opened. A program that
+// saves the table the usual safe way writes a new file and renames it over
+// the name, or the table is deleted: bytes written on to the old file would
+// look stored and be lost with it. Asked under the lock, before the first
+// write of a plan.
+WriteRefusal NameNoLongerNamesTheFile(const Base& base) {
+  DosFileIdentity named;
+  if (!DosIdentityOfPath(base.FileName.c_str(), named)) return WriteRefusal::FileDeleted;
+  return named == base.Identity ? WriteRefusal::None : WriteRefusal::FileReplaced;
+}
+
 }  // namespace
 
 bool WritePlan::ChangesSize() const {
@@ -135,6 +146,10 @@ BaseError ApplyWritePlan(Base& base, WritePlan& plan, size_t first) {
   base.Refused = WriteRefusal::None;
   if (base.ReadOnly || !base.IsOpen) return BaseError::WriteError;
   if (plan.Steps.empty() || first >= plan.Steps.size()) return BaseError::Ok;
+  if (const WriteRefusal gone = NameNoLongerNamesTheFile(base); gone != WriteRefusal::None) {
+    base.Refused = gone;
+    return BaseError::Ok;
+  }
   // The bytes must be those the plan was made from (after the steps already
   // done, for a plan being finished): nothing another program wrote since
   // is ever written over.

@@ -61,7 +61,8 @@ int StepsDoneInFile(const Base& base, const WritePlan& plan);
 bool PlanHoldsInFile(const Base& base, const WritePlan& plan);
 
 // The plan carried out on base's file, the caller holding the locks it
-// needs: the file is checked to hold the state before the plan (else
+// needs: the table's name must still name the open file (else Refused
+// FileReplaced or FileDeleted, nothing written); the file is checked to hold the state before the plan (else
 // Refused ChangedMeanwhile, nothing written); the plan is journaled and made
 // durable when base keeps a journal (else Refused JournalUnwritable, nothing
 // written); then each step is written and committed in order. Codes: 0, also

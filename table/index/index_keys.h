@@ -13,11 +13,8 @@
 #include "table/index/index_file.h"
 #include "text/table_encoding.h"
 
-<<<<<<< HEAD
-=======
 // IndexFormat is the reader's (index_file.h): Idx and CompactIdx keep their
 // keys as Cdx does; Unknown has no keys.
->>>>>>> main
 ExpressionDialect DialectOf(IndexFormat format);
 
 // What of a tag decides its key bytes, as the index reader decodes it.

@@ -356,11 +356,10 @@ TEST(FieldEditing, EnterWithoutChangeStillWritesTheRecord) {
   EditCase edit{"rewrite", {"NAME", 'C', 10, 0}, "ABC", {}, "", {}, ""};
   const DbfBuilder table = OneFieldTable(edit);
   const std::string path = table.WriteTo(ScratchDir("edit_rewrite") + "/T.DBF");
-  // A zero byte inside the stored text: Enter stores the text up to it,
-  // padded, so the write is visible in the file.
+  // A zero byte after the stored text, blanks after it: Enter stores the
+  // text padded with blanks, so the write is visible in the file.
   std::string bytes = ReadFileBytes(path);
   bytes[table.RecordOffset(1) + 4 + 3] = '\0';
-  bytes[table.RecordOffset(1) + 4 + 4] = 'Q';
   WriteFileBytes(path, bytes);
   ScriptedProgram program;
   program.Script().Keys({KeyRight, KeyEnter, KeyEnter, KeyF10});
