@@ -51,9 +51,8 @@ Keys in the editor:
   F9                   append a blank record
   Enter                edit the current field
   Ctrl-U               undo the last change of this session, then the one
-                       before (refused when the record was changed since);
-                       in the date and date-time dialogs: blank the value
-                       (not Ctrl-Y, which st's mouse wheel sends)
+                       before; in the date and date-time dialogs: blank the
+                       value (not Ctrl-Y, which st's mouse wheel sends)
   Ctrl-R               redo the last change undone
   Left, Right          previous, next field
   Home, End            first, last field
