@@ -5,8 +5,8 @@
 
 #include "app/build_version.h"
 #include "app/check_command.h"
-#include "app/journal_commands.h"
 #include "app/export_command.h"
+#include "app/journal_commands.h"
 #include "app/printable_text.h"
 
 const char* const HelpText = R"(Usage: dorvex [OPTION]... FILE.DBF
