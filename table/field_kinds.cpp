@@ -13,6 +13,7 @@ using St = FieldStorage;
 using S = FieldSearch;
 using V = FieldShown;
 using E = FieldEdit;
+using K = FieldKeyValue;
 
 // A binary layout of some letter and length that the program does not
 // read: shown and searched as its bytes stand, refused by Enter, zero bytes
@@ -27,7 +28,7 @@ constexpr FieldKind RefusedBinary(char letter, uint16_t length = 0) {
 }
 
 // A FoxPro binary value: shown, searched and edited as its value.
-constexpr FieldKind Value(char letter, uint16_t length, BinaryKind kind) {
+constexpr FieldKind Value(char letter, uint16_t length, BinaryKind kind, FieldKeyValue key = FieldKeyValue::None) {
   return {.Letter = letter,
           .Length = length,
           .Storage = St::BinaryValue,
@@ -35,7 +36,8 @@ constexpr FieldKind Value(char letter, uint16_t length, BinaryKind kind) {
           .Search = S::ShownValue,
           .Shown = V::BinaryValue,
           .Edit = E::BinaryValue,
-          .BlankIsZeros = true};
+          .BlankIsZeros = true,
+          .KeyValue = key};
 }
 
 constexpr FieldKind Memo(uint16_t length) {
@@ -93,11 +95,12 @@ FieldKind NullFlagsField() {
 }
 
 const FieldKind Kinds[] = {
-    {.Letter = 'C', .Name = "Character", .LongLength = true},
-    {.Letter = 'N', .Name = "Numeric", .Storage = St::Number, .Edit = E::Number},
-    {.Letter = 'F', .Name = "Float", .Storage = St::Number},  // edited as free text
-    {.Letter = 'D', .Name = "Date", .Storage = St::Date, .Shown = V::Date, .Edit = E::Date},
-    {.Letter = 'L', .Name = "Logical", .Storage = St::Logical, .Edit = E::Logical},
+    {.Letter = 'C', .Name = "Character", .LongLength = true, .KeyValue = K::Character},
+    {.Letter = 'N', .Name = "Numeric", .Storage = St::Number, .Edit = E::Number, .KeyValue = K::Numeric},
+    // Edited as free text.
+    {.Letter = 'F', .Name = "Float", .Storage = St::Number, .KeyValue = K::Numeric},
+    {.Letter = 'D', .Name = "Date", .Storage = St::Date, .Shown = V::Date, .Edit = E::Date, .KeyValue = K::Date},
+    {.Letter = 'L', .Name = "Logical", .Storage = St::Logical, .Edit = E::Logical, .KeyValue = K::Logical},
     Memo(10),
     Memo(4),
     Memo(0),
@@ -144,7 +147,7 @@ const FieldKind Kinds[] = {
      .PointsIntoMemo = true,
      .BlankIsZeros = true},
     {.Letter = 'W'},
-    Value('I', 4, BinaryKind::Integer),
+    Value('I', 4, BinaryKind::Integer, K::Integer),
     RefusedBinary('I'),
     AutoIncrementing(Value('+', 4, BinaryKind::Integer)),
     AutoIncrementing(RefusedBinary('+')),

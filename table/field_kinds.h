@@ -67,6 +67,16 @@ enum class FieldEdit : uint8_t {
   Refused,      // the row's Refusal in a message box
 };
 
+// The value an index key expression takes from the field.
+enum class FieldKeyValue : uint8_t {
+  None,       // not usable in a key
+  Character,  // the stored text
+  Numeric,    // the stored digits as a number
+  Integer,    // FoxPro's 4-byte integer
+  Date,       // YYYYMMDD as a date
+  Logical,
+};
+
 // Which tables a row is for.
 enum class MemoRule : uint8_t { Any, WithMemoFile, WithoutMemoFile };
 
@@ -93,6 +103,7 @@ struct FieldKind {
   bool AutoIncrement = false;  // the value is the file's own, never edited
   bool NullFlags = false;      // Visual FoxPro's hidden _NullFlags field
   bool Known = true;           // a type letter of the dBASE family
+  FieldKeyValue KeyValue = FieldKeyValue::None;
 };
 
 // The row for a field of a table with (tableHasMemoFile) or without a memo
