@@ -24,7 +24,8 @@ constexpr FieldKind RefusedBinary(char letter, uint16_t length = 0) {
           .Storage = St::Refused,
           .Edit = E::Refused,
           .Refusal = BinaryRefusal,
-          .BlankIsZeros = true};
+          .BlankIsZeros = true,
+          .Export = ExportValue::LeftOut};
 }
 
 // A FoxPro binary value: shown, searched and edited as its value.
@@ -37,6 +38,7 @@ constexpr FieldKind Value(char letter, uint16_t length, BinaryKind kind, FieldKe
           .Shown = V::BinaryValue,
           .Edit = E::BinaryValue,
           .BlankIsZeros = true,
+          .Export = ExportValue::BinaryValue,
           .KeyValue = key};
 }
 
@@ -50,7 +52,8 @@ constexpr FieldKind Memo(uint16_t length) {
           .Label = "-- MEMO --",
           .Edit = E::ShowMemo,
           .PointsIntoMemo = length == 10 || length == 4,
-          .BlankIsZeros = length == 4};
+          .BlankIsZeros = length == 4,
+          .Export = ExportValue::MemoText};
 }
 
 constexpr FieldKind Picture(uint16_t length) {
@@ -63,7 +66,8 @@ constexpr FieldKind Picture(uint16_t length) {
           .Edit = E::Refused,
           .Refusal = PictureRefusal,
           .PointsIntoMemo = length == 10 || length == 4,
-          .BlankIsZeros = length == 4};
+          .BlankIsZeros = length == 4,
+          .Export = ExportValue::LeftOut};
 }
 
 // A general field that points into the table's memo file.
@@ -79,7 +83,8 @@ constexpr FieldKind GeneralInMemo(uint16_t length) {
           .Edit = E::Refused,
           .Refusal = GeneralRefusal,
           .PointsIntoMemo = true,
-          .BlankIsZeros = length == 4};
+          .BlankIsZeros = length == 4,
+          .Export = ExportValue::LeftOut};
 }
 
 FieldKind AutoIncrementing(FieldKind kind) {
@@ -96,11 +101,27 @@ FieldKind NullFlagsField() {
 
 const FieldKind Kinds[] = {
     {.Letter = 'C', .Name = "Character", .LongLength = true, .KeyValue = K::Character},
-    {.Letter = 'N', .Name = "Numeric", .Storage = St::Number, .Edit = E::Number, .KeyValue = K::Numeric},
-    // Edited as free text.
-    {.Letter = 'F', .Name = "Float", .Storage = St::Number, .KeyValue = K::Numeric},
-    {.Letter = 'D', .Name = "Date", .Storage = St::Date, .Shown = V::Date, .Edit = E::Date, .KeyValue = K::Date},
-    {.Letter = 'L', .Name = "Logical", .Storage = St::Logical, .Edit = E::Logical, .KeyValue = K::Logical},
+    {.Letter = 'N',
+     .Name = "Numeric",
+     .Storage = St::Number,
+     .Edit = E::Number,
+     .Export = ExportValue::Number,
+     .KeyValue = K::Numeric},
+    // edited as free text
+    {.Letter = 'F', .Name = "Float", .Storage = St::Number, .Export = ExportValue::Number, .KeyValue = K::Numeric},
+    {.Letter = 'D',
+     .Name = "Date",
+     .Storage = St::Date,
+     .Shown = V::Date,
+     .Edit = E::Date,
+     .Export = ExportValue::Date,
+     .KeyValue = K::Date},
+    {.Letter = 'L',
+     .Name = "Logical",
+     .Storage = St::Logical,
+     .Edit = E::Logical,
+     .Export = ExportValue::Logical,
+     .KeyValue = K::Logical},
     Memo(10),
     Memo(4),
     Memo(0),
@@ -115,13 +136,15 @@ const FieldKind Kinds[] = {
      .Edit = E::Refused,
      .Refusal = BinaryRefusal,
      .PointsIntoMemo = true,
-     .BlankIsZeros = true},
+     .BlankIsZeros = true,
+     .Export = ExportValue::LeftOut},
     {.Letter = 'G',
      .Length = 10,
      .Memo = MemoRule::WithoutMemoFile,
      .Name = "General",
      .Storage = St::MemoPointer,
-     .PointsIntoMemo = true},
+     .PointsIntoMemo = true,
+     .Export = ExportValue::LeftOut},
     {.Letter = 'G', .Name = "General"},
     Picture(10),
     Picture(4),
@@ -135,8 +158,9 @@ const FieldKind Kinds[] = {
      .Storage = St::MemoPointer,
      .Edit = E::Refused,
      .Refusal = BinaryRefusal,
-     .PointsIntoMemo = true},
-    {.Letter = 'B', .Length = 10, .Storage = St::MemoPointer, .PointsIntoMemo = true},
+     .PointsIntoMemo = true,
+     .Export = ExportValue::LeftOut},
+    {.Letter = 'B', .Length = 10, .Storage = St::MemoPointer, .PointsIntoMemo = true, .Export = ExportValue::LeftOut},
     {.Letter = 'B'},
     // Visual FoxPro's blob pointer.
     {.Letter = 'W',
@@ -145,7 +169,8 @@ const FieldKind Kinds[] = {
      .Edit = E::Refused,
      .Refusal = BinaryRefusal,
      .PointsIntoMemo = true,
-     .BlankIsZeros = true},
+     .BlankIsZeros = true,
+     .Export = ExportValue::LeftOut},
     {.Letter = 'W'},
     Value('I', 4, BinaryKind::Integer, K::Integer),
     RefusedBinary('I'),
