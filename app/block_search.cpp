@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "table/base.h"
+#include "table/field_kinds.h"
 
 namespace {
 
-bool IsSearched(const FieldDesc& field) { return field.FieldType != 'M'; }
+bool IsSearched(const Base& base, uint16_t n) { return KindOf(base, n).Search != FieldSearch::NotSearched; }
 
 uint16_t FieldCountOf(const Base& base) {
   return static_cast<uint16_t>(std::min<size_t>(base.FieldCount, base.Fields.size()));
@@ -29,7 +30,7 @@ uint16_t FirstFieldHolding(const Base& base, const uint8_t* record, size_t size,
   const uint16_t count = FieldCountOf(base);
   for (uint16_t j = std::max<uint16_t>(fromField, 1); j <= count; ++j) {
     const FieldDesc& field = base.Field(j);
-    if (!IsSearched(field) || field.Offset >= size) continue;
+    if (!IsSearched(base, j) || field.Offset >= size) continue;
     const uint8_t* bytes = record + field.Offset;
     const uint8_t* end = record + FieldEnd(field, size);
     const std::string_view text(reinterpret_cast<const char*>(bytes), std::find(bytes, end, uint8_t{0}) - bytes);
@@ -51,7 +52,7 @@ BlockSearch::BlockSearch(const Base& base, const Text& searched) : base_(base), 
     if (field.Offset < previousEnd) ordered_ = false;
     previousEnd = std::max<size_t>(previousEnd, static_cast<size_t>(field.Offset) + field.Length);
     fieldEnd_[j] = static_cast<uint32_t>(FieldEnd(field, size));
-    if (!IsSearched(field)) continue;
+    if (!IsSearched(base, j)) continue;
     for (size_t at = field.Offset; at < fieldEnd_[j]; ++at) owner_[at] = j;
   }
   if (!ordered_) owner_.clear();

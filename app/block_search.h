@@ -1,6 +1,6 @@
 // The search's test of records read in blocks: which record first holds the
-// search text in one of the fields a search looks at (every type but memo),
-// and in which field. The whole block is searched for the text at once;
+// search text in one of the fields a search looks at (every field whose kind
+// is searched: not memo fields), and in which field. The whole block is searched for the text at once;
 // each place it occurs is then confirmed to lie inside one such field, so
 // that records without the text cost no more than reading them.
 #pragma once
@@ -16,8 +16,8 @@
 #include "text/text_utils.h"
 
 // The field-by-field rule on one record's bytes (size of them, the
-// deletion flag first): the first field from fromField on, memo fields
-// passed over, whose text (its bytes within the record up to the first zero
+// deletion flag first): the first field from fromField on, fields whose
+// kind is not searched (memo fields) passed over, whose text (its bytes within the record up to the first zero
 // byte, as GetFieldText gives it) contains searched; 0 when none does. An
 // empty text is contained nowhere.
 uint16_t FirstFieldHolding(const Base& base, const uint8_t* record, size_t size, const Text& searched,

@@ -16,6 +16,7 @@
 #include "screen/popup.h"
 #include "table/base.h"
 #include "table/binary_fields.h"
+#include "table/field_kinds.h"
 #include "table/file_facts.h"
 #include "table/record_scan.h"
 
@@ -87,16 +88,17 @@ Text FieldName(uint16_t fieldNo) { return TextFromBytes(App.Table.Field(fieldNo)
 
 // A stored text as the view shows it.
 Text ShownText(uint16_t fieldNo, const Text& stored) {
-  switch (App.Table.Field(fieldNo).FieldType) {
-    case 'M':
-      return "-- MEMO --";
-    case 'P':
-      return "- PICTURE -";
-    case 'D':
+  const FieldKind& kind = KindOf(App.Table, fieldNo);
+  switch (kind.Shown) {
+    case FieldShown::Label:
+      return kind.Label;
+    case FieldShown::Date:
       return DbfDateToDisplay(stored);
-    default:
-      return stored;
+    case FieldShown::StoredText:
+    case FieldShown::BinaryValue:
+      break;
   }
+  return stored;
 }
 
 // Field fieldNo of the record in RecordBuffer, as shown: FoxPro's binary

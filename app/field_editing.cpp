@@ -1,8 +1,8 @@
 // Enter: the current field of the current record edited in a dialog chosen
-// by its type letter (date, number, logical, free text, FoxPro's binary
-// numbers and date-times; memo text shown read-only; picture fields, null
-// values, autoincrement fields and other binary layouts refused), and the
-// record written back at once after Enter.
+// by its kind (field_kinds.h: date, number, logical, free text, FoxPro's
+// binary numbers and date-times; memo text shown read-only; picture and
+// general fields, null values, autoincrement fields and other binary
+// layouts refused), and the record written back at once after Enter.
 #include "app/field_editing.h"
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "screen/console.h"
 #include "screen/popup.h"
 #include "table/base.h"
+#include "table/field_kinds.h"
 #include "table/file_facts.h"
 #include "text/keys.h"
 
@@ -50,51 +51,46 @@ void EditCurrentField() {
   Text text;
   GetFieldText(App.Table, App.FieldNo, text);
   const FieldDesc& field = App.Table.Field(App.FieldNo);
+  const FieldKind& kind = KindOf(App.Table, App.FieldNo);
   // A memo is only shown; every other field's dialog would end in a write.
-  if (field.FieldType != 'M' && RefusedAsReadOnly()) return;
+  if (kind.Edit != FieldEdit::ShowMemo && RefusedAsReadOnly()) return;
   bool store = false;
   if (FieldIsNull(App.Table, App.FieldNo)) {
     MessageBox(" Warning ", "I cannot edit .NULL. value");
     return;
   }
-  const BinaryKind kind = BinaryKindOf(field);
-  if (kind != BinaryKind::None) {
-    if (IsAutoIncrement(field)) {
-      MessageBox(" Warning ", "I cannot edit AUTOINCREMENT field");
+  switch (kind.Edit) {
+    case FieldEdit::BinaryValue: {
+      if (IsAutoIncrement(field)) {
+        MessageBox(" Warning ", "I cannot edit AUTOINCREMENT field");
+        return;
+      }
+      std::string bytes = FieldBytes(App.Table, App.FieldNo);
+      if (EditBinaryField(kind.Binary, bytes)) {
+        StoreFieldBytes(App.Table, App.FieldNo, bytes);
+        WriteRecord(App.Table, App.RecordNo, seen);
+        TellWhyNotWritten(App.Table);
+      }
       return;
     }
-    std::string bytes = FieldBytes(App.Table, App.FieldNo);
-    if (EditBinaryField(kind, bytes)) {
-      StoreFieldBytes(App.Table, App.FieldNo, bytes);
-      WriteRecord(App.Table, App.RecordNo, seen);
-      TellWhyNotWritten(App.Table);
-    }
-    return;
-  }
-  // Other binary layouts would be turned into text and stored as such, so
-  // they are refused like memo fields; memo and picture fields keep their
-  // own messages.
-  if (field.FieldType != 'M' && field.FieldType != 'P' && IsBinaryField(field)) {
-    MessageBox(" Warning ", "I cannot edit BINARY field");
-    return;
-  }
-  switch (field.FieldType) {
-    case 'M':
+    case FieldEdit::Refused:
+      // Binary layouts would be turned into text and stored as such, and
+      // pointers into the memo file would lose their memo.
+      MessageBox(" Warning ", kind.Refusal);
+      return;
+    case FieldEdit::ShowMemo:
       ShowCurrentMemo(App.FieldNo);
       break;
-    case 'P':
-      MessageBox(" Warning ", "I cannot edit PICTURE field");
-      break;
-    case 'D':
+    case FieldEdit::Date:
       store = EditDateDialog(text);
       break;
-    case 'N':
+    case FieldEdit::Number:
       store = EditNumberDialog(text, static_cast<uint8_t>(field.Length), field.Decimals);
       break;
-    case 'L':
+    case FieldEdit::Logical:
       store = EditLogicalDialog(text);
       break;
-    default:
+    case FieldEdit::FreeText:
       // The user cannot save a value they could not see.
       if (const ShowFault fault = FirstShowFault(text, TableCharacters()); fault != ShowFault::None) {
         MessageBox(" Warning ", ShowFaultMessage(fault));

@@ -12,6 +12,7 @@
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
 #include "table/base.h"
+#include "table/field_kinds.h"
 #include "table/file_facts.h"
 #include "text/keys.h"
 

@@ -19,6 +19,7 @@
 #include "screen/popup.h"
 #include "table/base.h"
 #include "table/binary_fields.h"
+#include "table/field_kinds.h"
 #include "table/record_scan.h"
 #include "text/keys.h"
 
@@ -100,13 +101,13 @@ bool PassRecords(ProgressFigure& figure, int64_t& record, int64_t until, int32_t
 
 // The field-by-field rule on the record in RecordBuffer with FoxPro's
 // binary fields and null fields tested as shown: the first field from
-// fromField on, memo fields passed over, whose shown text contains
-// searched; 0 when none does.
+// fromField on, fields whose kind is not searched (memo fields) passed
+// over, whose shown text contains searched; 0 when none does.
 uint16_t FirstFieldShowing(const Text& searched, uint16_t fromField) {
   if (searched.empty()) return 0;
   Text text;
   for (uint16_t j = fromField; j <= App.Table.FieldCount; ++j) {
-    if (App.Table.Field(j).FieldType == 'M') continue;
+    if (KindOf(App.Table, j).Search == FieldSearch::NotSearched) continue;
     if (!ShownAsValue(App.Table, j, text)) GetFieldText(App.Table, j, text);
     if (text.find(searched) != Text::npos) return j;
   }

@@ -29,6 +29,7 @@
 #include "platform/bios_keys.h"
 #include "platform/pc.h"
 #include "table/base.h"
+#include "table/field_kinds.h"
 #include "table/record_scan.h"
 
 namespace {
@@ -69,7 +70,7 @@ void OpenEveryDialog(FuzzRun& run, const std::vector<int32_t>& records) {
   }
   for (size_t i = 0; i < std::min(records.size(), RecordsWithMemos); ++i)
     for (uint16_t f = 1; f <= App.Table.FieldCount; ++f) {
-      if (App.Table.Field(f).FieldType != 'M') continue;
+      if (KindOf(App.Table, f).Edit != FieldEdit::ShowMemo) continue;
       DrawWith(false, records[i], f);
       run.Script().Keys({KeyPgDn, KeyDown, KeyEnd, KeyUp, KeyPgUp, KeyHome});
       ScriptEscapes(run, 8);

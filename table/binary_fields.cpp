@@ -14,7 +14,6 @@ namespace {
 constexpr int64_t JulianDayOfOrdinalZero = 1721425;  // Julian day of 31 Dec of year 0 (proleptic Gregorian)
 constexpr int64_t OrdinalOf1970 = 719163;            // 1 Jan 1970 counted from 1 Jan of year 1 as 1
 constexpr int64_t MillisecondsPerDay = 86400000;
-constexpr char NullFlagsType = '0';
 
 uint64_t Quad(const uint8_t* b) { return uint64_t{Long(b)} | (uint64_t{Long(b + 4)} << 32); }
 
@@ -200,25 +199,11 @@ BinaryParse DateTimeBytes(const Text& text, std::string& bytes) {
 
 }  // namespace
 
-BinaryKind BinaryKindOf(const FieldDesc& field) {
-  switch (field.FieldType) {
-    case 'I':
-    case '+':
-      return field.Length == 4 ? BinaryKind::Integer : BinaryKind::None;
-    case 'Y':
-      return field.Length == 8 ? BinaryKind::Currency : BinaryKind::None;
-    case 'B':
-    case 'O':
-      return field.Length == 8 ? BinaryKind::Double : BinaryKind::None;
-    case 'T':
-      return field.Length == 8 ? BinaryKind::DateTime : BinaryKind::None;
-    default:
-      return BinaryKind::None;
-  }
-}
+BinaryKind BinaryKindOf(const FieldDesc& field) { return KindOf(field, false).Binary; }
 
 bool IsAutoIncrement(const FieldDesc& field) {
-  return field.FieldType == '+' || (field.FieldType == 'I' && (field.Flags & AutoIncrementFlag) != 0);
+  const FieldKind& kind = KindOf(field, false);
+  return kind.AutoIncrement || (kind.Binary == BinaryKind::Integer && (field.Flags & AutoIncrementFlag) != 0);
 }
 
 uint8_t BinaryShownWidth(BinaryKind kind) {
@@ -282,7 +267,7 @@ namespace {
 
 const FieldDesc* NullFlagsField(const Base& base) {
   for (const FieldDesc& field : base.Fields)
-    if (field.FieldType == NullFlagsType) return &field;
+    if (KindOf(field, false).NullFlags) return &field;
   return nullptr;
 }
 
@@ -291,20 +276,20 @@ const FieldDesc* NullFlagsField(const Base& base) {
 bool HasNullFlags(const Base& base) {
   if (NullFlagsField(base) == nullptr) return false;
   for (const FieldDesc& field : base.Fields)
-    if ((field.Flags & NullableFlag) != 0 && field.FieldType != NullFlagsType) return true;
+    if ((field.Flags & NullableFlag) != 0 && !KindOf(field, false).NullFlags) return true;
   return false;
 }
 
 bool FieldIsNull(const Base& base, uint16_t n) {
   if (n < 1 || n > base.Fields.size()) return false;
   const FieldDesc& field = base.Field(n);
-  if ((field.Flags & NullableFlag) == 0 || field.FieldType == NullFlagsType) return false;
+  if ((field.Flags & NullableFlag) == 0 || KindOf(field, false).NullFlags) return false;
   const FieldDesc* flags = NullFlagsField(base);
   if (flags == nullptr) return false;
   size_t bit = 0;
   for (uint16_t i = 1; i < n; ++i) {
     const FieldDesc& before = base.Field(i);
-    if ((before.Flags & NullableFlag) != 0 && before.FieldType != NullFlagsType) ++bit;
+    if ((before.Flags & NullableFlag) != 0 && !KindOf(before, false).NullFlags) ++bit;
   }
   if (bit / 8 >= flags->Length) return false;
   const size_t at = flags->Offset + bit / 8;
@@ -337,7 +322,7 @@ bool ShownAsValue(const Base& base, uint16_t n, Text& shown) {
 bool HasShownValues(const Base& base) {
   if (HasNullFlags(base)) return true;
   for (const FieldDesc& field : base.Fields)
-    if (BinaryKindOf(field) != BinaryKind::None) return true;
+    if (KindOf(field, base.HasMemoFile).Search == FieldSearch::ShownValue) return true;
   return false;
 }
 

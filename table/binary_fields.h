@@ -11,16 +11,15 @@
 #include <string>
 
 #include "table/dbf_layout.h"
+#include "table/field_kinds.h"
 #include "text/text_utils.h"
 
-enum class BinaryKind : uint8_t { None, Integer, Currency, Double, DateTime };
-
-// The kind of value a field holds: I and + of 4 bytes, Y of 8, B and O of
-// 8, T of 8. None for every other field, and for these letters with any
-// other length (they stay refused).
+// The kind of value a field holds, from its row in the field-kind table:
+// I and + of 4 bytes, Y of 8, B and O of 8, T of 8. None for every other
+// field, and for these letters with any other length (they stay refused).
 BinaryKind BinaryKindOf(const FieldDesc& field);
-// An autoincrement field (+, or I with the autoincrement flag): shown,
-// never edited.
+// An autoincrement field (+, or an integer with the autoincrement flag):
+// shown, never edited.
 bool IsAutoIncrement(const FieldDesc& field);
 
 // The most characters a shown value of the kind takes.

@@ -68,11 +68,6 @@ struct FieldDesc {
   uint8_t Flags = 0;    // Visual FoxPro's field flags (NullableFlag, AutoIncrementFlag)
 };
 
-// FoxPro and Visual FoxPro keep some fields as binary numbers, not text:
-// integers (I, +), currency (Y), date-times (T, @), doubles (B of 8 bytes,
-// O), the null flags (0) and memo pointers of 4 bytes (M, G, P, W).
-bool IsBinaryField(const FieldDesc& field);
-
 // Visual FoxPro's field flags (descriptor byte 18).
 constexpr uint8_t NullableFlag = 0x02;
 constexpr uint8_t AutoIncrementFlag = 0x08;
@@ -121,6 +116,9 @@ struct Base {
   bool ReadOnly = false;                      // opened for reading only: nothing is ever written
   WriteRefusal Refused = WriteRefusal::None;  // of the last WriteRecord or AppendRecord
   uint32_t LockWaitMilliseconds = DefaultLockWaitMilliseconds;
+  // A memo file lay beside the table when it was opened; looked for only
+  // when a field's kind depends on it (field_kinds.h).
+  bool HasMemoFile = false;
 
   const FieldDesc& Field(uint16_t fieldNo) const { return Fields[fieldNo - 1u]; }
 };

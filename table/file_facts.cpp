@@ -1,5 +1,4 @@
-// Field type names and the name, size and date of a file as its directory
-// entry gives them.
+// The name, size and date of a file as its directory entry gives them.
 #include "table/file_facts.h"
 
 #include "platform/dos_file.h"
@@ -14,29 +13,6 @@ bool FindEntry(const Text& path, DosDirEntry& entry) {
 }
 
 }  // namespace
-
-Text FieldTypeName(char letter) {
-  switch (letter) {
-    case 'C':
-      return "Character";
-    case 'N':
-      return "Numeric";
-    case 'L':
-      return "Logical";
-    case 'D':
-      return "Date";
-    case 'M':
-      return "Memo";
-    case 'F':
-      return "Float";
-    case 'G':
-      return "General";
-    case 'P':
-      return "Picture";
-    default:
-      return Text(1, letter);
-  }
-}
 
 Text FileNameOf(const Text& path) {
   // Paths typed in the DOS manner and in the Linux manner both end their

@@ -1,6 +1,6 @@
-// Small texts around the table: field type names, the name, size and date of
-// a file as its directory entry gives them, and date conversions between
-// table dates (YYYYMMDD) and shown dates (MM/DD/YY).
+// Small texts around the table: the name, size and date of a file as its
+// directory entry gives them, and date conversions between table dates
+// (YYYYMMDD) and shown dates (MM/DD/YY).
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,6 @@ constexpr uint8_t DayFirst = 0;  // 0: month before day
 constexpr char DateSeparator = '/';
 constexpr uint8_t YearDigits = 2;
 
-// "Character", "Numeric", ... for upper-case C N L D M F G P; any other
-// letter comes back as itself.
-Text FieldTypeName(char letter);
 // The last path component, whole (name and extension as they stand); the
 // directory part ends at the last '\', ':' or '/'.
 Text FileNameOf(const Text& path);

@@ -7,6 +7,8 @@
 #include "table/base.h"
 #include "table/base_result.h"
 #include "table/byte_order.h"
+#include "table/field_kinds.h"
+#include "table/memo_file.h"
 #include "table/record_count.h"
 
 namespace {
@@ -27,7 +29,7 @@ bool HeaderIsValid(const Base& base) {
 // makes 1 + the lengths add up to the record size and the plain one does
 // not.
 uint32_t LongLength(const FieldDesc& field) {
-  return field.FieldType == 'C' ? field.Length + 256u * field.Decimals : field.Length;
+  return KindOf(field, false).LongLength ? field.Length + 256u * field.Decimals : field.Length;
 }
 
 bool UsesLongCharacterLengths(const Base& base) {
@@ -46,7 +48,7 @@ void TakeLongCharacterLengths(Base& base) {
   uint16_t offset = 1;
   for (FieldDesc& field : base.Fields) {
     field.Length = static_cast<uint16_t>(LongLength(field));
-    if (field.FieldType == 'C') field.Decimals = 0;
+    if (KindOf(field, false).LongLength) field.Decimals = 0;
     field.Offset = offset;
     offset = static_cast<uint16_t>(offset + field.Length);
   }
@@ -80,6 +82,15 @@ BaseError ReadDescriptors(Base& base) {
   base.FieldCount = loaded;
   if (loaded == 0) return BaseError::NoMemory;
   if (UsesLongCharacterLengths(base)) TakeLongCharacterLengths(base);
+  // Only a field whose kind depends on it makes the open look for the memo
+  // file.
+  base.HasMemoFile = false;
+  for (const FieldDesc& field : base.Fields) {
+    if (KindDependsOnMemoFile(field)) {
+      base.HasMemoFile = !FindMemoFile(base.FileName).empty();
+      break;
+    }
+  }
   return BaseError::Ok;
 }
 
@@ -129,6 +140,7 @@ BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
 void ReleaseFieldsAndBuffer(Base& base) {
   base.Fields = {};
   base.FieldCount = 0;
+  base.HasMemoFile = false;
   base.RecordBuffer = {};
 }
 

@@ -10,6 +10,7 @@
 #include "table/base.h"
 #include "table/base_result.h"
 #include "table/byte_order.h"
+#include "table/field_kinds.h"
 #include "table/record_count.h"
 #include "table/record_position.h"
 #include "table/table_locks.h"

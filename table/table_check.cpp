@@ -12,6 +12,7 @@
 #include "table/base.h"
 #include "table/byte_order.h"
 #include "table/engine_state.h"
+#include "table/field_kinds.h"
 #include "table/memo_file.h"
 #include "table/record_position.h"
 #include "table/table_code_page.h"
@@ -55,21 +56,6 @@ constexpr VersionFacts Versions[] = {
 
 bool IsDbase7(uint8_t version) { return version == 0x04 || version == 0x8C; }
 
-bool IsKnownType(uint8_t letter) {
-  static const std::string known = "CNDLMFBGPYTIV@O+0WQX";
-  return letter != 0 && known.find(static_cast<char>(letter)) != std::string::npos;
-}
-
-// Fields that point into the memo file: memo, general and picture fields
-// (10 ASCII digits, or 4 binary bytes in Visual FoxPro), dBASE IV binary
-// fields of 10 bytes and Visual FoxPro blobs of 4.
-bool IsMemoField(const FieldDesc& field) {
-  const char type = field.FieldType;
-  return (type == 'M' || type == 'G' || type == 'P' || (type == 'B' && field.Length == 10) ||
-          (type == 'W' && field.Length == 4)) &&
-         (field.Length == 10 || field.Length == 4);
-}
-
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int year, int month) {
@@ -107,6 +93,7 @@ class TableChecker {
   void CheckMemoPointer(uint64_t record, const FieldDesc& field, const uint8_t* bytes);
   void ReportScan();
   void CheckMemoFile();
+  void CheckKindsByMemoFile();
   void CheckCodePage();
 
   const std::string path_;
@@ -292,12 +279,16 @@ void TableChecker::CheckDescriptors() {
     const auto [earlier, isNew] = seen.emplace(upper, i + 1);
     if (!name.empty() && !isNew) Warn(field + ": the same name as field " + std::to_string(earlier->second));
     const uint8_t type = descriptor[11];
-    if (!IsKnownType(type)) {
+    FieldDesc desc;
+    desc.FieldType = static_cast<char>(type);
+    desc.Length = descriptor[16];
+    const FieldKind& kind = KindOf(desc, base_.HasMemoFile);
+    if (!kind.Known) {
       const std::string letter =
           type >= 0x21 && type < 0x7F ? "'" + std::string(1, static_cast<char>(type)) + "' " : "";
       Warn(field + ": type " + letter + "(" + Hex(type) + ") is unknown here; the editor edits it as free text");
     }
-    if (descriptor[16] == 0 && !(type == 'C' && descriptor[17] != 0)) Warn(field + ": its length is 0");
+    if (descriptor[16] == 0 && !(kind.LongLength && descriptor[17] != 0)) Warn(field + ": its length is 0");
   }
 }
 
@@ -306,7 +297,7 @@ void TableChecker::CheckFieldsAgainstRecordSize() {
   for (uint16_t i = 1; i <= base_.FieldCount; ++i) {
     const FieldDesc& field = base_.Field(i);
     total += field.Length;
-    if (field.FieldType == 'C' && field.Length > 255) {
+    if (KindOf(field, base_.HasMemoFile).LongLength && field.Length > 255) {
       Warn("field " + std::to_string(i) + " " + Quoted(NameOf(field.Name)) + ": a character field of " +
            std::to_string(field.Length) +
            " bytes, its length's high byte in descriptor byte 17 (Clipper, FoxPro); programs that take that byte "
@@ -370,7 +361,9 @@ void TableChecker::CheckRecordsPresent() {
 }
 
 void TableChecker::CheckMemoFile() {
-  const bool memoFields = std::any_of(base_.Fields.begin(), base_.Fields.end(), IsMemoField);
+  const bool memoFields = std::any_of(base_.Fields.begin(), base_.Fields.end(), [&](const FieldDesc& field) {
+    return KindOf(field, base_.HasMemoFile).PointsIntoMemo;
+  });
   const bool versionSaysMemo = version_ == 0x83 || version_ == 0x8B || version_ == 0xCB || version_ == 0xF5 ||
                                version_ == 0xE5 || ((version_ & 0xF0) == 0x30 && (header_[28] & 0x02));
   if (!memoFields && !versionSaysMemo) return;
@@ -404,6 +397,41 @@ void TableChecker::CheckMemoFile() {
        std::to_string(memoBlock_));
 }
 
+// What the editor makes of a field by its kind, as a clause after "the
+// editor".
+std::string EditorTreatment(const FieldKind& kind) {
+  const std::string shows = kind.Shown == FieldShown::Label ? "shows \"" + std::string(kind.Label) + "\" and " : "";
+  switch (kind.Edit) {
+    case FieldEdit::Refused:
+      return shows + "does not edit it (\"" + kind.Refusal + "\")";
+    case FieldEdit::ShowMemo:
+      return shows + "shows its memo read-only";
+    case FieldEdit::FreeText:
+      return shows + "edits it as free text";
+    case FieldEdit::Number:
+    case FieldEdit::Date:
+    case FieldEdit::Logical:
+    case FieldEdit::BinaryValue:
+      break;
+  }
+  return shows + "edits it";
+}
+
+// Fields read one way in a table with a memo file and another without:
+// what the editor does with them here.
+void TableChecker::CheckKindsByMemoFile() {
+  for (uint16_t i = 1; i <= base_.FieldCount; ++i) {
+    const FieldDesc& field = base_.Field(i);
+    if (!KindDependsOnMemoFile(field)) continue;
+    const FieldKind& kind = KindOf(field, base_.HasMemoFile);
+    std::string name = FieldTypeName(field.FieldType);
+    for (char& ch : name) ch = LowerCase(ch);
+    Note("field " + std::to_string(i) + " " + Quoted(NameOf(field.Name)) + ": a " + name + " field of " +
+         Plural(field.Length, "byte", "bytes") + (base_.HasMemoFile ? ", and a memo file" : ", and no memo file") +
+         " beside the table: the editor " + EditorTreatment(kind));
+  }
+}
+
 void TableChecker::CheckMemoPointer(uint64_t record, const FieldDesc& field, const uint8_t* bytes) {
   uint32_t block = 0;
   if (!ParseMemoPointer(bytes, field.Length, block)) {
@@ -426,7 +454,8 @@ void TableChecker::ScanRecords() {
   std::vector<const FieldDesc*> memoFields;
   if (!memoPath_.empty()) {
     for (const FieldDesc& field : base_.Fields) {
-      if (IsMemoField(field) && field.Offset + field.Length <= recordSize_) memoFields.push_back(&field);
+      if (KindOf(field, base_.HasMemoFile).PointsIntoMemo && field.Offset + field.Length <= recordSize_)
+        memoFields.push_back(&field);
     }
   }
   const uint64_t perBlock = std::max<uint64_t>(1, ScanBlockBytes / recordSize_);
@@ -533,6 +562,7 @@ std::vector<CheckFinding> TableChecker::Run() {
     CheckRecordsPresent();
     if (opens_ && layoutKnown_) {
       CheckMemoFile();
+      CheckKindsByMemoFile();
       ScanRecords();
       ReportScan();
     }

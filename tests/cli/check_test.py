@@ -79,6 +79,17 @@ CASES = [
       'warning: record 4, field "BODY": memo block 2 starts past the end'], []),
     ("memo fields without a memo file", {".dbf": memo_table([b"1"])}, 1,
      ["warning: memo fields, but there is no memo file (.dbt) beside the table"], []),
+    ("general field beside a memo file",
+     {".dbf": table(fields=[("TITLE", "C", 10, 0), ("PIC", "G", 10, 0)], records=[[b"T", b"1".rjust(10)]],
+                    version=0x83),
+      ".dbt": b"\x03" + bytes(511) + b"ole\x1a\x1a".ljust(512, b"\0")}, 0,
+     ['note: field 2 "PIC": a general field of 10 bytes, and a memo file beside the table: the editor shows '
+      '"- GENERAL -" and does not edit it ("I cannot edit GENERAL field")', "clean"], []),
+    ("general field without a memo file",
+     {".dbf": table(fields=[("TITLE", "C", 10, 0), ("PIC", "G", 10, 0)], records=[[b"T", b"1".rjust(10)]])}, 1,
+     ["warning: memo fields, but there is no memo file (.dbt) beside the table",
+      'note: field 2 "PIC": a general field of 10 bytes, and no memo file beside the table: the editor edits it as '
+      "free text"], []),
     ("memo pointers inside the memo file", {".dbf": memo_table([b"1", b""]),
                                             ".DBT": b"\x02" + bytes(511) + b"memo\x1a\x1a".ljust(512, b"\0")}, 0,
      ["note: memo file ", "clean"], ["past the end"]),

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos_file.h"
+#include "table/field_kinds.h"
 #include "tests/table/table_fixture.h"
 
 namespace {
