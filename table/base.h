@@ -27,6 +27,10 @@ enum class BaseAccess { ReadWrite, ReadOnly };
 // and FoxPro fields longer than 255 bytes). A failed open closes what it opened
 // and leaves no fields and no buffer (FieldCount 0, IsOpen false).
 BaseError OpenBase(Base& base, const Text& name, BaseAccess access = BaseAccess::ReadWrite);
+// As OpenBase, but a failure is only returned (and kept in
+// TableEngine.LastError), never reported, whatever TableEngine.StopOnError
+// says: for a caller to whom a table that does not open is an answer.
+BaseError TryOpenBase(Base& base, const Text& name, BaseAccess access);
 // Closes the file (only when IsOpen) and releases the fields and buffer;
 // always Ok (0), with TableEngine.LastError Ok.
 BaseError CloseBase(Base& base);

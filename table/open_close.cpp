@@ -144,9 +144,8 @@ void ReleaseFieldsAndBuffer(Base& base) {
   base.RecordBuffer = {};
 }
 
-}  // namespace
-
-BaseError OpenBase(Base& base, const Text& name, BaseAccess access) {
+// OpenSteps, and on a failure everything it opened closed again.
+BaseError OpenOrRelease(Base& base, const Text& name, BaseAccess access) {
   const BaseError code = OpenSteps(base, name, access);
   if (code != BaseError::Ok) {
     // The failed Base is not used again; the file it opened is closed here,
@@ -156,7 +155,18 @@ BaseError OpenBase(Base& base, const Text& name, BaseAccess access) {
     base.IsOpen = false;
     ReleaseFieldsAndBuffer(base);
   }
-  return FinishBaseOperation(code);
+  return code;
+}
+
+}  // namespace
+
+BaseError OpenBase(Base& base, const Text& name, BaseAccess access) {
+  return FinishBaseOperation(OpenOrRelease(base, name, access));
+}
+
+BaseError TryOpenBase(Base& base, const Text& name, BaseAccess access) {
+  TableEngine.LastError = OpenOrRelease(base, name, access);
+  return TableEngine.LastError;
 }
 
 BaseError CloseBase(Base& base) {

@@ -546,12 +546,10 @@ std::vector<CheckFinding> TableChecker::Run() {
     Fail("record count " + std::to_string(count_) + " is past the 2^31 - 1 a table can count");
   if (headerKnown_ && recordSize_ == 0) Fail("record size 0");
 
-  // The editor's own reading of the header and the fields, never for writing.
-  const bool stop = TableEngine.StopOnError;
-  TableEngine.StopOnError = false;
+  // The editor's own reading of the header and the fields, never for writing;
+  // a failure is a finding, never the end of the program.
   openError_ =
-      path_.find('\0') == std::string::npos ? OpenBase(base_, path_, BaseAccess::ReadOnly) : BaseError::OpenError;
-  TableEngine.StopOnError = stop;
+      path_.find('\0') == std::string::npos ? TryOpenBase(base_, path_, BaseAccess::ReadOnly) : BaseError::OpenError;
   opens_ = openError_ == BaseError::Ok;
 
   if (layoutKnown_) {
