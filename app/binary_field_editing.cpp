@@ -74,7 +74,7 @@ bool EditDateTimeValue(std::string& bytes) {
                                         .Mask = DateTimeMask,
                                         .ValueAttr = DialogValueAttr,
                                         .FreeCursor = true,
-                                        .BlankKey = KeyCtrlY});
+                                        .BlankKey = KeyCtrlU});
   ClosePopup(window);
   if (key == KeyEsc) return false;
   if (text == start) return true;

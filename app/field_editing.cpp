@@ -21,6 +21,7 @@
 #include "screen/console.h"
 #include "screen/popup.h"
 #include "table/base.h"
+#include "table/binary_fields.h"
 #include "table/field_kinds.h"
 #include "table/file_facts.h"
 #include "text/keys.h"
@@ -59,15 +60,22 @@ void EditCurrentField() {
     MessageBox(" Warning ", "I cannot edit .NULL. value");
     return;
   }
+  // A text stored back ends at its zero byte: bytes after it that the
+  // dialog could not show would be lost.
+  const std::string bytes = FieldBytes(App.Table, App.FieldNo);
+  if (EditsStoredText(kind) && HidesBytesAfterZero(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+    MessageBox(" Warning ", "Field holds bytes after a zero byte");
+    return;
+  }
   switch (kind.Edit) {
     case FieldEdit::BinaryValue: {
       if (IsAutoIncrement(field)) {
         MessageBox(" Warning ", "I cannot edit AUTOINCREMENT field");
         return;
       }
-      std::string bytes = FieldBytes(App.Table, App.FieldNo);
-      if (EditBinaryField(kind.Binary, bytes)) {
-        StoreFieldBytes(App.Table, App.FieldNo, bytes);
+      std::string value = bytes;
+      if (EditBinaryField(kind.Binary, value)) {
+        StoreFieldBytes(App.Table, App.FieldNo, value);
         WriteRecord(App.Table, App.RecordNo, seen);
         TellWhyNotWritten(App.Table);
       }
@@ -149,7 +157,7 @@ bool EditDateDialog(Text& text) {
   // refused and edited on as typed.
   bool store = false;
   while (true) {
-    const KeyCode key = EditDate(shown, {.Column = 22, .Row = 1, .ValueAttr = DialogValueAttr, .BlankKey = KeyCtrlY});
+    const KeyCode key = EditDate(shown, {.Column = 22, .Row = 1, .ValueAttr = DialogValueAttr, .BlankKey = KeyCtrlU});
     if (key == KeyEsc) break;
     const ShownDateState state = StateOfShownDate(shown);
     if (state == ShownDateState::Blank) {

@@ -40,6 +40,7 @@ Text RestoredCreditText() {
 
 const Text UsageText = "Usage :> DORVEX.exe  FileName.DBF";
 const Text NoTerminalText = "Terminal Error : the editor needs a terminal";
+const Text NoTerminalTypeText = "Terminal Error : TERM is not set, so the terminal is unknown";
 const Text NoCursorAddressingText = "Terminal Error : this terminal cannot position the cursor";
 
 // The line after "Open Error" that tells the user why the table did not
@@ -111,6 +112,8 @@ void WriteBanner(const Text& creditText) {
       break;
     case InteractiveStart::NoTerminal:
       FatalError(NoTerminalText);
+    case InteractiveStart::NoTerminalType:
+      FatalError(NoTerminalTypeText);
     case InteractiveStart::NoCursorAddressing:
       FatalError(NoCursorAddressingText);
   }

@@ -1,6 +1,7 @@
 // The messages of the shared table.
 #include "app/shared_table_notes.h"
 
+#include "app/replaced_table.h"
 #include "screen/popup.h"
 
 namespace {
@@ -30,6 +31,16 @@ void TellWhyNotWritten(const Base& base) {
       return;
     case WriteRefusal::RecordsPastCount:
       MessageBox(WarningTitle, "Records past the count: not appended");
+      return;
+    case WriteRefusal::HeaderPastEnd:
+      MessageBox(WarningTitle, "Header past the file's end:", "not appended");
+      return;
+    case WriteRefusal::FileReplaced:
+      MessageBox(WarningTitle, "The file was replaced by another", "program: nothing written");
+      FollowReplacedTable();
+      return;
+    case WriteRefusal::FileDeleted:
+      MessageBox(WarningTitle, "The file was deleted by another", "program: nothing written");
       return;
   }
 }

@@ -6,7 +6,9 @@
 #include "table/dbf_layout.h"
 
 // A message box for a WriteRecord or AppendRecord that wrote nothing
-// (base.Refused); nothing when it wrote.
+// (base.Refused); nothing when it wrote. When another program replaced the
+// file, the view then moves to the new file (FollowReplacedTable), so base
+// (App.Table) is another table afterwards.
 void TellWhyNotWritten(const Base& base);
 // A message box when the header counts more records than the file holds
 // whole, or fewer; nothing when they agree.

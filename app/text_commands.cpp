@@ -39,7 +39,8 @@ Keys in the editor:
   F8                   mark or unmark the current record as deleted
   F9                   append a blank record
   Enter                edit the current field
-  Ctrl-Y               in the date and date-time dialogs: blank the value
+  Ctrl-U               in the date and date-time dialogs: blank the value
+                       (not Ctrl-Y, which st's mouse wheel sends)
   Left, Right          previous, next field
   Home, End            first, last field
   Up, Down             previous, next record (field in record mode)

@@ -25,7 +25,7 @@ constexpr uint16_t CommandKeys[SessionByte::Count] = {
     KeyEnter,     KeyEsc, KeyF1,       KeyF2,       KeyF3,        KeyF4,      KeyF5,      KeyF6,
     KeyF7,        KeyF8,  KeyF9,       KeyF10,      KeyUp,        KeyDown,    KeyLeft,    KeyRight,
     KeyHome,      KeyEnd, KeyPgUp,     KeyPgDn,     KeyCtrlHome,  KeyCtrlEnd, KeyIns,     KeyDel,
-    KeyBackspace, KeyTab, KeyShiftTab, KeyCtrlLeft, KeyCtrlRight, KeyAltX,    KeyShiftF7, KeyCtrlY,
+    KeyBackspace, KeyTab, KeyShiftTab, KeyCtrlLeft, KeyCtrlRight, KeyAltX,    KeyShiftF7, KeyCtrlU,
 };
 
 static_assert(SessionByte::Count == 0x20, "every byte below 20h is a command key");

@@ -168,7 +168,7 @@ std::vector<Seed> KeySeeds() {
       {"foxpro_currency", Keys{FoxPro, Right, Right, Enter, End}.Typed(".5").Then({Enter, F10})},
       {"foxpro_double", Keys{FoxPro, Right, Right, Right, Enter, Home}.Typed("1e3").Then({Enter, F10})},
       {"foxpro_date_time", Keys{FoxPro, Right, Right, Right, Right, Enter}.Typed("12311999235959").Then({Enter, F10})},
-      {"foxpro_date_time_blank", Keys{FoxPro, Down, Right, Right, Right, Right, Enter, CtrlY, Enter, F10}},
+      {"foxpro_date_time_blank", Keys{FoxPro, Down, Right, Right, Right, Right, Enter, CtrlU, Enter, F10}},
       {"foxpro_autoincrement_memo", Keys{FoxPro, End, Left, Left, Left, Enter, Esc, Left, Enter, PgDn, End, Esc, F10}},
       {"foxpro_long_field",
        Keys{FoxPro, End, Left, Left, Enter, End}.Typed("tail").Then({Home, CtrlRight, Del, Enter, F10})},
@@ -177,7 +177,7 @@ std::vector<Seed> KeySeeds() {
       {"utf8_name", Keys{Utf8, Enter, End}.Typed("\xA0\xA1 ab").Then({Enter, F10})},
       {"utf8_cut_text", Keys{Utf8, Down, Down, Down, Down, Down, Enter, Esc, F10}},
       {"utf8_memo_search", Keys{Utf8, End, Enter, PgDn, Esc, F7}.Typed("\xE2\xA5").Then({Enter, ShiftF7, F10})},
-      {"utf8_date", Keys{Utf8, Right, Right, Right, Enter, CtrlY}.Typed("010199").Then({Enter, F10})},
+      {"utf8_date", Keys{Utf8, Right, Right, Right, Enter, CtrlU}.Typed("010199").Then({Enter, F10})},
   };
   std::vector<Seed> named;
   for (const auto& [name, keys] : seeds) named.emplace_back(name, keys.Bytes());

@@ -11,7 +11,7 @@ namespace SessionByte {
 enum : uint8_t {
   Enter, Esc, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
   Up, Down, Left, Right, Home, End, PgUp, PgDn, CtrlHome, CtrlEnd,
-  Ins, Del, Backspace, Tab, ShiftTab, CtrlLeft, CtrlRight, AltX, ShiftF7, CtrlY,
+  Ins, Del, Backspace, Tab, ShiftTab, CtrlLeft, CtrlRight, AltX, ShiftF7, CtrlU,
   Count  // the size of the key table
 };
 // clang-format on

@@ -7,6 +7,7 @@
 enum class InteractiveStart : uint8_t {
   Started,
   NoTerminal,          // no terminal to take
+  NoTerminalType,      // TERM is not set
   NoCursorAddressing,  // a terminal that cannot position the cursor
 };
 

@@ -45,7 +45,8 @@ BaseError ReadRecord(Base& base, int32_t n);
 // Nothing is written, with code 0, when the lock is not had in time
 // (Refused Busy; RecordBuffer then holds seen again) or the file's bytes differ (Refused ChangedMeanwhile;
 // RecordBuffer then holds the file's bytes, or seen when the file no longer
-// holds the record whole). 4
+// holds the record whole), or when the file's name no longer names the open
+// file (Refused FileReplaced or FileDeleted; RecordBuffer then holds seen). 4
 // with nothing written or locked in a Base opened read-only (the
 // application refuses its write commands before they get here).
 BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen);
@@ -60,8 +61,10 @@ BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen);
 // count cannot grow any more or the new record would end past 4 GiB, or
 // in a Base opened read-only.
 // Nothing is written, with code 0, when the lock is not had in time
-// (Refused Busy) or the file holds whole records past the header's count
-// (Refused RecordsPastCount). The record is all blanks but for the fields
+// (Refused Busy), the file holds whole records past the header's count
+// (Refused RecordsPastCount), the header reaches past the file's end
+// (Refused HeaderPastEnd) or the name no longer names the open file (Refused
+// FileReplaced or FileDeleted). The record is all blanks but for the fields
 // FoxPro stores as binary numbers (IsBinaryField), which get zero bytes.
 BaseError AppendRecord(Base& base);
 // The header's record count read again (4 bytes); when it changed since the
@@ -75,6 +78,10 @@ BaseError RefreshRecordCount(Base& base);
 // A field reaching past RecordBuffer is cut at its end, for reading and for
 // PutFieldText alike.
 BaseError GetFieldText(Base& base, uint16_t n, Text& text);
+// True when a field's bytes hold a zero byte followed by bytes other than
+// zero bytes and blanks (padding): GetFieldText's text ends at the zero
+// byte, so a text stored back would drop them.
+bool HidesBytesAfterZero(const uint8_t* bytes, size_t length);
 // The text into field n, cut to Length; a shorter text is followed by one
 // zero byte and the rest of the field keeps its bytes. 5 as above.
 BaseError PutFieldText(Base& base, uint16_t n, const Text& text);

@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/dos_file.h"
 #include "text/text_utils.h"
 
 constexpr uint16_t HeaderBytes = 32;
@@ -94,6 +95,9 @@ enum class WriteRefusal : uint8_t {
   Busy,              // another program held the lock for the whole wait
   ChangedMeanwhile,  // the record in the file is no longer the one the change was made from
   RecordsPastCount,  // the file holds records past the counted ones; an append would overwrite them
+  FileReplaced,      // the name now names another file: a program saved the table anew (renamed over it)
+  FileDeleted,       // the name names no file any more
+  HeaderPastEnd,     // the header reaches past the file's end: no record place to append at
 };
 
 struct Base {
@@ -112,6 +116,7 @@ struct Base {
   int32_t CurrentRecord = 0;          // record last positioned to; 0 after OpenBase
   std::vector<uint8_t> RecordBuffer;  // RecordSize bytes, deletion flag first
   uint16_t Handle = 0;
+  DosFileIdentity Identity;                   // the file the handle opened, to tell it from the name's file later
   bool IsOpen = false;                        // the handle is open
   bool ReadOnly = false;                      // opened for reading only: nothing is ever written
   WriteRefusal Refused = WriteRefusal::None;  // of the last WriteRecord or AppendRecord

@@ -29,6 +29,12 @@ BaseError GetFieldText(Base& base, uint16_t n, Text& text) {
   return FinishBaseOperation(BaseError::Ok);
 }
 
+bool HidesBytesAfterZero(const uint8_t* bytes, size_t length) {
+  const uint8_t* end = bytes + length;
+  const uint8_t* zero = std::find(bytes, end, uint8_t{0});
+  return std::any_of(zero, end, [](uint8_t byte) { return byte != 0 && byte != ' '; });
+}
+
 BaseError PutFieldText(Base& base, uint16_t n, const Text& text) {
   if (!IsFieldNumber(base, n)) return FinishBaseOperation(BaseError::NotFound);
   const FieldDesc& field = base.Field(n);

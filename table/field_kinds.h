@@ -110,3 +110,10 @@ Text FieldTypeName(char letter);
 
 // The field holds a binary layout: a new record gets zero bytes in it.
 bool IsBinaryField(const FieldDesc& field);
+
+// Enter edits the field's text (GetFieldText's) and stores it back whole:
+// the free text, number, date and logical dialogs.
+inline bool EditsStoredText(const FieldKind& kind) {
+  return kind.Edit == FieldEdit::FreeText || kind.Edit == FieldEdit::Number || kind.Edit == FieldEdit::Date ||
+         kind.Edit == FieldEdit::Logical;
+}

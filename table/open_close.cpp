@@ -1,12 +1,11 @@
 // Opening the table (header and field descriptors, nothing of the records)
 // and closing it.
-#include <cstring>
 #include <new>
 
 #include "platform/dos_file.h"
 #include "table/base.h"
 #include "table/base_result.h"
-#include "table/byte_order.h"
+#include "table/dbf_header.h"
 #include "table/field_kinds.h"
 #include "table/memo_file.h"
 #include "table/record_count.h"
@@ -67,11 +66,7 @@ BaseError ReadDescriptors(Base& base) {
     if (got >= 1 && descriptor[0] == DescriptorTerminator) break;
     if (got < DescriptorBytes) return BaseError::ReadError;
     FieldDesc& field = base.Fields[i];
-    std::memcpy(field.Name, descriptor, FieldNameBytes);
-    field.FieldType = static_cast<char>(descriptor[11]);
-    field.Length = descriptor[16];
-    field.Decimals = descriptor[17];
-    field.Flags = descriptor[18];
+    field = DecodeDescriptor(descriptor);
     field.Offset = offset;
     // At most 255 fields of at most 255 bytes: the running position stays
     // within 16 bits.
@@ -103,22 +98,26 @@ BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
   const uint8_t mode = base.ReadOnly ? DosAccessRead : DosAccessReadWrite;
   if (!DosOpen(name.c_str(), mode, base.Handle)) return BaseError::OpenError;
   base.IsOpen = true;
+  if (!DosIdentityOfHandle(base.Handle, base.Identity)) return BaseError::OpenError;
 
-  uint8_t header[HeaderBytes] = {};
-  if (DosRead(base.Handle, header, HeaderBytes) < HeaderBytes) return BaseError::ReadError;
-  base.UpdateYear = header[1];
-  base.UpdateMonth = header[2];
-  base.UpdateDay = header[3];
-  base.LanguageDriver = header[LanguageDriverOffset];
-  base.RecordCount = static_cast<int32_t>(Long(header + RecordCountOffset));
-  base.HeaderSize = Word(header + 8);
-  base.RecordSize = Word(header + 10);
+  uint8_t bytes[HeaderBytes] = {};
+  if (DosRead(base.Handle, bytes, HeaderBytes) < HeaderBytes) return BaseError::ReadError;
+  const DbfHeader header = DecodeHeader(bytes);
+  base.UpdateYear = header.UpdateYear;
+  base.UpdateMonth = header.UpdateMonth;
+  base.UpdateDay = header.UpdateDay;
+  base.LanguageDriver = header.LanguageDriver;
+  base.RecordCount = static_cast<int32_t>(header.RecordCount);
+  base.HeaderSize = header.HeaderSize;
+  base.RecordSize = header.RecordSize;
   if (!HeaderIsValid(base)) return BaseError::NotDbf;
 
-  base.FieldCount = static_cast<uint16_t>(static_cast<uint16_t>(base.HeaderSize - 1u) / DescriptorBytes - 1u);
-  // Header sizes up to 32 wrap the count around, and from 8,225 on it passes
-  // the 255 fields a table can have: neither is a table's header.
-  if (base.FieldCount > MaxFieldCount) return BaseError::NotDbf;
+  // Header sizes up to 32 leave no room for a descriptor, and from 8,225 on
+  // there is room for more than the 255 fields a table can have: neither is
+  // a table's header.
+  const int slots = DescriptorSlots(base.HeaderSize);
+  if (slots < 0 || slots > MaxFieldCount) return BaseError::NotDbf;
+  base.FieldCount = static_cast<uint16_t>(slots);
   if (base.FieldCount == 0) return BaseError::NoMemory;
   try {
     base.Fields.assign(base.FieldCount, FieldDesc{});
@@ -132,7 +131,7 @@ BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
   // a program that crashed in an append leaves) is not read past.
   uint64_t size = 0;
   if (!DosFileSize(base.Handle, size)) return BaseError::ReadError;
-  TakeCounts(base, Long(header + RecordCountOffset), WholeRecordsIn(size, base.HeaderSize, base.RecordSize));
+  TakeCounts(base, header.RecordCount, WholeRecordsIn(size, base.HeaderSize, base.RecordSize));
   base.CurrentRecord = 0;
   return BaseError::Ok;
 }

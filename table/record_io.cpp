@@ -33,6 +33,17 @@ BaseError ReadRecordSteps(Base& base, int32_t n) {
   return got < base.RecordSize ? BaseError::ReadError : BaseError::Ok;
 }
 
+// Whether the name still names the file the handle opened. A program that
+// saves the table the usual safe way writes a new file and renames it over
+// the name, or the table is deleted: bytes written on to the old file would
+// look stored and be lost with it. Asked under the lock, before the first
+// write of a command.
+WriteRefusal NameNoLongerNamesTheFile(const Base& base) {
+  DosFileIdentity named;
+  if (!DosIdentityOfPath(base.FileName.c_str(), named)) return WriteRefusal::FileDeleted;
+  return named == base.Identity ? WriteRefusal::None : WriteRefusal::FileReplaced;
+}
+
 // Writes the bytes and commits them to the disk; false when either fails
 // (some of the bytes may then be in the file).
 bool WriteDurably(const Base& base, uint64_t position, const uint8_t* bytes, uint16_t count) {
@@ -42,6 +53,11 @@ bool WriteDurably(const Base& base, uint64_t position, const uint8_t* bytes, uin
 // Under the record's lock: the record read again and compared with the bytes
 // the change was made from; written and committed only when they agree.
 BaseError WriteLockedRecord(Base& base, uint64_t position, const std::vector<uint8_t>& seen) {
+  if (const WriteRefusal gone = NameNoLongerNamesTheFile(base); gone != WriteRefusal::None) {
+    base.RecordBuffer = seen;
+    base.Refused = gone;
+    return BaseError::Ok;
+  }
   std::vector<uint8_t> inFile(base.RecordSize);
   // A record the file no longer holds whole (another program packed or cut
   // the table) is changed too; the next look at the count follows the file.
@@ -113,10 +129,21 @@ void PutBack(const Base& base, uint64_t place, const FileEnd& end) {
 // committed; the count that matches it written and committed; then its
 // deletion flag cleared and committed.
 BaseError AppendLocked(Base& base) {
+  if (const WriteRefusal gone = NameNoLongerNamesTheFile(base); gone != WriteRefusal::None) {
+    base.Refused = gone;
+    return BaseError::Ok;
+  }
   uint8_t header[HeaderBytes] = {};
   FileEnd end;
   if (DosReadAt(base.Handle, 0, header, HeaderBytes) < HeaderBytes) return BaseError::ReadError;
   if (!DosFileSize(base.Handle, end.Size)) return BaseError::ReadError;
+  // A header that reaches past the file's end (a damaged header size, a file
+  // cut inside its header) leaves no place for a record: writing one there
+  // would fill the gap with zero bytes and count records that are not there.
+  if (end.Size < base.HeaderSize) {
+    base.Refused = WriteRefusal::HeaderPastEnd;
+    return BaseError::Ok;
+  }
   std::copy_n(header + RecordCountOffset, sizeof end.Count, end.Count);
   const uint32_t countInHeader = Long(header + RecordCountOffset);
   const int64_t records = WholeRecordsIn(end.Size, base.HeaderSize, base.RecordSize);

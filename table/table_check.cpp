@@ -11,6 +11,7 @@
 #include "platform/dos_file.h"
 #include "table/base.h"
 #include "table/byte_order.h"
+#include "table/dbf_header.h"
 #include "table/engine_state.h"
 #include "table/field_kinds.h"
 #include "table/memo_file.h"
@@ -101,6 +102,7 @@ class TableChecker {
   std::vector<CheckFinding> findings_;
   std::unique_ptr<BlockFile> file_;
   std::vector<uint8_t> header_;  // up to HeaderSize bytes, as many as the file has
+  DbfHeader head_;               // its first 32 bytes
   uint8_t version_ = 0;
   bool foxPro_ = false;
   bool headerKnown_ = true;  // record count and sizes at bytes 4 to 11
@@ -122,6 +124,9 @@ class TableChecker {
   uint8_t firstBadFlag_ = 0;
   uint64_t pastEnd_ = 0;
   uint64_t notNumbers_ = 0;
+  uint64_t hiddenAfterZero_ = 0;
+  uint64_t firstHiddenRecord_ = 0;
+  std::string firstHiddenField_;
   std::vector<std::string> pointerExamples_;
 };
 
@@ -153,10 +158,11 @@ bool TableChecker::ReadHeader() {
     Fail("the file has " + Plural(want, "byte", "bytes") + ", fewer than the 32 of a table header");
     return false;
   }
-  version_ = header_[0];
-  count_ = Long(&header_[4]);
-  headerSize_ = Word(&header_[8]);
-  recordSize_ = Word(&header_[10]);
+  head_ = DecodeHeader(header_.data());
+  version_ = head_.Version;
+  count_ = head_.RecordCount;
+  headerSize_ = head_.HeaderSize;
+  recordSize_ = head_.RecordSize;
   const size_t whole = static_cast<size_t>(std::min<uint64_t>(file_->Size(), headerSize_));
   if (whole > HeaderBytes) {
     header_.resize(whole);
@@ -196,9 +202,9 @@ void TableChecker::CheckVersion() {
 // The year byte counts from 1900 (dBASE III and later), but some programs
 // keep only the year's last two digits: below 100 it names either century.
 void TableChecker::CheckDate() {
-  const int yearByte = header_[1];
-  const int month = header_[2];
-  const int day = header_[3];
+  const int yearByte = head_.UpdateYear;
+  const int month = head_.UpdateMonth;
+  const int day = head_.UpdateDay;
   const std::string bytes = "header date bytes " + std::to_string(yearByte) + "/" + std::to_string(month) + "/" +
                             std::to_string(day) + " (year/month/day)";
   if (month < 1 || month > 12 || day < 1 || day > 31) {
@@ -220,7 +226,7 @@ void TableChecker::CheckDate() {
 }
 
 void TableChecker::CheckDescriptors() {
-  const size_t slots = headerSize_ >= 33 ? (headerSize_ - 1u) / DescriptorBytes - 1u : 0;
+  const size_t slots = static_cast<size_t>(std::max(DescriptorSlots(headerSize_), 0));
   if (slots > MaxFieldCount) {
     Fail("header size " + std::to_string(headerSize_) + " leaves room for more than 255 fields");
     return;
@@ -278,17 +284,15 @@ void TableChecker::CheckDescriptors() {
     for (char& ch : upper) ch = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
     const auto [earlier, isNew] = seen.emplace(upper, i + 1);
     if (!name.empty() && !isNew) Warn(field + ": the same name as field " + std::to_string(earlier->second));
-    const uint8_t type = descriptor[11];
-    FieldDesc desc;
-    desc.FieldType = static_cast<char>(type);
-    desc.Length = descriptor[16];
+    const FieldDesc desc = DecodeDescriptor(descriptor);
+    const uint8_t type = static_cast<uint8_t>(desc.FieldType);
     const FieldKind& kind = KindOf(desc, base_.HasMemoFile);
     if (!kind.Known) {
       const std::string letter =
           type >= 0x21 && type < 0x7F ? "'" + std::string(1, static_cast<char>(type)) + "' " : "";
       Warn(field + ": type " + letter + "(" + Hex(type) + ") is unknown here; the editor edits it as free text");
     }
-    if (descriptor[16] == 0 && !(kind.LongLength && descriptor[17] != 0)) Warn(field + ": its length is 0");
+    if (desc.Length == 0 && !(kind.LongLength && desc.Decimals != 0)) Warn(field + ": its length is 0");
   }
 }
 
@@ -365,7 +369,7 @@ void TableChecker::CheckMemoFile() {
     return KindOf(field, base_.HasMemoFile).PointsIntoMemo;
   });
   const bool versionSaysMemo = version_ == 0x83 || version_ == 0x8B || version_ == 0xCB || version_ == 0xF5 ||
-                               version_ == 0xE5 || ((version_ & 0xF0) == 0x30 && (header_[28] & 0x02));
+                               version_ == 0xE5 || ((version_ & 0xF0) == 0x30 && (head_.TableFlags & HasMemoFlag));
   if (!memoFields && !versionSaysMemo) return;
   // The memo file the editor would read.
   memoPath_ = ::FindMemoFile(path_);
@@ -458,6 +462,12 @@ void TableChecker::ScanRecords() {
         memoFields.push_back(&field);
     }
   }
+  // The text fields, whose bytes after a zero byte the editor does not show.
+  std::vector<const FieldDesc*> textFields;
+  for (const FieldDesc& field : base_.Fields) {
+    if (EditsStoredText(KindOf(field, base_.HasMemoFile)) && field.Offset + field.Length <= recordSize_)
+      textFields.push_back(&field);
+  }
   const uint64_t perBlock = std::max<uint64_t>(1, ScanBlockBytes / recordSize_);
   std::vector<uint8_t> block(static_cast<size_t>(perBlock * recordSize_));
   for (uint64_t first = 0; first < records; first += perBlock) {
@@ -476,6 +486,13 @@ void TableChecker::ScanRecords() {
         }
       }
       for (const FieldDesc* field : memoFields) CheckMemoPointer(first + i + 1, *field, record + field->Offset);
+      for (const FieldDesc* field : textFields) {
+        if (!HidesBytesAfterZero(record + field->Offset, field->Length)) continue;
+        if (hiddenAfterZero_++ == 0) {
+          firstHiddenRecord_ = first + i + 1;
+          firstHiddenField_ = NameOf(field->Name);
+        }
+      }
     }
   }
 }
@@ -491,6 +508,11 @@ void TableChecker::ReportScan() {
     Warn(Plural(pastEnd_ - pointerExamples_.size(), "more memo pointer", "more memo pointers") +
          " past the end of the memo file");
   }
+  if (hiddenAfterZero_ > 0) {
+    Warn(Plural(hiddenAfterZero_, "field value holds", "field values hold") +
+         " bytes after a zero byte (the first: record " + std::to_string(firstHiddenRecord_) + ", field " +
+         Quoted(firstHiddenField_) + "); the editor shows the text up to the zero byte and refuses to edit it");
+  }
   if (notNumbers_ > 0) Warn(Plural(notNumbers_, "memo pointer is", "memo pointers are") + " no block number");
 }
 
@@ -498,7 +520,7 @@ void TableChecker::ReportScan() {
 // takes from them and the option (the code-page lookup the editor itself
 // uses).
 void TableChecker::CheckCodePage() {
-  const uint8_t byte29 = header_[29];
+  const uint8_t byte29 = head_.LanguageDriver;
   const std::string byte = "code page byte 29: " + Hex(byte29);
   const uint16_t documented = CodePageOfLanguageDriver(byte29);
   const TableEncoding* fromByte = documented == 0 ? nullptr : EncodingOfNumber(documented);

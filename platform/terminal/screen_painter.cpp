@@ -5,7 +5,9 @@
 
 #include <curses.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/pc.h"
 
@@ -21,7 +23,32 @@ int VisibleRows() { return Bios.LastRowIndex + 1; }
 bool CursorDisabled() { return (BiosCursorFirstLine() & 0x20) != 0; }
 bool CursorIsThin() { return BiosCursorLastLine() - BiosCursorFirstLine() <= 2; }
 
+// tmux sets TMUX in the programs it runs.
+bool UnderTmux() {
+  const char* tmux = std::getenv("TMUX");
+  return tmux != nullptr && *tmux != '\0';
+}
+
 }  // namespace
+
+std::vector<std::string> SizeNoticeLines(TerminalSize needed, TerminalSize has, bool underTmux) {
+  const auto size = [](TerminalSize s) { return std::to_string(s.Columns) + " x " + std::to_string(s.Rows); };
+  std::vector<std::string> lines = {
+      "This program needs a terminal of at least " + size(needed) + ";",
+      "this one has " + size(has) + ". Please make it larger.",
+      "F10 or Esc ends the program.",
+  };
+  // tmux's status line takes a row of the window: an 80 x 25 window gives
+  // its programs 80 x 24.
+  if (underTmux && has.Columns >= needed.Columns && has.Rows == needed.Rows - 1) {
+    lines.push_back("");
+    lines.push_back("Under tmux the status line takes a row of the window:");
+    lines.push_back("a window of " + size(needed) + " leaves " + size(has) + " for programs.");
+    lines.push_back("Make the window a row taller, or turn the status");
+    lines.push_back("line off (tmux set status off).");
+  }
+  return lines;
+}
 
 // The terminal has just entered its alternate screen, blank in its own
 // colours, which need not be the black the screen's blanks are drawn in:
@@ -72,12 +99,10 @@ void ScreenPainter::PaintNotice() {
   noticeShown_ = true;
   erase();
   attrset(A_NORMAL);
-  const std::string needed = "This program needs a terminal of at least " + std::to_string(VisibleColumns()) + " x " +
-                             std::to_string(VisibleRows()) + " characters;";
-  const std::string now = "this one has " + std::to_string(terminal_.Columns) + " x " + std::to_string(terminal_.Rows) +
-                          ". Please make it larger.";
-  mvaddnstr(0, 0, needed.c_str(), terminal_.Columns);
-  if (terminal_.Rows > 1) mvaddnstr(1, 0, now.c_str(), terminal_.Columns);
+  const std::vector<std::string> lines = SizeNoticeLines({VisibleColumns(), VisibleRows()}, terminal_, UnderTmux());
+  for (size_t row = 0; row < lines.size() && static_cast<int>(row) < terminal_.Rows; ++row) {
+    mvaddnstr(static_cast<int>(row), 0, lines[row].c_str(), terminal_.Columns);
+  }
   curs_set(0);
   cursorShapeKnown_ = false;
   refresh();

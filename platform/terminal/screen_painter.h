@@ -5,9 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/terminal/terminal_session.h"
+
+// The notice's lines, each at most 60 columns: the size needed, the size the
+// terminal has, the keys that end the program; under tmux, with one row too
+// few, that tmux's status line takes it.
+std::vector<std::string> SizeNoticeLines(TerminalSize needed, TerminalSize has, bool underTmux);
 
 class ScreenPainter {
  public:

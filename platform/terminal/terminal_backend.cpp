@@ -46,6 +46,7 @@ class TerminalBackend : public Backend {
 
 InteractiveStart TerminalBackend::StartInteractive() {
   if (session_) return InteractiveStart::Started;
+  if (!TerminalTypeIsSet()) return InteractiveStart::NoTerminalType;
   if (!TerminalCanPlaceCursor()) return InteractiveStart::NoCursorAddressing;
   session_ = TerminalSession::Open();
   if (!session_) return InteractiveStart::NoTerminal;

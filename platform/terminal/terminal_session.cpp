@@ -29,6 +29,13 @@ constexpr int DefaultCursorStyle = 0;    // the terminal's own (the user's) shap
 // rxvt-unicode takes DECSCUSR, but its terminfo entry has no Ss.
 constexpr const char* RxvtUnicodePrefix = "rxvt-unicode";
 constexpr const char* DecscusrTemplate = "\x1b[%p1%d q";
+// xterm sends Alt with a letter as the letter's 8-bit form ("á" for Alt-a)
+// unless metaSendsEscape is on; it is switched on while the editor runs
+// (the setting saved first, restored at the end), so that Alt keys arrive
+// ESC-prefixed as from other terminals.
+constexpr const char* XtermTypePrefix = "xterm";
+constexpr const char* MetaSendsEscapeOn = "\x1b[?1036s\x1b[?1036h";
+constexpr const char* MetaSendsEscapeBack = "\x1b[?1036r";
 
 TerminalSession* openSession = nullptr;
 
@@ -66,14 +73,17 @@ void UseUtf8CharacterType() {
   if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
 }
 
+bool TypeStartsWith(const char* prefix) {
+  const char* type = std::getenv("TERM");
+  return type != nullptr && std::strncmp(type, prefix, std::strlen(prefix)) == 0;
+}
+
 // The cursor-shape template: terminfo Ss, or DECSCUSR where the terminal
 // takes it without saying so.
 std::string CursorStyleTemplate() {
   const std::string fromTerminfo = TerminfoString("Ss");
   if (!fromTerminfo.empty()) return fromTerminfo;
-  const char* type = std::getenv("TERM");
-  if (type != nullptr && std::strncmp(type, RxvtUnicodePrefix, std::strlen(RxvtUnicodePrefix)) == 0)
-    return DecscusrTemplate;
+  if (TypeStartsWith(RxvtUnicodePrefix)) return DecscusrTemplate;
   return {};
 }
 
@@ -183,15 +193,21 @@ std::unique_ptr<TerminalSession> TerminalSession::Open() {
   // Keypad in application mode while the editor runs (terminfo smkx): st
   // sends Delete, Insert and Ctrl-End as the terminfo entry says only then.
   const std::string keypadOn = Expanded(TerminfoString("smkx"));
-  session->leaveBytes_ = pasteOff + Expanded(TerminfoString("rmkx")) + cursorBack;
+  const bool xterm = TypeStartsWith(XtermTypePrefix);
+  const std::string metaOn = xterm ? MetaSendsEscapeOn : "";
+  session->leaveBytes_ = pasteOff + Expanded(TerminfoString("rmkx")) + cursorBack + (xterm ? MetaSendsEscapeBack : "");
+  // Without an alternate screen the shell goes on below the editor's last
+  // screen, from the start of its bottom row: that row is cleared, so that
+  // no cell of the key bar stays beside a shorter closing line.
+  if (TerminfoString("smcup").empty()) session->afterEnd_ = "\r" + Expanded(TerminfoString("el"));
 
   openSession = session.get();
   ArmTerminalRestore(session->leaveBytes_ + Expanded(TerminfoString("sgr0")) + Expanded(TerminfoString("cnorm")) +
                          Expanded(TerminfoString("rmcup")),
                      OrderlyRestore);
-  ArmTerminalResume(Expanded(TerminfoString("smcup")) + pasteOn + keypadOn, editorModes);
+  ArmTerminalResume(Expanded(TerminfoString("smcup")) + pasteOn + keypadOn + metaOn, editorModes);
   // Sent with the first screen, which the painter draws in one pass.
-  session->Queue(pasteOn + keypadOn);
+  session->Queue(pasteOn + keypadOn + metaOn);
   return session;
 }
 
@@ -203,6 +219,7 @@ void TerminalSession::Close() {
   RestoreTerminal();  // no longer needed at exit or on a signal
   WriteDirect(leaveBytes_);
   endwin();
+  Queue(afterEnd_);
   SendOutput();
   tcsetattr(fd_, TCSADRAIN, &shellModes_);
 }
@@ -248,6 +265,11 @@ void TerminalSession::SendOutput() {
     done += static_cast<size_t>(written);
   }
   queued_.clear();
+}
+
+bool TerminalTypeIsSet() {
+  const char* type = std::getenv("TERM");
+  return type != nullptr && *type != '\0';
 }
 
 bool TerminalCanPlaceCursor() {

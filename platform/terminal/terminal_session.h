@@ -25,8 +25,9 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   // Gives the terminal back (paste mode off, keypad back to normal mode,
-  // the cursor in the terminal's own shape, modes restored, alternate screen
-  // left). Later calls do nothing.
+  // xterm's Alt setting back as it was, the cursor in the terminal's own
+  // shape, modes restored, alternate screen left; without one, the bottom
+  // row cleared for the closing text). Later calls do nothing.
   void Close();
 
   int Descriptor() const { return fd_; }
@@ -57,9 +58,12 @@ class TerminalSession {
   TerminalColours colours_;
   std::string underlineCursor_;
   std::string blockCursor_;
-  std::string leaveBytes_;  // cursor style, keypad and paste mode back to normal
+  std::string leaveBytes_;  // cursor style, keypad, paste and Alt modes back to normal
+  std::string afterEnd_;    // sent after curses has ended (clears the bottom row)
 };
 
+// False when TERM is unset or empty: curses cannot tell the terminal.
+bool TerminalTypeIsSet();
 // False when TERM names a known terminal type without cursor addressing
 // (terminfo cup), such as dumb: the editor could show nothing there.
 bool TerminalCanPlaceCursor();

@@ -77,3 +77,9 @@ struct RecordView {
 // type mismatch the parser could not see); value is then unspecified.
 bool EvaluateIndexExpression(const IndexExpression& expression, const RecordView& record, ExpressionValue& value,
                              std::string& problem);
+
+// A number as STR(number, width, decimals) gives it: rounded half away from
+// zero, right-aligned in width, asterisks when it does not fit.
+std::string NumberText(double number, size_t width, size_t decimals);
+// A date as DTOS() gives it: YYYYMMDD, or 8 blanks for a blank date.
+std::string DateDigits(int64_t day);

@@ -44,12 +44,21 @@ struct IndexTag {
   bool Unique = false;
   bool Descending = false;
   bool Candidate = false;  // Visual FoxPro candidate key (unique and never empty)
+  // The type of the keys. CDX and IDX files do not store it: it is
+  // Unknown there until the caller sets it (and TrailByte) from the key
+  // expression's type.
   IndexKeyType KeyType = IndexKeyType::Unknown;
+  // CDX and compact IDX leaves drop a key's trailing filler; the walk puts
+  // this byte back: a blank for character keys, a zero byte for the binary
+  // ones.
+  uint8_t TrailByte = ' ';
   uint16_t KeyLength = 0;
-  uint8_t KeyDecimals = 0;  // NTX: the decimals of a numeric key
-  Text Collation;           // e.g. "MACHINE", "GENERAL"; empty where not stored
-  uint32_t OptionBits = 0;  // the raw option/flag bytes of the tag's header
-  Text Options;             // those bits decoded, in words ("unique, FOR clause, ...")
+  uint8_t KeyDecimals = 0;   // NTX: the decimals of a numeric key
+  uint16_t KeysPerPage = 0;  // the page capacity the header states (NTX, NDX, MDX)
+  uint16_t ItemLength = 0;   // bytes an entry takes in a page (NTX, NDX, MDX)
+  Text Collation;            // e.g. "MACHINE", "GENERAL"; empty where not stored
+  uint32_t OptionBits = 0;   // the raw option/flag bytes of the tag's header
+  Text Options;              // those bits decoded, in words ("unique, FOR clause, ...")
   uint64_t HeaderOffset = 0;
   uint64_t RootOffset = 0;
   // Empty when this reader understands the tag; otherwise why not (an

@@ -10,10 +10,11 @@
 
 #include "table/dbf_layout.h"
 #include "table/index/index_expression.h"
+#include "table/index/index_file.h"
 #include "text/table_encoding.h"
 
-enum class IndexFormat : uint8_t { Ntx, Ndx, Mdx, Idx, Cdx };
-
+// IndexFormat is the reader's (index_file.h): Idx and CompactIdx keep their
+// keys as Cdx does; Unknown has no keys.
 ExpressionDialect DialectOf(IndexFormat format);
 
 // What of a tag decides its key bytes, as the index reader decodes it.
@@ -26,6 +27,9 @@ struct KeyLayout {
   bool Descending = false;  // keys kept from the greatest to the least
   std::string Collation;    // FoxPro's collation name as stored; empty or "MACHINE": byte order
 };
+
+// The layout of a tag as the reader gives it.
+KeyLayout KeyLayoutOf(const IndexFile& file, const IndexTag& tag);
 
 // Key and FOR expression of one tag with its layout, ready for every record.
 // When Reproducible is false, Reason says why in words (the expression's
@@ -50,11 +54,6 @@ enum class KeyOutcome : uint8_t {
 };
 
 KeyOutcome RecordKey(const TagKeys& tag, const RecordView& record, std::string& key, std::string& problem);
-
-// The tag's order of two keys of its KeyLength: negative, 0, positive (the
-// bytes for character keys and FoxPro's binary keys, the number for NDX and
-// MDX numeric and date keys), reversed for a descending tag.
-int CompareKeys(const KeyLayout& layout, const std::string& left, const std::string& right);
 
 // True when a record's field, changed, may change its key or whether it is
 // in the tag: the field is used by the key or FOR expression, or the tag's

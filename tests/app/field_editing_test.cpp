@@ -151,6 +151,7 @@ TEST_P(DateDialogTest, StoresOnlyCalendarDatesOrTheEmptyDate) {
 
 const DbfFieldSpec DateField{"WHEN", 'D', 8, 0};
 const uint16_t Zero = KeyWordForCharacter('0');
+const uint16_t CtrlY = 0x1519;
 // Enter refused with a message; a key closes it and the dialog goes on
 // with the text as typed, here left with Esc (nothing stored).
 const std::vector<uint16_t> RefusedThenEsc = {KeyEnter, KeyEnter, KeyEsc};
@@ -173,22 +174,24 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"february_29_2021_refused", DateField, "        ", {}, "02x29x21", RefusedThenEsc, "        "},
         EditCase{"day_0_refused", DateField, "        ", {}, "02x00x21", RefusedThenEsc, "        "},
         EditCase{"half_typed_refused", DateField, "        ", {}, "12x0", RefusedThenEsc, "        "},
-        EditCase{"half_typed_over_a_date", DateField, "19931224", {KeyCtrlY}, "12", RefusedThenEsc, "19931224"},
+        EditCase{"half_typed_over_a_date", DateField, "19931224", {KeyCtrlU}, "12", RefusedThenEsc, "19931224"},
         EditCase{"blank_stays_blank", DateField, "        ", {}, "", {KeyEnter}, "        "},
-        EditCase{"ctrl_y_empties_a_date", DateField, "19931224", {KeyCtrlY}, "", {KeyEnter}, "        "},
-        EditCase{"ctrl_y_then_typed", DateField, "19931224", {KeyCtrlY}, "01x02x03", {KeyEnter}, "20030102"},
+        EditCase{"ctrl_u_empties_a_date", DateField, "19931224", {KeyCtrlU}, "", {KeyEnter}, "        "},
+        // st's mouse wheel sends Ctrl-Y: it blanks nothing.
+        EditCase{"ctrl_y_blanks_nothing", DateField, "19931224", {CtrlY}, "", {KeyEnter}, "19931224"},
+        EditCase{"ctrl_u_then_typed", DateField, "19931224", {KeyCtrlU}, "01x02x03", {KeyEnter}, "20030102"},
         // Digits only: a digit typed on a separator goes on into the next
         // digit position; any other key there stores the separator.
         EditCase{"digits_only_over_a_date", DateField, "19900102", {}, "123185", {KeyEnter}, "19851231"},
-        EditCase{"digits_only_after_ctrl_y", DateField, "19931224", {KeyCtrlY}, "010203", {KeyEnter}, "20030102"},
+        EditCase{"digits_only_after_ctrl_y", DateField, "19931224", {KeyCtrlU}, "010203", {KeyEnter}, "20030102"},
         EditCase{"digits_and_separators_mixed", DateField, "        ", {}, "12/3185", {KeyEnter}, "19851231"},
         EditCase{"digit_on_a_separator_judged_by_the_next_position",
                  DateField,
                  "19900102",
                  {},
                  "124",
-                 RefusedThenEsc,
-                 "19900102"},
+                 {KeyEnter},
+                 "19901202"},
         EditCase{"year_25_is_2025", DateField, "        ", {}, "01x01x25", {KeyEnter}, "20250101"},
         EditCase{"year_99_is_1999", DateField, "        ", {}, "01x01x99", {KeyEnter}, "19990101"},
         EditCase{"year_46_is_2046", DateField, "        ", {}, "01x01x46", {KeyEnter}, "20460101"},
@@ -214,7 +217,7 @@ TEST(FieldEditing, RefusedDateShowsWhyAndKeepsTheTypedText) {
   EXPECT_NE(ReadFileBytes(path).find("19900301"), std::string::npos);
 
   ScriptedProgram partial;
-  partial.Script().Keys({KeyRight, KeyEnter, KeyCtrlY}).Type("12x0").Keys({KeyEnter, KeyEsc, KeyEsc, KeyF10});
+  partial.Script().Keys({KeyRight, KeyEnter, KeyCtrlU}).Type("12x0").Keys({KeyEnter, KeyEsc, KeyEsc, KeyF10});
   ASSERT_EQ(partial.RunOn(path), 0);
   const auto& partialShots = partial.Script().Snapshots;
   ASSERT_GE(partialShots.size(), 10u);
@@ -353,11 +356,10 @@ TEST(FieldEditing, EnterWithoutChangeStillWritesTheRecord) {
   EditCase edit{"rewrite", {"NAME", 'C', 10, 0}, "ABC", {}, "", {}, ""};
   const DbfBuilder table = OneFieldTable(edit);
   const std::string path = table.WriteTo(ScratchDir("edit_rewrite") + "/T.DBF");
-  // A zero byte inside the stored text: Enter stores the text up to it,
-  // padded, so the write is visible in the file.
+  // A zero byte after the stored text, blanks after it: Enter stores the
+  // text padded with blanks, so the write is visible in the file.
   std::string bytes = ReadFileBytes(path);
   bytes[table.RecordOffset(1) + 4 + 3] = '\0';
-  bytes[table.RecordOffset(1) + 4 + 4] = 'Q';
   WriteFileBytes(path, bytes);
   ScriptedProgram program;
   program.Script().Keys({KeyRight, KeyEnter, KeyEnter, KeyF10});

@@ -119,6 +119,10 @@ CASES = [
      ["error: the header describes no field", "error: the editor refuses it: Base Error : not Memory"], []),
     ("too short", {".dbf": b"\x03\x7e\x0c"}, 2, ["error: the file has 3 bytes, fewer than the 32 of a table header"],
      []),
+    ("bytes after a zero byte", {".dbf": table(records=[[b"ok\0\0\0", b"1"], [b"AB\0CD", b"2"],
+                                                        [b"\0reak", b"3"]])}, 1,
+     ['warning: 2 field values hold bytes after a zero byte (the first: record 2, field "NAME"); the editor shows '
+      "the text up to the zero byte and refuses to edit it"], []),
     ("escape bytes in a name", {".dbf": table(raw_names=[b"\x1b[2J\x07", b"QTY"])}, 1,
      ['warning: field 1 "\\x1B[2J\\x07": its name has bytes outside ASCII'], ["\x1b", "\x07"]),
 ]
@@ -320,7 +324,8 @@ FIXTURES = [
     ("peers/pyshp/latin1.dbf", 0, "clean"),
     ("peers/yellowfeather-DbfDataReader/client.dbf", 0, "note: 95 end-of-file bytes 1Ah after the last record"),
     ("peers/yellowfeather-DbfDataReader/dbase_03.dbf", 1, 'warning: field 31 "Point_ID": the same name as field 1'),
-    ("peers/yellowfeather-DbfDataReader/dbase_03_nullchar.dbf", 0, "clean"),
+    ("peers/yellowfeather-DbfDataReader/dbase_03_nullchar.dbf", 1,
+     'warning: 2 field values hold bytes after a zero byte (the first: record 2, field "TXTCOL")'),
 ]
 
 

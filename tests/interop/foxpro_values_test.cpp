@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "2021-07-04T13:45:10",
                  ""},
         EditCase{"date_time_cleared", 5, {}, "", "", "2020-03-14T10:20:30", "2020-03-14T10:20:30", ""},
-        EditCase{"date_time_blanked", 5, {KeyCtrlY}, "", "0000000000000000", "(null)", "None", ""},
+        EditCase{"date_time_blanked", 5, {KeyCtrlU}, "", "0000000000000000", "(null)", "None", ""},
         EditCase{"date_time_no_such_day", 5, {}, "02/30/2021 10:00:00", "", "", "", "Date-time out of range"},
         EditCase{"date_time_hour_29", 5, {}, "02/03/2021 29:00:00", "", "", "", "Date-time out of range"}),
     [](const testing::TestParamInfo<EditCase>& edit) { return edit.param.Name; });

@@ -1,6 +1,6 @@
 """The real dorvex binary in tmux on a python3-dbf table: the date dialog
 stores only dates every reader takes (calendar dates, the empty date, the
-Ctrl-Y blank), with the century window for new two-digit years; keys
+Ctrl-U blank), with the century window for new two-digit years; keys
 without a character and control keys (Alt-a, Ctrl-A, Ctrl-V) store nothing
 in C, N and D fields nor in the F7 prompt. python3-dbfread then reads the
 whole table and GDAL's ogrinfo the same dates.
@@ -104,7 +104,7 @@ def check_dates_and_keys(dorvex):
             s.date(4, ["'02x29x00"], "Not a Calendar Date", "02/29/00")
             s.date(5, ["'02x29x21"], "Not a Calendar Date", "02/29/21")
             s.date(6, ["'12x0"], "Date is Incomplete", "12/0 /")
-            s.date(7, ["C-y"])
+            s.date(7, ["C-u"])
             s.date(8, ["'01x01x25"])
             s.date(9, ["M-a", "C-a", "C-v", "'01x01x99"])
             s.date(10, ["Right"] * 6 + ["'99"])

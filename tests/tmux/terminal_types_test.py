@@ -6,8 +6,14 @@ cursor keys:
 - TERM=vt220 (no colours): the current cell, an edited value, the F2
   highlight and the title line stay distinct through standout, underline
   and reverse;
-- TERM=dumb (no cursor addressing): "Terminal Error : ...", exit 4, the
-  file untouched;
+- TERM=dumb (no cursor addressing) and TERM unset: "Terminal Error : ...",
+  exit 4, the file untouched;
+- the size notice: the size needed and the size there is, the keys that end
+  the program, and under tmux at 80 x 24 the status line that takes a row;
+- TERM=vt220 and linux (no alternate screen): the closing text leaves no
+  cell of the key bar beside it;
+- xterm-256color: metaSendsEscape asked for while the editor runs (so that
+  Alt-letters arrive ESC-prefixed, not as 8-bit characters) and put back;
 - st-256color and rxvt-unicode-256color, their keys sent as those
   terminals send them (st's depend on the keypad mode the program set):
   Delete, Insert and Ctrl-End act, the keypad is in application mode while
@@ -44,6 +50,9 @@ KEY_BYTES = {
 }
 KEYPAD_ON = {"st-256color": b"\x1b[?1h\x1b=", "rxvt-unicode-256color": b"\x1b="}
 KEYPAD_OFF = {"st-256color": b"\x1b[?1l\x1b>", "rxvt-unicode-256color": b"\x1b>"}
+# xterm's metaSendsEscape, saved and set at the start, restored at the end.
+METAESC_ON = b"\x1b[?1036s\x1b[?1036h"
+METAESC_BACK = b"\x1b[?1036r"
 INSERT_CURSOR = b"\x1b[3 q"
 DEFAULT_CURSOR = b"\x1b[0 q"
 
@@ -65,6 +74,68 @@ def check_small_terminal(dorvex, leave_key):
         assert tmux.wait_exit() == 0, "the program did not end with 0"
         assert "  Ok" in tmux.lines(), "closing text:\n" + tmux.text()
         assert table.read() == table.original, "a key typed at the notice changed the file"
+
+
+def check_small_notice_text(dorvex):
+    with names_table() as table, tmux_harness.Tmux(width=60, height=20) as tmux:
+        tmux.start([dorvex, table.path])
+        lines = tmux.wait_for_text(NOTICE)
+        text = "\n".join(lines)
+        for said in ("80 x 25", "this one has 60 x 20", "F10 or Esc ends the program"):
+            assert said in text, f"{said!r} missing from the notice:\n{text}"
+        assert "tmux" not in text, "a notice of the status line where no row is missing:\n" + text
+        tmux.send("F10")
+        assert tmux.wait_exit() == 0
+
+
+def check_tmux_status_line_notice(dorvex):
+    # The tmux of the test runs the program with TMUX set, as every tmux does.
+    with names_table() as table, tmux_harness.Tmux(width=80, height=24) as tmux:
+        tmux.start([dorvex, table.path])
+        lines = tmux.wait_for_text(NOTICE)
+        text = "\n".join(lines)
+        assert "this one has 80 x 24" in text, text
+        assert "status line takes a row" in text and "tmux set status off" in text, text
+        assert max(len(line.rstrip()) for line in lines) <= 60, "the notice is wider than 60 columns:\n" + text
+        tmux.send("Escape")
+        assert tmux.wait_exit() == 0
+        assert table.read() == table.original
+
+
+def check_term_unset(dorvex):
+    with names_table() as table, tmux_harness.Tmux() as tmux:
+        tmux.start(["env", "-u", "TERM", dorvex, table.path])
+        assert tmux.wait_exit() == 4
+        text = tmux.text()
+        assert "Terminal Error : TERM is not set" in text, text
+        assert table.read() == table.original
+
+
+def check_no_alternate_screen_end(dorvex, term):
+    with names_table() as table, tmux_harness.Tmux() as tmux:
+        tmux.start([dorvex, table.path], term=term)
+        tmux.wait_for_text("Alpha")
+        tmux.send("F10")
+        assert tmux.wait_exit() == 0
+        lines = tmux.wait_for_text("  Ok")
+        title = next(line for line in lines if "File :" in line)
+        assert len(title.rstrip()) < 80, "a cell of the key bar stayed in column 80: " + repr(title)
+
+
+def check_xterm_alt_sends_escape(dorvex):
+    with names_table() as table, tmux_harness.Tmux() as tmux:
+        typescript = os.path.join(table.directory, "typescript")
+        tmux.start(["script", "-q", "-e", "-f", "-c", shlex.join([dorvex, table.path]), typescript],
+                   term="xterm-256color")
+        tmux.wait_for_text("Alpha")
+        tmux.send("F10")
+        assert tmux.wait_exit() == 0
+        with open(typescript, "rb") as file:
+            sent = file.read()
+        on, back = sent.find(METAESC_ON), sent.rfind(METAESC_BACK)
+        assert on >= 0, "metaSendsEscape not asked for"
+        assert back > on, "metaSendsEscape not put back at the end"
+        assert sent.find(b"Alpha") > on, "asked for only after the screen was drawn"
 
 
 def check_without_colours(dorvex):
@@ -159,6 +230,12 @@ def main():
     tmux_harness.run_tests([
         ("F10 at 60 x 20 ends the program", lambda: check_small_terminal(dorvex, "F10")),
         ("Esc at 60 x 20 ends the program", lambda: check_small_terminal(dorvex, "Escape")),
+        ("the size notice: needed, has, the keys that end it", lambda: check_small_notice_text(dorvex)),
+        ("80 x 24 under tmux: the notice names the status line", lambda: check_tmux_status_line_notice(dorvex)),
+        ("TERM unset: Terminal Error says so, exit 4", lambda: check_term_unset(dorvex)),
+        ("TERM=vt220: the end leaves no key bar cell", lambda: check_no_alternate_screen_end(dorvex, "vt220")),
+        ("TERM=linux: the same", lambda: check_no_alternate_screen_end(dorvex, "linux")),
+        ("xterm-256color: Alt sends ESC while the editor runs", lambda: check_xterm_alt_sends_escape(dorvex)),
         ("TERM=vt220: standout, underline, reverse", lambda: check_without_colours(dorvex)),
         ("TERM=dumb: Terminal Error, exit 4", lambda: check_dumb_terminal(dorvex)),
         ("st-256color: keypad mode, Delete, Insert, Ctrl-End, cursor", lambda: check_keypad_terminal(dorvex, "st-256color")),

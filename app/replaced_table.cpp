@@ -1,0 +1,27 @@
+// The table opened anew by its name after another program replaced it.
+#include "app/replaced_table.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/table_characters.h"
+#include "table/base.h"
+
+void FollowReplacedTable() {
+  Base fresh;
+  // A name that holds no table now ends nothing: the view stays on the
+  // old file.
+  const bool stop = TableEngine.StopOnError;
+  TableEngine.StopOnError = false;
+  const BaseError opened = OpenBase(fresh, App.Table.FileName, BaseAccess::ReadWrite);
+  TableEngine.StopOnError = stop;
+  TableEngine.LastError = BaseError::Ok;
+  if (opened != BaseError::Ok) return;
+  fresh.LockWaitMilliseconds = App.Table.LockWaitMilliseconds;
+  CloseBase(App.Table);
+  App.Table = std::move(fresh);
+  FindCodePageOfTable(App.Options.CodePage);
+  App.RecordNo = std::clamp(App.RecordNo, 1, std::max(1, App.Table.RecordCount));
+  App.FieldNo = std::clamp<uint16_t>(App.FieldNo, 1, App.Table.FieldCount);
+}
