@@ -41,6 +41,7 @@ Text RestoredCreditText() {
 const Text UsageText = "Usage :> DORVEX.exe  FileName.DBF";
 const Text NoTerminalText = "Terminal Error : the editor needs a terminal";
 const Text NoTerminalTypeText = "Terminal Error : TERM is not set, so the terminal is unknown";
+const Text LocaleNotUtf8Text = "Terminal Error : the locale's character set is not UTF-8 (try LANG=C.UTF-8)";
 const Text NoCursorAddressingText = "Terminal Error : this terminal cannot position the cursor";
 
 // The line after "Open Error" that tells the user why the table did not
@@ -114,6 +115,8 @@ void WriteBanner(const Text& creditText) {
       FatalError(NoTerminalText);
     case InteractiveStart::NoTerminalType:
       FatalError(NoTerminalTypeText);
+    case InteractiveStart::LocaleNotUtf8:
+      FatalError(LocaleNotUtf8Text);
     case InteractiveStart::NoCursorAddressing:
       FatalError(NoCursorAddressingText);
   }

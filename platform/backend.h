@@ -8,6 +8,7 @@ enum class InteractiveStart : uint8_t {
   Started,
   NoTerminal,          // no terminal to take
   NoTerminalType,      // TERM is not set
+  LocaleNotUtf8,       // the locale's character set is neither UTF-8 nor ASCII
   NoCursorAddressing,  // a terminal that cannot position the cursor
 };
 

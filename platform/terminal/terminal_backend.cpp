@@ -9,6 +9,7 @@
 
 #include "platform/pc.h"
 #include "platform/terminal/closing_text.h"
+#include "platform/terminal/locale_text.h"
 #include "platform/terminal/screen_painter.h"
 #include "platform/terminal/terminal_guard.h"
 #include "platform/terminal/tty_key_reader.h"
@@ -47,6 +48,7 @@ class TerminalBackend : public Backend {
 InteractiveStart TerminalBackend::StartInteractive() {
   if (session_) return InteractiveStart::Started;
   if (!TerminalTypeIsSet()) return InteractiveStart::NoTerminalType;
+  if (!LocaleTakesUtf8()) return InteractiveStart::LocaleNotUtf8;
   if (!TerminalCanPlaceCursor()) return InteractiveStart::NoCursorAddressing;
   session_ = TerminalSession::Open();
   if (!session_) return InteractiveStart::NoTerminal;
@@ -122,7 +124,7 @@ void TerminalBackend::Finish(int) {
   if (finished_) return;
   finished_ = true;
   if (session_) session_->Close();
-  const std::string text = ClosingText(ActiveCodePage());
+  const std::string text = InLocaleCharacters(ClosingText(ActiveCodePage()));
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
