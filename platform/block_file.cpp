@@ -1,5 +1,5 @@
-// Read-only files over POSIX descriptors, and finding a table's companion
-// files (memo, code page) in its folder.
+// Read-only files over POSIX descriptors, and finding files by name in any
+// case in a folder.
 #include "platform/block_file.h"
 
 #include <dirent.h>
@@ -8,24 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-
-namespace {
 
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
-
-std::string WithCase(std::string text, bool upper) {
-  for (char& ch : text) {
-    if (upper && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    if (!upper && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return text;
-}
-
-}  // namespace
 
 std::unique_ptr<BlockFile> BlockFile::Open(const std::string& path) {
   // Only a regular file is opened: a named pipe would wait for a writer.
@@ -63,29 +52,16 @@ size_t BlockFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
   return done;
 }
 
-std::string FindCompanionFile(const std::string& tablePath, const std::string& extension) {
-  const size_t slash = tablePath.rfind('/');
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = tablePath.rfind('.');
-  const size_t stemEnd = dot != std::string::npos && dot > nameStart ? dot : tablePath.size();
-  const std::string stem = tablePath.substr(0, stemEnd);
-  for (const std::string& candidate :
-       {stem + "." + extension, stem + "." + WithCase(extension, false), stem + "." + WithCase(extension, true)}) {
-    if (IsRegularFile(candidate)) return candidate;
-  }
-  const std::string folder = slash == std::string::npos ? "." : tablePath.substr(0, nameStart);
-  const std::string wanted = tablePath.substr(nameStart, stemEnd - nameStart) + "." + extension;
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return std::string();
-  std::string found;
+std::vector<std::string> FilesNamedAnyCase(const std::string& folder, const std::string& name) {
+  std::vector<std::string> found;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return found;
   while (const dirent* item = readdir(dir)) {
-    if (strcasecmp(item->d_name, wanted.c_str()) != 0) continue;
-    const std::string candidate = tablePath.substr(0, nameStart) + item->d_name;
-    if (IsRegularFile(candidate)) {
-      found = candidate;
-      break;
-    }
+    if (strcasecmp(item->d_name, name.c_str()) != 0) continue;
+    const std::string candidate = folder + item->d_name;
+    if (IsRegularFile(candidate)) found.push_back(candidate);
   }
   closedir(dir);
+  std::sort(found.begin(), found.end());
   return found;
 }

@@ -1,12 +1,14 @@
 // Files read for reading only, at 64-bit offsets and in large blocks, for
 // the table check (--check), which must never write a byte and reads a
-// whole table about as fast as the disk gives it.
+// whole table about as fast as the disk gives it; and the folder lookups
+// that find a table's companion files (table/companion_files.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class BlockFile {
  public:
@@ -32,8 +34,9 @@ class BlockFile {
   bool failed_ = false;
 };
 
-// The file beside the table whose name is the table's without its
-// extension, followed by "." and extension in any case (".dbt", ".DBT",
-// ".Dbt" ...): the name exactly so first, then lower, then upper case, then
-// any other spelling found in the folder. Empty when there is none.
-std::string FindCompanionFile(const std::string& tablePath, const std::string& extension);
+// True when path names a regular file (links followed).
+bool IsRegularFile(const std::string& path);
+// The regular files in folder ("" is the current one) whose names are name
+// but for the case of its ASCII letters, in name order, each as folder
+// followed by the name found. Empty when the folder cannot be read.
+std::vector<std::string> FilesNamedAnyCase(const std::string& folder, const std::string& name);

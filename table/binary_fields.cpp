@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "table/byte_order.h"
+#include "table/calendar.h"
 
 namespace {
 
@@ -22,8 +23,6 @@ std::string LittleEndian(uint64_t value, size_t count) {
   for (size_t i = 0; i < count; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
   return bytes;
 }
-
-Text TwoDigits(int64_t value) { return Text(1, char('0' + value / 10)) + char('0' + value % 10); }
 
 // Days since 1 Jan 1970 to a Gregorian year, month, day (any day count).
 void CivilFromDays(int64_t days, int64_t& year, int64_t& month, int64_t& day) {
@@ -45,13 +44,6 @@ int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
   const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
   const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   return era * 146097 + dayOfEra - 719468;
-}
-
-bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int64_t DaysInMonth(int64_t year, int64_t month) {
-  static const int64_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
 }
 
 Text DateTimeText(const uint8_t* bytes) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "table/calendar.h"
 #include "table/file_facts.h"
 
 namespace {
@@ -17,11 +18,6 @@ constexpr int YearsBackInWindow = 79;
 
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 bool AllDigits(const Text& text) { return std::all_of(text.begin(), text.end(), IsDigit); }
-
-Text TwoDigits(uint16_t value) {
-  const Text digits = IntToText(value, 10);
-  return digits.size() < 2 ? "0" + digits : digits;
-}
 
 // Characters from position first (counted from 1) on, at most count of them;
 // nothing for positions past the end.
@@ -75,7 +71,5 @@ bool IsCalendarDate(const Text& tableDate) {
   const int month = std::stoi(tableDate.substr(4, 2));
   const int day = std::stoi(tableDate.substr(6, 2));
   if (month < 1 || month > 12 || day < 1) return false;
-  static constexpr int MonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return day <= MonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  return day <= DaysInMonth(year, month);
 }

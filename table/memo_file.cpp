@@ -7,6 +7,7 @@
 
 #include "platform/dos_file.h"
 #include "table/byte_order.h"
+#include "table/companion_files.h"
 
 namespace {
 
@@ -48,13 +49,6 @@ class ReadOnlyFile {
   uint16_t handle_ = 0;
   bool open_ = false;
 };
-
-bool EndsWithIgnoringCase(const std::string& text, const std::string& ending) {
-  if (text.size() < ending.size()) return false;
-  for (size_t i = 0; i < ending.size(); ++i)
-    if (LowerCase(text[text.size() - ending.size() + i]) != ending[i]) return false;
-  return true;
-}
 
 MemoRead Fault(MemoFault fault) { return MemoRead{fault, {}}; }
 
@@ -120,14 +114,11 @@ MemoRead ReadDbaseBlock(ReadOnlyFile& file, uint32_t block) {
 // open in file for the read that follows; its path, or empty (file then
 // empty) when none does.
 std::string OpenMemoBeside(const Text& tableName, std::optional<ReadOnlyFile>& file) {
-  const size_t slash = tableName.rfind('/');
-  const size_t dot = tableName.rfind('.');
-  const bool hasExtension = dot != Text::npos && (slash == Text::npos || dot > slash);
-  const std::string stem = hasExtension ? tableName.substr(0, dot) : tableName;
-  for (const char* extension : {".fpt", ".FPT", ".Fpt", ".dbt", ".DBT", ".Dbt"}) {
-    const std::string candidate = stem + extension;
-    file.emplace(candidate);
-    if (file->IsOpen()) return candidate;
+  for (const char* extension : {"fpt", "dbt"}) {
+    for (const std::string& candidate : FindCompanions(tableName, extension)) {
+      file.emplace(candidate);
+      if (file->IsOpen()) return candidate;
+    }
   }
   file.reset();
   return std::string();
@@ -136,7 +127,7 @@ std::string OpenMemoBeside(const Text& tableName, std::optional<ReadOnlyFile>& f
 // Block `block` of the open memo file at path.
 MemoRead ReadBlock(ReadOnlyFile& file, const std::string& path, uint32_t block) {
   if (block == 0) return MemoRead{};
-  return EndsWithIgnoringCase(path, ".fpt") ? ReadFoxProBlock(file, block) : ReadDbaseBlock(file, block);
+  return IsFoxProMemoFile(path) ? ReadFoxProBlock(file, block) : ReadDbaseBlock(file, block);
 }
 
 }  // namespace
@@ -173,6 +164,14 @@ bool ParseMemoPointer(const uint8_t* bytes, size_t length, uint32_t& block) {
   while (at < length && (bytes[at] == ' ' || bytes[at] == 0)) ++at;
   if (at != length) return false;
   block = static_cast<uint32_t>(value);
+  return true;
+}
+
+bool IsFoxProMemoFile(const std::string& path) {
+  const std::string ending = ".fpt";
+  if (path.size() < ending.size()) return false;
+  for (size_t i = 0; i < ending.size(); ++i)
+    if (LowerCase(path[path.size() - ending.size() + i]) != ending[i]) return false;
   return true;
 }
 

@@ -37,10 +37,14 @@ Text MemoFaultText(MemoFault fault);
 // for anything else.
 bool ParseMemoPointer(const uint8_t* bytes, size_t length, uint32_t& block);
 
-// The memo file beside tableName: its name with the extension (after the
-// last '.' of the last path component) replaced by .fpt or .dbt, in lower
-// and upper case, the first that exists. Empty when none does.
+// The memo file beside tableName: the first companion file (companion_files.h)
+// with the extension .fpt, then .dbt, in any case, that opens. Empty when
+// none does.
 std::string FindMemoFile(const Text& tableName);
+
+// True when the memo file at path is FoxPro's: its extension is .fpt in
+// any case.
+bool IsFoxProMemoFile(const std::string& path);
 
 // The memo of block `block` of the memo file at path (found by
 // FindMemoFile): .fpt files read the FoxPro way, others as dBASE IV when

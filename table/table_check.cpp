@@ -11,6 +11,8 @@
 #include "platform/dos_file.h"
 #include "table/base.h"
 #include "table/byte_order.h"
+#include "table/calendar.h"
+#include "table/companion_files.h"
 #include "table/dbf_header.h"
 #include "table/engine_state.h"
 #include "table/field_kinds.h"
@@ -24,11 +26,6 @@ namespace {
 constexpr size_t ScanBlockBytes = size_t{1} << 20;
 constexpr size_t VisualFoxProLinkBytes = 263;
 constexpr size_t ShownExamples = 3;
-
-std::string Hex(uint8_t byte) {
-  const char* const digits = "0123456789ABCDEF";
-  return std::string{digits[byte >> 4], digits[byte & 0x0F], 'h'};
-}
 
 std::string Plural(uint64_t count, const std::string& one, const std::string& many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -56,15 +53,6 @@ constexpr VersionFacts Versions[] = {
 };
 
 bool IsDbase7(uint8_t version) { return version == 0x04 || version == 0x8C; }
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
-}
-
-std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 // A field's name as stored: the bytes before the first zero byte.
 std::string NameOf(const uint8_t* descriptor) {
@@ -96,6 +84,7 @@ class TableChecker {
   void CheckMemoFile();
   void CheckKindsByMemoFile();
   void CheckCodePage();
+  void WarnOfSeveral(const std::string& extension, const std::string& what, const std::string& read);
 
   const std::string path_;
   const TableEncoding* const option_;
@@ -175,7 +164,7 @@ bool TableChecker::ReadHeader() {
 }
 
 void TableChecker::CheckVersion() {
-  const std::string byte = "version byte " + Hex(version_);
+  const std::string byte = "version byte " + HexByte(version_);
   if (version_ == 0x02) {
     headerKnown_ = false;
     layoutKnown_ = false;
@@ -251,7 +240,7 @@ void TableChecker::CheckDescriptors() {
       terminated = true;
     } else if (terminatorAt < header_.size()) {
       Warn("no terminator 0Dh after the " + Plural(fields, "field descriptor", "field descriptors") + ": byte " +
-           std::to_string(terminatorAt) + " holds " + Hex(header_[terminatorAt]));
+           std::to_string(terminatorAt) + " holds " + HexByte(header_[terminatorAt]));
     } else {
       Warn("no terminator 0Dh after the " + Plural(fields, "field descriptor", "field descriptors") +
            ": the header ends at byte " + std::to_string(headerSize_));
@@ -290,7 +279,7 @@ void TableChecker::CheckDescriptors() {
     if (!kind.Known) {
       const std::string letter =
           type >= 0x21 && type < 0x7F ? "'" + std::string(1, static_cast<char>(type)) + "' " : "";
-      Warn(field + ": type " + letter + "(" + Hex(type) + ") is unknown here; the editor edits it as free text");
+      Warn(field + ": type " + letter + "(" + HexByte(type) + ") is unknown here; the editor edits it as free text");
     }
     if (desc.Length == 0 && !(kind.LongLength && desc.Decimals != 0)) Warn(field + ": its length is 0");
   }
@@ -373,6 +362,8 @@ void TableChecker::CheckMemoFile() {
   if (!memoFields && !versionSaysMemo) return;
   // The memo file the editor would read.
   memoPath_ = ::FindMemoFile(path_);
+  WarnOfSeveral("fpt", "memo files", memoPath_);
+  WarnOfSeveral("dbt", "memo files", memoPath_);
   if (memoPath_.empty()) {
     Warn(std::string(memoFields ? "memo fields" : "the version byte says memo") + ", but there is no memo file (." +
          (foxPro_ ? "fpt" : "dbt") + ") beside the table");
@@ -387,8 +378,7 @@ void TableChecker::CheckMemoFile() {
   memoSize_ = memo->Size();
   uint8_t head[32] = {};
   const size_t got = memo->ReadAt(0, head, sizeof head);
-  const bool fpt = memoPath_.size() >= 4 && (memoPath_.back() == 't' || memoPath_.back() == 'T') &&
-                   (memoPath_[memoPath_.size() - 2] == 'p' || memoPath_[memoPath_.size() - 2] == 'P');
+  const bool fpt = IsFoxProMemoFile(memoPath_);
   memoBlock_ = 512;
   if (fpt && got >= 8) memoBlock_ = BigEndianWord(head + 6);
   if (!fpt && (version_ == 0x8B || version_ == 0xCB) && got >= 22 && Word(head + 20) != 0) memoBlock_ = Word(head + 20);
@@ -501,7 +491,7 @@ void TableChecker::ReportScan() {
   if (badFlags_ > 0) {
     Warn(Plural(badFlags_, "record whose", "records whose") +
          " deletion flag is neither blank nor '*' (the first: record " + std::to_string(firstBadFlagRecord_) + ", " +
-         Hex(firstBadFlag_) + "); the editor shows them as not deleted, other programs may skip them");
+         HexByte(firstBadFlag_) + "); the editor shows them as not deleted, other programs may skip them");
   }
   for (const std::string& example : pointerExamples_) Warn(example);
   if (pastEnd_ > pointerExamples_.size()) {
@@ -516,12 +506,25 @@ void TableChecker::ReportScan() {
   if (notNumbers_ > 0) Warn(Plural(notNumbers_, "memo pointer is", "memo pointers are") + " no block number");
 }
 
+// Companion files whose names differ only in the case of the extension:
+// another program, or this one on a file system that ignores case, may
+// take another one than the editor does.
+// read: the one the editor reads (empty: none).
+void TableChecker::WarnOfSeveral(const std::string& extension, const std::string& what, const std::string& read) {
+  const std::vector<std::string> found = FindCompanions(path_, extension);
+  if (found.size() < 2) return;
+  std::string names;
+  for (const std::string& name : found) names += (names.empty() ? "" : ", ") + name;
+  Warn(std::to_string(found.size()) + " " + what + " beside the table differ only in case (" + names +
+       "): the editor reads " + (read.empty() ? "none of them" : read));
+}
+
 // Byte 29 and a .cpg file as they stand, then the code page the editor
 // takes from them and the option (the code-page lookup the editor itself
 // uses).
 void TableChecker::CheckCodePage() {
   const uint8_t byte29 = head_.LanguageDriver;
-  const std::string byte = "code page byte 29: " + Hex(byte29);
+  const std::string byte = "code page byte 29: " + HexByte(byte29);
   const uint16_t documented = CodePageOfLanguageDriver(byte29);
   const TableEncoding* fromByte = documented == 0 ? nullptr : EncodingOfNumber(documented);
   if (byte29 == 0) {
@@ -534,13 +537,12 @@ void TableChecker::CheckCodePage() {
     Note(byte + ", code page " + fromByte->Name);
   }
 
-  const std::string cpg = FindCompanionFile(path_, "cpg");
-  if (!cpg.empty()) {
-    const std::unique_ptr<BlockFile> file = BlockFile::Open(cpg);
-    std::string text(64, '\0');
-    text.resize(file ? file->ReadAt(0, text.data(), text.size()) : 0);
-    text = text.substr(0, text.find_first_of("\r\n"));
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+  // The .cpg file as the editor reads it.
+  const CodePageFile cpgFile = ReadCodePageFile(path_);
+  WarnOfSeveral("cpg", "code page files", cpgFile.Path);
+  if (!cpgFile.Path.empty()) {
+    const std::string& cpg = cpgFile.Path;
+    const std::string& text = cpgFile.Text;
     const TableEncoding* fromCpg = EncodingNamed(text);
     if (text.empty()) {
       Warn("code page file " + cpg + " is empty");

@@ -20,10 +20,18 @@ struct TableCodePage {
   bool LanguageDriverUnknown = false;  // byte 29 set, but to no code page the program has
 };
 
+// The .cpg file beside a table as the program reads it: the companion file
+// (companion_files.h) with the extension .cpg in any case; its first 64
+// bytes without a UTF-8 byte order mark and without the blanks and line ends
+// around the name.
+struct CodePageFile {
+  std::string Path;  // empty: there is none, or it does not open
+  std::string Text;  // the name it gives
+};
+CodePageFile ReadCodePageFile(const std::string& tablePath);
+
 // option: the command line's encoding, null when none was given.
-// tablePath: the table's file name; the .cpg file has the same name up to
-// its last '.' in the last component (the whole name when it has none),
-// then ".cpg" in any case. Only its first 64 bytes are read.
+// tablePath: the table's file name, for its .cpg file (ReadCodePageFile).
 TableCodePage FindTableCodePage(const TableEncoding* option, const std::string& tablePath, uint8_t languageDriver);
 
 // What F3 shows, at most 25 characters: "1251 (byte 29 C9h)", "UTF-8

@@ -2,16 +2,7 @@
 // formulas, valid for every day number above 0).
 #include "table/index/julian_day.h"
 
-namespace {
-
-bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static const int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeap(year) ? 29 : Days[month - 1];
-}
-
-}  // namespace
+#include "table/calendar.h"
 
 int64_t JulianDayOf(int year, int month, int day) {
   if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return 0;
