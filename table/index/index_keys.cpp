@@ -295,3 +295,10 @@ KeyLayout KeyLayoutOf(const IndexFile& file, const IndexTag& tag) {
   layout.NullPrefix = IsFoxPro(file.Format) && (tag.OptionBits & 0x02) != 0;
   return layout;
 }
+
+void SetKeyTypeFromExpression(const IndexFile& file, IndexTag& tag, const TagKeys& keys) {
+  if (!IsFoxPro(file.Format) || !keys.Key.Understood) return;
+  const bool text = keys.Key.Result == ValueKind::Character;
+  tag.KeyType = text ? IndexKeyType::Character : IndexKeyType::Binary;
+  tag.TrailByte = text ? ' ' : 0;
+}

@@ -55,6 +55,11 @@ enum class KeyOutcome : uint8_t {
 
 KeyOutcome RecordKey(const TagKeys& tag, const RecordView& record, std::string& key, std::string& problem);
 
+// The key type and trailing filler a CDX or IDX tag does not store, from
+// its key expression: Character with blanks, or Binary with zero bytes. Other
+// formats' tags are left as read. Set before the tag is walked.
+void SetKeyTypeFromExpression(const IndexFile& file, IndexTag& tag, const TagKeys& keys);
+
 // True when a record's field, changed, may change its key or whether it is
 // in the tag: the field is used by the key or FOR expression, or the tag's
 // keys cannot be reproduced at all.
