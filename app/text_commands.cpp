@@ -5,10 +5,12 @@
 
 #include "app/build_version.h"
 #include "app/check_command.h"
+#include "app/export_command.h"
 #include "app/printable_text.h"
 
 const char* const HelpText = R"(Usage: dorvex [OPTION]... FILE.DBF
        dorvex --check FILE...
+       dorvex --export csv|json [-o OUT] [--deleted] [--fields A,B] FILE.DBF
 Edit one dBASE table (.DBF) in place, full screen, in a terminal of at least
 80 x 25. Every change goes straight to the file; there is no undo.
 
@@ -23,6 +25,15 @@ Options (before the file name; "--" ends them):
                        misread or the editor would refuse, one line each
                        ("FILE: warning: ..."), without opening the editor
                        or writing anything
+      --export FORM    write the table's records as FORM, csv (RFC 4180,
+                       a header line) or json (JSON Lines: one object per
+                       record), in UTF-8, to standard output; the table is
+                       only read
+  -o, --output OUT     with --export: into the file OUT, which appears
+                       only when the export is whole
+      --deleted        with --export: deleted records too, and a _deleted
+                       column (true or false)
+      --fields A,B,C   with --export: these fields, in this order
   -h, --help           show this help and exit
   -V, --version        show the program's name and version and exit
 
@@ -75,8 +86,9 @@ Exit codes:
   0    normal end; --check: every table is clean
   1    --check: warnings, no error
   2    --check: the editor would refuse a table or misread its layout
-  4    usage error, a table that cannot be opened, read or written, no
-       terminal to run the editor in, or one that cannot position the cursor
+  4    usage error, a table that cannot be opened, read or written, an
+       export that cannot be written, no terminal to run the editor in, or
+       one that cannot position the cursor
   203  out of memory
 )";
 
@@ -96,6 +108,8 @@ int RunTextCommand(const CommandLine& line, std::ostream& out, std::ostream& err
       return 0;
     case ProgramAction::Check:
       return RunCheckCommand(line.Files, line.Options.CodePage, out);
+    case ProgramAction::Export:
+      return RunExportCommand(line.Files[0], line.Options, err);
     case ProgramAction::UsageError:
     case ProgramAction::Edit:
       break;
