@@ -14,9 +14,9 @@
 #include "platform/dos_file.h"
 #include "platform/output_file.h"
 #include "table/base.h"
+#include "table/companion_files.h"
 #include "table/field_kinds.h"
 #include "table/field_values.h"
-#include "table/memo_file.h"
 #include "table/record_scan.h"
 #include "table/table_code_page.h"
 
@@ -124,13 +124,17 @@ int FailedTable(Base& base, OutputFile& output, std::ostream& err) {
 }
 
 // True when the output would be written over the table itself or a file
-// beside it that belongs to it (its memo or code page file).
+// beside it that belongs to it (its memo, code page or index files), in any
+// case of their names.
 bool OutputIsPartOfTable(const std::string& outputPath, const std::string& table) {
   DosFileIdentity target;
   if (!DosIdentityOfPath(outputPath.c_str(), target)) return false;
-  for (const std::string& part : {table, FindMemoFile(table)}) {
+  std::vector<std::string> parts = {table};
+  for (const char* extension : {"dbt", "fpt", "cpg", "cdx", "mdx", "ntx", "ndx", "idx"})
+    for (const std::string& part : FindCompanions(table, extension)) parts.push_back(part);
+  for (const std::string& part : parts) {
     DosFileIdentity identity;
-    if (!part.empty() && DosIdentityOfPath(part.c_str(), identity) && identity == target) return true;
+    if (DosIdentityOfPath(part.c_str(), identity) && identity == target) return true;
   }
   return false;
 }

@@ -339,11 +339,6 @@ void TableChecker::CheckRecordsPresent() {
   } else {
     Note(Plural(count_, "record", "records") + " of " + Plural(recordSize_, "byte", "bytes") + ", as counted");
   }
-  const uint64_t shown = std::min<uint64_t>(count_, present);
-  if (shown > 0 && RecordPosition(headerSize_, recordSize_, shown) > MaxFilePosition) {
-    Fail("records start past 4 GiB, where the editor cannot read them (Read Error)");
-  }
-
   if (rest == 0) {
     if (count_ == present) Note("no end-of-file marker 1Ah after the last record");
   } else if (markers && rest > 1) {

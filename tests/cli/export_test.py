@@ -366,6 +366,8 @@ def no_file_limit_signal():
 def check_bad_inputs(dorvex):
     with scratch_folder("export") as folder:
         path = write_table(folder, "B.DBF", [("NAME", 30)], [[b"row %d" % i] for i in range(2000)])
+        with open(os.path.join(folder, "B.Cpg"), "wb") as file:
+            file.write(b"1252")
         memo_path = write_table(folder, "MM.DBF", [("BODY", "M", 10, 0)], [[b""]], version=0x83,
                                 extra={".dbt": b"\x01" + bytes(511)})
         old = os.path.join(folder, "old.csv")
@@ -379,6 +381,7 @@ def check_bad_inputs(dorvex):
             (["--deleted", path], b"go with '--export'"),
             (["--export", "csv", "-o", path, path], b"is the table or one of its files"),
             (["--export", "csv", "-o", os.path.join(folder, "MM.dbt"), memo_path], b"is the table or one of its"),
+            (["--export", "csv", "-o", os.path.join(folder, "B.Cpg"), path], b"is the table or one of its"),
             (["--export", "csv", "-o", os.path.join(folder, "no", "such", "x.csv"), path],
              b"the export cannot be written"),
         ]
