@@ -89,15 +89,8 @@ BaseError ReadDescriptors(Base& base) {
   return BaseError::Ok;
 }
 
-BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
-  base.FileName = name;
-  base.ReadOnly = access == BaseAccess::ReadOnly;
-  // The name goes to the system as it stands; one with a zero byte inside
-  // would name a different, shorter file.
-  if (name.find('\0') != Text::npos) return BaseError::OpenError;
-  const uint8_t mode = base.ReadOnly ? DosAccessRead : DosAccessReadWrite;
-  if (!DosOpen(name.c_str(), mode, base.Handle)) return BaseError::OpenError;
-  base.IsOpen = true;
+// The header and the descriptors read through the Base's open handle.
+BaseError ReadTableSteps(Base& base) {
   if (!DosIdentityOfHandle(base.Handle, base.Identity)) return BaseError::OpenError;
 
   uint8_t bytes[HeaderBytes] = {};
@@ -143,9 +136,20 @@ void ReleaseFieldsAndBuffer(Base& base) {
   base.RecordBuffer = {};
 }
 
-// OpenSteps, and on a failure everything it opened closed again.
-BaseError OpenOrRelease(Base& base, const Text& name, BaseAccess access) {
-  const BaseError code = OpenSteps(base, name, access);
+BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
+  base.FileName = name;
+  base.ReadOnly = access == BaseAccess::ReadOnly;
+  // The name goes to the system as it stands; one with a zero byte inside
+  // would name a different, shorter file.
+  if (name.find('\0') != Text::npos) return BaseError::OpenError;
+  const uint8_t mode = base.ReadOnly ? DosAccessRead : DosAccessReadWrite;
+  if (!DosOpen(name.c_str(), mode, base.Handle)) return BaseError::OpenError;
+  base.IsOpen = true;
+  return ReadTableSteps(base);
+}
+
+// The end every open shares: a failed Base closes what it opened.
+BaseError ReleaseOnFailure(Base& base, BaseError code) {
   if (code != BaseError::Ok) {
     // The failed Base is not used again; the file it opened is closed here,
     // before a report can end the program, and no field entry is left that
@@ -160,11 +164,15 @@ BaseError OpenOrRelease(Base& base, const Text& name, BaseAccess access) {
 }  // namespace
 
 BaseError OpenBase(Base& base, const Text& name, BaseAccess access) {
-  return FinishBaseOperation(OpenOrRelease(base, name, access));
+  return FinishBaseOperation(ReleaseOnFailure(base, OpenSteps(base, name, access)));
 }
 
-BaseError TryOpenBase(Base& base, const Text& name, BaseAccess access) {
-  TableEngine.LastError = OpenOrRelease(base, name, access);
+BaseError OpenBaseOnHandle(Base& base, const Text& name, uint16_t handle, BaseAccess access) {
+  base.FileName = name;
+  base.ReadOnly = access == BaseAccess::ReadOnly;
+  base.Handle = handle;
+  base.IsOpen = true;
+  TableEngine.LastError = ReleaseOnFailure(base, ReadTableSteps(base));
   return TableEngine.LastError;
 }
 

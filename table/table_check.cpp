@@ -553,22 +553,41 @@ void TableChecker::CheckCodePage() {
 }
 
 std::vector<CheckFinding> TableChecker::Run() {
-  file_ = BlockFile::Open(path_);
+  // One open of the name: the raw reads and the editor's own reading below
+  // go through it (a second handle on the same open file), so both see the
+  // same file even when the name is swapped for another meanwhile.
+  uint16_t handle = 0;
+  uint16_t forEditor = 0;
+  const bool opened = DosOpen(path_.c_str(), DosAccessRead, handle);
+  const bool duplicated = opened && DosDuplicate(handle, forEditor);
+  if (opened) file_ = BlockFile::Adopt(handle);
   if (!file_) {
+    if (duplicated) DosClose(forEditor);
     Fail(OpenFailureText(WhyOpenFails(path_.c_str())));
     return findings_;
   }
-  if (!ReadHeader()) return findings_;
+  if (!duplicated) {
+    Fail("cannot be opened");
+    return findings_;
+  }
+  if (!ReadHeader()) {
+    DosClose(forEditor);
+    return findings_;
+  }
   CheckVersion();
   CheckDate();
   if (headerKnown_ && static_cast<int32_t>(count_) < 0)
     Fail("record count " + std::to_string(count_) + " is past the 2^31 - 1 a table can count");
   if (headerKnown_ && recordSize_ == 0) Fail("record size 0");
 
-  // The editor's own reading of the header and the fields, never for writing;
-  // a failure is a finding, never the end of the program.
-  openError_ =
-      path_.find('\0') == std::string::npos ? TryOpenBase(base_, path_, BaseAccess::ReadOnly) : BaseError::OpenError;
+  // The editor's own reading of the header and the fields, never for
+  // writing; a failure is a finding, never the end of the program.
+  if (path_.find('\0') == std::string::npos) {
+    openError_ = OpenBaseOnHandle(base_, path_, forEditor, BaseAccess::ReadOnly);
+  } else {
+    DosClose(forEditor);
+    openError_ = BaseError::OpenError;
+  }
   opens_ = openError_ == BaseError::Ok;
 
   if (layoutKnown_) {
