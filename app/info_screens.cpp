@@ -57,7 +57,7 @@ const Text HelpLines[] = {
 // filling it would wrap and scroll the window: these stay shorter than 48.
 const Text ProductNoteFirst = "  DORVEX - edits one dBASE table in place";
 const Text ProductNoteSecond = "  every change goes straight to the file";
-const Text CreditLine = "       for Linux terminals; keep a copy";
+const Text CreditLine = "  Ctrl-U undoes a change, Ctrl-R redoes";
 
 const Text FieldsHeading = "     Name     |     Type     |    Length    |   Decimals  ";
 const Text FrameEdgePair = "\xCD\xCD";
