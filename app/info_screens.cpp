@@ -73,7 +73,10 @@ void WriteRule() { ConsoleWrite(RepeatChar('-', InfoInsideWidth)); }
 
 void WriteListRow(const FieldDesc& desc) {
   ConsoleWrite(TextFromBytes(desc.Name, FieldNameBytes), 11, TableCharacters());  // the name is the table's text
-  ConsoleWrite(FieldTypeName(desc.FieldType), 16);
+  // Visual FoxPro's _NullFlags is no field of the user's: the grid and the
+  // record view leave it out, and the list says what it is.
+  const bool system = KindOf(desc, false).NullFlags;
+  ConsoleWrite(FieldTypeName(desc.FieldType) + (system ? " (system)" : ""), 16);
   ConsoleWriteInt(desc.Length, 11);
   ConsoleWriteInt(desc.Decimals, 15);
   ConsoleWrite(RepeatChar(' ', 5));
