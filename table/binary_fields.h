@@ -42,6 +42,14 @@ size_t BinaryValueChars(BinaryKind kind, const uint8_t* bytes, BinaryShownChars&
 // Every character a shown value of the kind (BinaryValueText) can hold; a
 // text with any other character is in no value of the kind. Empty for None.
 std::string_view BinaryShownCharacters(BinaryKind kind);
+// False when no shown value of the kind can contain the text: it holds a
+// character outside BinaryShownCharacters, or breaks the layout of every
+// such value (integers: a sign only first; currency: at most one point,
+// four digits after it; date-times: digits and separators in their places
+// of MM/DD/YYYY HH:MM:SS.mmm, or within the bad-value text). True
+// otherwise (doubles: whenever the characters fit), whether or not any
+// value does; false for an empty text and for None.
+bool BinaryShownMayHold(BinaryKind kind, std::string_view text);
 
 // The text the field's editor starts with: the shown value, currency
 // without its trailing zeros, doubles in fixed notation.
