@@ -3,6 +3,8 @@
 // hostile journal read without harm, and recovery at open of plans a
 // stopped run left half written (the append cut off after its record, the
 // state that used to leave records past the count).
+#include "table/journal.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "table/journal.h"
 #include "table/journal_recovery.h"
 #include "table/undo.h"
 #include "table/write_plan.h"
@@ -103,10 +104,10 @@ TEST_F(JournalTest, AChangeOfNothingWritesAndJournalsNothing) {
 // the entries before them stand, and OpenJournal cuts them off.
 TEST_F(JournalTest, ATornOrDamagedLastEntryIsDropped) {
   const std::string tails[] = {
-      "2 edit 1 1 1 0 0 1 table 154 4e41 43",                       // cut off: no CRC, no line end
-      "2 edit 1 1 1 0 0 1 table 154 4e41 4348 *00000000\n",         // a CRC that does not match
-      "2 edit 1 1 1 0 0 99999999999999999999999 *00000000\n",       // a number past 64 bits
-      std::string("\0\0\0\0\0\0\0\0", 8),                            // zero bytes
+      "2 edit 1 1 1 0 0 1 table 154 4e41 43",                  // cut off: no CRC, no line end
+      "2 edit 1 1 1 0 0 1 table 154 4e41 4348 *00000000\n",    // a CRC that does not match
+      "2 edit 1 1 1 0 0 99999999999999999999999 *00000000\n",  // a number past 64 bits
+      std::string("\0\0\0\0\0\0\0\0", 8),                      // zero bytes
   };
   for (const std::string& tail : tails) {
     SCOPED_TRACE(tail);
