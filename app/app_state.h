@@ -18,10 +18,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/command_line.h"
 #include "table/dbf_layout.h"
 #include "table/table_code_page.h"
+#include "table/write_plan.h"
 #include "text/text_utils.h"
 
 struct AppState {
@@ -37,6 +39,13 @@ struct AppState {
   // The code page of the table's text and where it came from (the default
   // until the table is open).
   TableCodePage CodePage;
+  // What opening the table's journal found and did, told once over the
+  // first screen (empty: nothing to tell).
+  std::vector<Text> JournalNotes;
+
+  // ---- This session's changes (app/change_history.h) ----
+  std::vector<WritePlan> Undoable;  // the changes Ctrl-U undoes, the last one last
+  std::vector<WritePlan> Redoable;  // the undos Ctrl-R takes back, the last one last
 
   // ---- The view ----
   int32_t RecordNo = 1;    // current record, from 1 (0 in an empty table after PgDn or Ctrl-End)

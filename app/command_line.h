@@ -26,6 +26,10 @@ struct ProgramOptions {
   bool ReadOnly = false;
   // --codepage NAME: the encoding it names; null when not given.
   const TableEncoding* CodePage = nullptr;
+  // --no-journal: the table's changes are not journaled (table/journal.h).
+  bool NoJournal = false;
+  // --undo N: how many of the journal's changes to revert.
+  uint64_t UndoCount = 0;
   ExportOptions Export;
 };
 
@@ -34,6 +38,8 @@ enum class ProgramAction {
   Help,        // -h, --help
   Version,     // -V, --version
   Check,       // --check FILE...
+  History,     // --history FILE: the journal's changes of Files[0]
+  Undo,        // --undo N FILE: the last Options.UndoCount changes of Files[0] reverted
   Export,      // --export FORM FILE
   UsageError,  // an unknown option or one without its argument: Error says which
 };

@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/binary_field_editing.h"
+#include "app/change_history.h"
 #include "app/edit_dialog.h"
 #include "app/memo_window.h"
 #include "app/read_only_refusal.h"
@@ -39,6 +40,15 @@ bool EditStringDialog(Text& text, uint16_t length);
 bool EditDateDialog(Text& text);
 bool EditNumberDialog(Text& text, uint8_t length, uint8_t decimals);
 bool EditLogicalDialog(Text& text);
+
+// The edited record written back, a refusal told, the change remembered
+// for Ctrl-U.
+void WriteEditedRecord(const std::vector<uint8_t>& seen) {
+  WritePlan written;
+  WriteRecord(App.Table, App.RecordNo, seen, &written);
+  TellWhyNotWritten(App.Table);
+  RememberChange(std::move(written));
+}
 
 }  // namespace
 
@@ -76,8 +86,7 @@ void EditCurrentField() {
       std::string value = bytes;
       if (EditBinaryField(kind.Binary, value)) {
         StoreFieldBytes(App.Table, App.FieldNo, value);
-        WriteRecord(App.Table, App.RecordNo, seen);
-        TellWhyNotWritten(App.Table);
+        WriteEditedRecord(seen);
       }
       return;
     }
@@ -114,8 +123,7 @@ void EditCurrentField() {
   }
   if (store) {
     PutFieldText(App.Table, App.FieldNo, text);
-    WriteRecord(App.Table, App.RecordNo, seen);
-    TellWhyNotWritten(App.Table);
+    WriteEditedRecord(seen);
   }
 }
 

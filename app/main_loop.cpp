@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/change_history.h"
 #include "app/editor_screen.h"
 #include "app/field_editing.h"
 #include "app/info_screens.h"
@@ -17,6 +18,7 @@
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
 #include "table/base.h"
+#include "table/binary_fields.h"
 
 namespace {
 
@@ -35,29 +37,33 @@ void ToggleDeleted() {
   const std::vector<uint8_t> seen = App.Table.RecordBuffer;
   uint8_t& flag = App.Table.RecordBuffer[0];
   flag = flag == PresentFlag ? DeletedFlag : PresentFlag;
-  WriteRecord(App.Table, App.RecordNo, seen);
+  WritePlan written;
+  WriteRecord(App.Table, App.RecordNo, seen, &written);
   TellWhyNotWritten(App.Table);
+  RememberChange(std::move(written));
 }
 
 // F9: the new record becomes current; one not appended leaves the view
 // where it was.
 void Append() {
-  AppendRecord(App.Table);
+  WritePlan written;
+  AppendRecord(App.Table, &written);
   if (App.Table.Refused != WriteRefusal::None) {
     TellWhyNotWritten(App.Table);
     return;
   }
   App.RecordNo = App.Table.RecordCount;
+  RememberChange(std::move(written));
 }
 
 void NextField() {
-  if (App.FieldNo < App.Table.FieldCount) ++App.FieldNo;
+  if (App.FieldNo < ShownFieldCount(App.Table)) ++App.FieldNo;
 }
 void PreviousField() {
   if (App.FieldNo > 1) --App.FieldNo;
 }
 void FirstField() { App.FieldNo = 1; }
-void LastField() { App.FieldNo = App.Table.FieldCount; }
+void LastField() { App.FieldNo = ShownFieldCount(App.Table); }
 void FirstRecord() {
   App.RecordNo = 1;
   App.FieldNo = 1;
@@ -76,12 +82,27 @@ struct Command {
 // The commands of both views. F10 and Esc leave the loop after their
 // (empty) command; F6 and every key not listed only redraw.
 constexpr Command Commands[] = {
-    {KeyEnter, EditCurrentField}, {KeyF1, ShowHelp},     {KeyF2, ShowFieldsInfo},    {KeyF3, ShowBaseInfo},
-    {KeyF4, ToggleView},          {KeyF5, GoToRecord},   {KeyF7, SearchBase},        {KeyShiftF7, FindNext},
+    {KeyEnter, EditCurrentField},
+    {KeyF1, ShowHelp},
+    {KeyF2, ShowFieldsInfo},
+    {KeyF3, ShowBaseInfo},
+    {KeyF4, ToggleView},
+    {KeyF5, GoToRecord},
+    {KeyF7, SearchBase},
+    {KeyShiftF7, FindNext},
     {KeyAltF7, FindNext},  // for terminals that send no Shift-F7
-    {KeyF8, ToggleDeleted, true}, {KeyF9, Append, true}, {KeyRight, NextField},      {KeyLeft, PreviousField},
-    {KeyHome, FirstField},        {KeyEnd, LastField},   {KeyCtrlHome, FirstRecord}, {KeyCtrlEnd, LastRecord},
-    {KeyF10, NoCommand},          {KeyEsc, NoCommand},
+    {KeyF8, ToggleDeleted, true},
+    {KeyF9, Append, true},
+    {KeyRight, NextField},
+    {KeyLeft, PreviousField},
+    {KeyHome, FirstField},
+    {KeyEnd, LastField},
+    {KeyCtrlHome, FirstRecord},
+    {KeyCtrlEnd, LastRecord},
+    {KeyF10, NoCommand},
+    {KeyEsc, NoCommand},
+    {KeyCtrlU, UndoLastChange, true},
+    {KeyCtrlR, RedoLastUndo, true},
 };
 
 void RunCommand(KeyCode key) {
@@ -147,7 +168,10 @@ void MainLoop() {
   for (bool firstPass = true;; firstPass = false) {
     DrawView();
     // Once, over the first screen: a count that disagrees with the file.
-    if (firstPass) TellCountMismatch(App.Table);
+    if (firstPass) {
+      for (const Text& note : App.JournalNotes) MessageBox(" JOURNAL ", note);
+      TellCountMismatch(App.Table);
+    }
     HideCursor();
     const KeyCode key = ReadKey();
     RunCommand(key);

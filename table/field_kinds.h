@@ -78,6 +78,16 @@ enum class ExportValue : uint8_t {
   LeftOut,      // a binary layout other programs cannot read as text: no value
 };
 
+// The value an index key expression takes from the field.
+enum class FieldKeyValue : uint8_t {
+  None,       // not usable in a key
+  Character,  // the stored text
+  Numeric,    // the stored digits as a number
+  Integer,    // FoxPro's 4-byte integer
+  Date,       // YYYYMMDD as a date
+  Logical,
+};
+
 // Which tables a row is for.
 enum class MemoRule : uint8_t { Any, WithMemoFile, WithoutMemoFile };
 
@@ -105,6 +115,7 @@ struct FieldKind {
   bool NullFlags = false;      // Visual FoxPro's hidden _NullFlags field
   bool Known = true;           // a type letter of the dBASE family
   ExportValue Export = ExportValue::Characters;
+  FieldKeyValue KeyValue = FieldKeyValue::None;
 };
 
 // The row for a field of a table with (tableHasMemoFile) or without a memo

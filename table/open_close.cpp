@@ -7,6 +7,7 @@
 #include "table/base_result.h"
 #include "table/dbf_header.h"
 #include "table/field_kinds.h"
+#include "table/journal.h"
 #include "table/memo_file.h"
 #include "table/record_count.h"
 
@@ -180,6 +181,7 @@ BaseError CloseBase(Base& base) {
   // opened is the program's standard input.
   if (base.IsOpen) DosClose(base.Handle);
   base.IsOpen = false;
+  CloseJournal(base);
   ReleaseFieldsAndBuffer(base);
   TableEngine.LastError = BaseError::Ok;
   return BaseError::Ok;
