@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
       {"found in the last record (no value)", lastText, true, NoValueTarget},
       {"digits and blanks (no value's layout)", "1 1 1 1 1", false, NoValueTarget},
       {"digits (integers, doubles as text)", "99999999", false, AnyTextTarget},
-      {"a date-time of no record (date-times)", "12/31/2099 23:", false, AnyTextTarget},
+      {"a date no calendar has (date-times)", "02/30/20", false, AnyTextTarget},
       {"a number with its point (doubles)", "0.123456789", false, AnyTextTarget},
   };
 
