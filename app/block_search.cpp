@@ -9,15 +9,15 @@
 #include <string_view>
 
 #include "table/base.h"
+#include "table/binary_fields.h"
 #include "table/field_kinds.h"
 
 namespace {
 
 bool IsSearched(const Base& base, uint16_t n) { return KindOf(base, n).Search != FieldSearch::NotSearched; }
 
-uint16_t FieldCountOf(const Base& base) {
-  return static_cast<uint16_t>(std::min<size_t>(base.FieldCount, base.Fields.size()));
-}
+// The fields a match may be in: those the views show.
+uint16_t FieldCountOf(const Base& base) { return ShownFieldCount(base); }
 
 // Field f's bytes within a record of `size` bytes: [Offset, end).
 size_t FieldEnd(const FieldDesc& field, size_t size) {

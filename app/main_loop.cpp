@@ -18,6 +18,7 @@
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
 #include "table/base.h"
+#include "table/binary_fields.h"
 
 namespace {
 
@@ -56,13 +57,13 @@ void Append() {
 }
 
 void NextField() {
-  if (App.FieldNo < App.Table.FieldCount) ++App.FieldNo;
+  if (App.FieldNo < ShownFieldCount(App.Table)) ++App.FieldNo;
 }
 void PreviousField() {
   if (App.FieldNo > 1) --App.FieldNo;
 }
 void FirstField() { App.FieldNo = 1; }
-void LastField() { App.FieldNo = App.Table.FieldCount; }
+void LastField() { App.FieldNo = ShownFieldCount(App.Table); }
 void FirstRecord() {
   App.RecordNo = 1;
   App.FieldNo = 1;

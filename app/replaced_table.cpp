@@ -8,6 +8,7 @@
 #include "app/journal_commands.h"
 #include "app/table_characters.h"
 #include "table/base.h"
+#include "table/binary_fields.h"
 
 void FollowReplacedTable() {
   Base fresh;
@@ -29,5 +30,5 @@ void FollowReplacedTable() {
   App.Undoable.clear();
   App.Redoable.clear();
   App.RecordNo = std::clamp(App.RecordNo, 1, std::max(1, App.Table.RecordCount));
-  App.FieldNo = std::clamp<uint16_t>(App.FieldNo, 1, App.Table.FieldCount);
+  App.FieldNo = std::clamp<uint16_t>(App.FieldNo, 1, std::max<uint16_t>(1, ShownFieldCount(App.Table)));
 }

@@ -445,6 +445,12 @@ const FieldDesc* NullFlagsField(const Base& base) {
 
 }  // namespace
 
+uint16_t ShownFieldCount(const Base& base) {
+  uint16_t count = static_cast<uint16_t>(std::min<size_t>(base.FieldCount, base.Fields.size()));
+  while (count > 1 && KindOf(base.Fields[count - 1], false).NullFlags) --count;
+  return count;
+}
+
 bool HasNullFlags(const Base& base) {
   if (NullFlagsField(base) == nullptr) return false;
   for (const FieldDesc& field : base.Fields)

@@ -78,6 +78,11 @@ struct NullBit {
 std::optional<NullBit> NullBitOf(const Base& base, uint16_t n);
 // What a null field shows.
 constexpr std::string_view NullShownText = ".NULL.";
+// The fields the grid and the record view show and the cursor moves over:
+// 1 to this number, all but Visual FoxPro's _NullFlags system field, which
+// the table keeps after its own fields. A _NullFlags anywhere else, or
+// alone, is shown as a field.
+uint16_t ShownFieldCount(const Base& base);
 // True when the table has fields that may be null and a _NullFlags field.
 bool HasNullFlags(const Base& base);
 
