@@ -73,7 +73,7 @@ void WriteRule() { ConsoleWrite(RepeatChar('-', InfoInsideWidth)); }
 
 void WriteListRow(const FieldDesc& desc) {
   TextCharacters = TableCharacters();  // the name is the table's text
-  ConsoleWrite(TextFromBytes(desc.Name, FieldNameBytes), 11);
+  ConsoleWriteCells(TextFromBytes(desc.Name, FieldNameBytes), 11);
   TextCharacters = PcCharacters;
   // Visual FoxPro's _NullFlags is no field of the user's: the grid and the
   // record view leave it out, and the list says what it is.

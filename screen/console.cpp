@@ -158,7 +158,7 @@ uint8_t ConsoleCursorRow() { return static_cast<uint8_t>(BiosCursorRow() - windo
 
 void ConsoleWrite(const Text& text, uint8_t width) { WritePadded(text, width); }
 
-void ConsoleWriteCells(const Text& text) { WritePadded(text, 0, false); }
+void ConsoleWriteCells(const Text& text, uint8_t width) { WritePadded(text, width, false); }
 
 void ConsoleWriteChar(char ch, uint8_t width) { WritePadded(std::string(1, ch), width); }
 
