@@ -99,6 +99,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           return Failure("option '--codepage' needs a code page name");
         }
         if (codePageName.empty()) return Failure("option '--codepage' needs a code page name");
+      } else if (name == "--index") {
+        if (!takeValue()) return Failure("option '--index' needs an index file name");
+        line.Options.IndexFiles.push_back(value);
       } else if (name == "--export") {
         if (!takeValue()) return Failure("option '--export' needs a form: csv or json");
         if (value == "csv") {

@@ -26,6 +26,10 @@ struct ProgramOptions {
   bool ReadOnly = false;
   // --codepage NAME: the encoding it names; null when not given.
   const TableEncoding* CodePage = nullptr;
+  // --index FILE (repeatable): the table's index files; none: those found
+  // beside it (the structural index and the fitting index files of its
+  // folder).
+  std::vector<std::string> IndexFiles;
   // --no-journal: the table's changes are not journaled (table/journal.h).
   bool NoJournal = false;
   // --undo N: how many of the journal's changes to revert.

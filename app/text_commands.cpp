@@ -24,6 +24,11 @@ Options (before the file name; "--" ends them):
       --codepage NAME  take the table's text as code page NAME (866, 1251,
                        cp1252, utf-8, koi8-r ...) instead of what a .cpg
                        file or header byte 29 says
+      --index FILE     FILE is one of the table's index files (.ntx, .ndx,
+                       .idx, .cdx, .mdx); repeat it for each. Without it
+                       the structural index that header byte 28 announces
+                       and the index files beside the table that fit it
+                       are the table's
       --check FILE...  report on each table what other programs may
                        misread or the editor would refuse, one line each
                        ("FILE: warning: ..."), without opening the editor
@@ -110,8 +115,8 @@ Exit codes:
 namespace {
 
 const char* const ShortUsage =
-    "Usage: dorvex [-r] [--codepage NAME] [--no-journal] FILE.DBF | --check FILE... | --history FILE | "
-    "--undo N FILE | --help | --version\n";
+    "Usage: dorvex [-r] [--codepage NAME] [--index FILE]... [--no-journal] FILE.DBF | --check FILE... | "
+    "--history FILE | --undo N FILE | --help | --version\n";
 
 }  // namespace
 
@@ -124,7 +129,7 @@ int RunTextCommand(const CommandLine& line, std::ostream& out, std::ostream& err
       out << ProgramName << ' ' << BuildVersion << '\n';
       return 0;
     case ProgramAction::Check:
-      return RunCheckCommand(line.Files, line.Options.CodePage, out);
+      return RunCheckCommand(line.Files, line.Options.CodePage, line.Options.IndexFiles, out);
     case ProgramAction::History:
       return RunHistoryCommand(line.Files[0], line.Options.CodePage, out);
     case ProgramAction::Undo:
