@@ -57,7 +57,9 @@ std::string PageName(const std::string& name) {
 TEST(EditorKeys, EveryActiveKeyIsInHelpReadmeAndManualPage) {
   const std::string readme = FileText("README.md");
   const std::string page = FileText("doc/dorvex.1");
-  const std::string keys = page.substr(page.find(".SH KEYS"), page.find("\n.SH ", page.find(".SH KEYS") + 1) - page.find(".SH KEYS"));
+  const size_t keysStart = page.find(".SH KEYS");
+  ASSERT_NE(keysStart, std::string::npos);
+  const std::string keys = page.substr(keysStart, page.find("\n.SH ", keysStart + 1) - keysStart);
   ASSERT_FALSE(readme.empty());
   ASSERT_FALSE(keys.empty());
   const std::string help = HelpKeySection();
@@ -82,7 +84,8 @@ TEST(EditorKeys, APlannedKeyIsDocumentedNowhere) {
     const std::string name = key.Name;
     EXPECT_EQ(help.find("\n  " + name + " "), std::string::npos) << name << " is planned, yet --help lists it";
     EXPECT_EQ(readme.find("\n| " + name + " |"), std::string::npos) << name << " is planned, yet the README lists it";
-    EXPECT_EQ(page.find("\n.B " + PageName(name) + "\n"), std::string::npos) << name << " is planned, yet the page lists it";
+    EXPECT_EQ(page.find("\n.B " + PageName(name) + "\n"), std::string::npos)
+        << name << " is planned, yet the page lists it";
     EXPECT_EQ(key.WindowLine, nullptr) << name << " is planned, yet a window names it";
   }
   EXPECT_TRUE(anyPlanned) << "no planned key: remove this test's planned half with the last one";
@@ -114,7 +117,8 @@ TEST(EditorKeys, TheInfoWindowsShowTheirLinesAboutLaterKeys) {
   }
   for (const EditorKey& key : EditorKeys()) {
     if (key.WindowLine == nullptr) continue;
-    EXPECT_NE(screens.find(key.WindowLine), std::string::npos) << key.Name << ": '" << key.WindowLine << "' is on no window";
+    EXPECT_NE(screens.find(key.WindowLine), std::string::npos)
+        << key.Name << ": '" << key.WindowLine << "' is on no window";
   }
 }
 
