@@ -3,7 +3,7 @@
 # when one finds a fault (the input that shows it is kept in
 # BUILD/fuzz-artifacts/). The table and key targets run SECONDS_EACH; the
 # quick text-layer, command-line and index targets half of it each (30 s in
-# CI).
+# CI), all at once.
 #
 # usage: fuzz/run_fuzzers.sh BUILD_DIR SECONDS_EACH
 #
@@ -43,16 +43,22 @@ run() {
   grep -a -E '^#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb' "$build/fuzz-$name.log" || true
 }
 
-status=0
+# The targets run side by side (each on one core), so the whole run takes
+# as long as the longest target.
 half=$(((seconds + 1) / 2))
-run fuzz_open_and_draw "$seconds" -max_len=16384 "${table_corpora[@]}" || status=1
-run fuzz_key_session "$seconds" -max_len=256 -len_control=0 "$corpus/keys" || status=1
-run fuzz_table_check "$seconds" -max_len=16384 "${table_corpora[@]}" || status=1
-# The table seeds hold texts of every code page too.
-run fuzz_text_layer "$half" -max_len=4096 "$corpus/texts" "$corpus/tables" || status=1
-run fuzz_command_line "$half" -max_len=1024 "$corpus/command-lines" || status=1
 # The index files of the fixtures (.cdx, .ntx) are its seeds, when there.
 index_corpora=("$corpus/indexes")
 [[ -d "$fixtures/peers/xsharp" ]] && index_corpora+=("$fixtures/peers/xsharp/vfp-northwind" "$fixtures/peers/xsharp/byor")
-run fuzz_index_read "$half" -max_len=16384 "${index_corpora[@]}" || status=1
+pids=()
+run fuzz_open_and_draw "$seconds" -max_len=16384 "${table_corpora[@]}" & pids+=($!)
+run fuzz_key_session "$seconds" -max_len=256 -len_control=0 "$corpus/keys" & pids+=($!)
+run fuzz_table_check "$seconds" -max_len=16384 "${table_corpora[@]}" & pids+=($!)
+# The table seeds hold texts of every code page too.
+run fuzz_text_layer "$half" -max_len=4096 "$corpus/texts" "$corpus/tables" & pids+=($!)
+run fuzz_command_line "$half" -max_len=1024 "$corpus/command-lines" & pids+=($!)
+run fuzz_index_read "$half" -max_len=16384 "${index_corpora[@]}" & pids+=($!)
+status=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=1
+done
 exit $status
