@@ -21,6 +21,7 @@
 
 #include "app/command_line.h"
 #include "table/dbf_layout.h"
+#include "table/index/table_indexes.h"
 #include "table/table_code_page.h"
 #include "text/text_utils.h"
 
@@ -37,6 +38,10 @@ struct AppState {
   // The code page of the table's text and where it came from (the default
   // until the table is open).
   TableCodePage CodePage;
+  // The table's index files, open for reading only; the guard keeps every
+  // change that would leave one of them stale from being written.
+  TableIndexes Indexes;
+  IndexedTable IndexTable;  // what the index finder and check know of the table
 
   // ---- The view ----
   int32_t RecordNo = 1;    // current record, from 1 (0 in an empty table after PgDn or Ctrl-End)

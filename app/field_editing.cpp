@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/binary_field_editing.h"
 #include "app/edit_dialog.h"
+#include "app/index_guard.h"
 #include "app/memo_window.h"
 #include "app/read_only_refusal.h"
 #include "app/shared_table_notes.h"
@@ -39,6 +40,17 @@ bool EditStringDialog(Text& text, uint16_t length);
 bool EditDateDialog(Text& text);
 bool EditNumberDialog(Text& text, uint8_t length, uint8_t decimals);
 bool EditLogicalDialog(Text& text);
+
+// The edited record written, unless the change would leave an index stale:
+// the record then goes back to what was shown.
+void WriteUnlessIndexed(const std::vector<uint8_t>& seen) {
+  if (RefusedByIndexes(seen, App.Table.RecordBuffer)) {
+    App.Table.RecordBuffer = seen;
+    return;
+  }
+  WriteRecord(App.Table, App.RecordNo, seen);
+  TellWhyNotWritten(App.Table);
+}
 
 }  // namespace
 
@@ -76,8 +88,7 @@ void EditCurrentField() {
       std::string value = bytes;
       if (EditBinaryField(kind.Binary, value)) {
         StoreFieldBytes(App.Table, App.FieldNo, value);
-        WriteRecord(App.Table, App.RecordNo, seen);
-        TellWhyNotWritten(App.Table);
+        WriteUnlessIndexed(seen);
       }
       return;
     }
@@ -114,8 +125,7 @@ void EditCurrentField() {
   }
   if (store) {
     PutFieldText(App.Table, App.FieldNo, text);
-    WriteRecord(App.Table, App.RecordNo, seen);
-    TellWhyNotWritten(App.Table);
+    WriteUnlessIndexed(seen);
   }
 }
 

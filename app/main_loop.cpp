@@ -10,10 +10,13 @@
 #include "app/app_state.h"
 #include "app/editor_screen.h"
 #include "app/field_editing.h"
+#include "app/index_guard.h"
+#include "app/index_window.h"
 #include "app/info_screens.h"
 #include "app/read_only_refusal.h"
 #include "app/search.h"
 #include "app/shared_table_notes.h"
+#include "app/table_index_files.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
 #include "table/base.h"
@@ -35,6 +38,10 @@ void ToggleDeleted() {
   const std::vector<uint8_t> seen = App.Table.RecordBuffer;
   uint8_t& flag = App.Table.RecordBuffer[0];
   flag = flag == PresentFlag ? DeletedFlag : PresentFlag;
+  if (RefusedByIndexes(seen, App.Table.RecordBuffer)) {
+    App.Table.RecordBuffer = seen;
+    return;
+  }
   WriteRecord(App.Table, App.RecordNo, seen);
   TellWhyNotWritten(App.Table);
 }
@@ -42,6 +49,7 @@ void ToggleDeleted() {
 // F9: the new record becomes current; one not appended leaves the view
 // where it was.
 void Append() {
+  if (RefusedByIndexes({}, {})) return;
   AppendRecord(App.Table);
   if (App.Table.Refused != WriteRefusal::None) {
     TellWhyNotWritten(App.Table);
@@ -74,10 +82,11 @@ struct Command {
 };
 
 // The commands of both views. F10 and Esc leave the loop after their
-// (empty) command; F6 and every key not listed only redraw.
+// (empty) command; every key not listed only redraws (F6 too on a table
+// without indexes).
 constexpr Command Commands[] = {
     {KeyEnter, EditCurrentField}, {KeyF1, ShowHelp},     {KeyF2, ShowFieldsInfo},    {KeyF3, ShowBaseInfo},
-    {KeyF4, ToggleView},          {KeyF5, GoToRecord},   {KeyF7, SearchBase},        {KeyShiftF7, FindNext},
+    {KeyF4, ToggleView},          {KeyF6, ShowIndexWindow},          {KeyF5, GoToRecord},   {KeyF7, SearchBase},        {KeyShiftF7, FindNext},
     {KeyAltF7, FindNext},  // for terminals that send no Shift-F7
     {KeyF8, ToggleDeleted, true}, {KeyF9, Append, true}, {KeyRight, NextField},      {KeyLeft, PreviousField},
     {KeyHome, FirstField},        {KeyEnd, LastField},   {KeyCtrlHome, FirstRecord}, {KeyCtrlEnd, LastRecord},
@@ -147,7 +156,10 @@ void MainLoop() {
   for (bool firstPass = true;; firstPass = false) {
     DrawView();
     // Once, over the first screen: a count that disagrees with the file.
-    if (firstPass) TellCountMismatch(App.Table);
+    if (firstPass) {
+      TellCountMismatch(App.Table);
+      TellMissingStructuralIndex();
+    }
     HideCursor();
     const KeyCode key = ReadKey();
     RunCommand(key);

@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/editor_screen.h"
 #include "app/main_loop.h"
+#include "app/table_index_files.h"
 #include "app/table_characters.h"
 #include "app/text_commands.h"
 #include "platform/backend.h"
@@ -108,6 +109,7 @@ void WriteBanner(const Text& creditText) {
   OpenBase(App.Table, App.ProgramArgument, App.Options.ReadOnly ? BaseAccess::ReadOnly : BaseAccess::ReadWrite);
   TableEngine.StopHandler = FatalError;
   FindCodePageOfTable(App.Options.CodePage);
+  OpenTableIndexFiles();
   switch (InstalledBackend()->StartInteractive()) {
     case InteractiveStart::Started:
       break;
@@ -122,6 +124,7 @@ void WriteBanner(const Text& creditText) {
   }
   RunEditor();
 
+  CloseTableIndexFiles();
   CloseBase(App.Table);
   TextAttribute = 7;
   SetConsoleWindow(1, 1, 80, 25);
@@ -151,6 +154,7 @@ int RunProgram(const std::vector<std::string>& args) {
 
 void ResetProgramState() {
   if (App.Table.IsOpen) CloseBase(App.Table);
+  CloseTableIndexFiles();
   App = AppState{};
   TableEngine = TableEngineState{.StopHandler = FatalError};
   InitConsole();

@@ -32,6 +32,9 @@ Keys in the editor:
   F3                   facts about the file
   F4                   switch between browse and record mode
   F5                   go to a record by number
+  F6                   the table's indexes: files, tags, key and FOR
+                       expressions, flags and state (only on a table
+                       with indexes or whose header byte 28 announces one)
   F7                   search the records for a text
   Shift-F7, Alt-F7     the last search's next match, from the field after
                        the current one (Alt-F7 where a terminal sends no
