@@ -26,7 +26,8 @@ std::string Counted(size_t count, const char* one, const char* many) {
 
 }  // namespace
 
-int RunCheckCommand(const std::vector<std::string>& files, const TableEncoding* option, std::ostream& out) {
+int RunCheckCommand(const std::vector<std::string>& files, const TableEncoding* option,
+                    const std::vector<std::string>& indexFiles, std::ostream& out) {
   int worst = 0;
   size_t clean = 0;
   size_t warned = 0;
@@ -35,7 +36,7 @@ int RunCheckCommand(const std::vector<std::string>& files, const TableEncoding* 
     const std::string name = PrintableText(file);
     size_t warnings = 0;
     size_t errors = 0;
-    for (const CheckFinding& finding : CheckTable(file, option)) {
+    for (const CheckFinding& finding : CheckTable(file, option, indexFiles)) {
       out << name << ": " << LevelName(finding.Level) << ": " << PrintableText(finding.Text) << '\n';
       if (finding.Level == CheckLevel::Warning) ++warnings;
       if (finding.Level == CheckLevel::Error) ++errors;

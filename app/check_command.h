@@ -13,4 +13,5 @@
 // (notes only), 1 when the worst is a warning, 2 when the editor would
 // refuse a table (an error). option: --codepage's encoding, null when not
 // given; the check then says which code page the editor takes with it.
-int RunCheckCommand(const std::vector<std::string>& files, const TableEncoding* option, std::ostream& out);
+int RunCheckCommand(const std::vector<std::string>& files, const TableEncoding* option,
+                    const std::vector<std::string>& indexFiles, std::ostream& out);

@@ -12,12 +12,27 @@ CommandLine Failure(std::string error) {
   return line;
 }
 
+// "A,B,C" as names; false for an empty name.
+bool SplitFieldNames(const std::string& list, std::vector<std::string>& names) {
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = list.find(',', start);
+    const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (name.empty()) return false;
+    names.push_back(name);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   bool check = false;
-  std::string codePageName;  // as typed; empty when not given
+  bool exportTable = false;
+  bool exportOptionGiven = false;  // -o, --deleted or --fields
+  std::string codePageName;        // as typed; empty when not given
   size_t next = 0;
   for (; next < args.size(); ++next) {
     const std::string& arg = args[next];
@@ -39,6 +54,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         line.Action = ProgramAction::Version;
         return line;
       }
+      // The argument of an option that takes one: after '=' or next.
+      std::string value;
+      const auto takeValue = [&]() {
+        if (hasValue) {
+          value = arg.substr(equals + 1);
+        } else if (next + 1 < args.size()) {
+          value = args[++next];
+        } else {
+          return false;
+        }
+        return !value.empty();
+      };
       if (name == "--read-only" && !hasValue) {
         line.Options.ReadOnly = true;
       } else if (name == "--check" && !hasValue) {
@@ -52,7 +79,32 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           return Failure("option '--codepage' needs a code page name");
         }
         if (codePageName.empty()) return Failure("option '--codepage' needs a code page name");
-      } else if (hasValue && (name == "--help" || name == "--version" || name == "--read-only" || name == "--check")) {
+      } else if (name == "--index") {
+        if (!takeValue()) return Failure("option '--index' needs an index file name");
+        line.Options.IndexFiles.push_back(value);
+      } else if (name == "--export") {
+        if (!takeValue()) return Failure("option '--export' needs a form: csv or json");
+        if (value == "csv") {
+          line.Options.Export.Form = ExportForm::Csv;
+        } else if (value == "json") {
+          line.Options.Export.Form = ExportForm::Json;
+        } else {
+          return Failure("option '--export' takes csv or json, not '" + value + "'");
+        }
+        exportTable = true;
+      } else if (name == "--output") {
+        if (!takeValue()) return Failure("option '--output' needs a file name");
+        line.Options.Export.OutputPath = value;
+        exportOptionGiven = true;
+      } else if (name == "--fields") {
+        if (!takeValue() || !SplitFieldNames(value, line.Options.Export.Fields))
+          return Failure("option '--fields' needs field names, as A,B,C");
+        exportOptionGiven = true;
+      } else if (name == "--deleted" && !hasValue) {
+        line.Options.Export.Deleted = true;
+        exportOptionGiven = true;
+      } else if (hasValue && (name == "--help" || name == "--version" || name == "--read-only" || name == "--check" ||
+                              name == "--deleted")) {
         return Failure("option '" + name + "' takes no argument");
       } else {
         return Failure("unknown option '" + arg + "'");
@@ -72,19 +124,38 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         case 'r':
           line.Options.ReadOnly = true;
           break;
+        case 'o':
+          // -o FILE, or -oFILE; it ends the group.
+          if (i + 1 < arg.size()) {
+            line.Options.Export.OutputPath = arg.substr(i + 1);
+          } else if (next + 1 < args.size() && !args[next + 1].empty()) {
+            line.Options.Export.OutputPath = args[++next];
+          } else {
+            return Failure("option '-o' needs a file name");
+          }
+          exportOptionGiven = true;
+          i = arg.size();
+          break;
         default:
           return Failure("unknown option '-" + std::string(1, arg[i]) + "'");
       }
     }
   }
   line.Files.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
-  if (check) {
-    if (line.Files.empty()) return Failure("option '--check' needs at least one table file");
-    line.Action = ProgramAction::Check;
-  }
   if (!codePageName.empty()) {
     line.Options.CodePage = EncodingNamed(codePageName);
     if (line.Options.CodePage == nullptr) return Failure("unknown code page '" + codePageName + "'");
+  }
+  if (exportOptionGiven && !exportTable) return Failure("options '-o', '--deleted' and '--fields' go with '--export'");
+  if (exportTable) {
+    if (check) return Failure("options '--check' and '--export' do not go together");
+    if (line.Files.size() != 1) return Failure("option '--export' needs exactly one table file");
+    line.Action = ProgramAction::Export;
+    return line;
+  }
+  if (check) {
+    if (line.Files.empty()) return Failure("option '--check' needs at least one table file");
+    line.Action = ProgramAction::Check;
   }
   return line;
 }

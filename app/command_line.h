@@ -2,10 +2,22 @@
 // what the run is to do with them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "text/table_encoding.h"
+
+// The two forms --export writes.
+enum class ExportForm : uint8_t { Csv, Json };
+
+// What --export's options set.
+struct ExportOptions {
+  ExportForm Form = ExportForm::Csv;
+  std::string OutputPath;           // -o, --output FILE; empty: standard output
+  bool Deleted = false;             // --deleted: deleted records too, and a _deleted column
+  std::vector<std::string> Fields;  // --fields A,B,C: these columns in this order; empty: all
+};
 
 // What the options set for an editor run.
 struct ProgramOptions {
@@ -14,6 +26,11 @@ struct ProgramOptions {
   bool ReadOnly = false;
   // --codepage NAME: the encoding it names; null when not given.
   const TableEncoding* CodePage = nullptr;
+  // --index FILE (repeatable): the table's index files; none: those found
+  // beside it (the structural index and the fitting index files of its
+  // folder).
+  std::vector<std::string> IndexFiles;
+  ExportOptions Export;
 };
 
 enum class ProgramAction {
@@ -21,6 +38,7 @@ enum class ProgramAction {
   Help,        // -h, --help
   Version,     // -V, --version
   Check,       // --check FILE...
+  Export,      // --export FORM FILE
   UsageError,  // an unknown option or one without its argument: Error says which
 };
 
@@ -39,7 +57,8 @@ struct CommandLine {
 // Short options may be grouped ("-rV"); a long option takes its argument as
 // "--codepage=NAME" or as the next argument. --help and --version act as
 // soon as they are read; with --check every argument after the options is
-// a table to check. The code page's name is resolved once all is read: one
+// a table to check. --export FORM takes csv or json, and exactly one table;
+// -o, --deleted and --fields go with it only. The code page's name is resolved once all is read: one
 // the program does not have is a usage error.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 

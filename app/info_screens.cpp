@@ -3,6 +3,8 @@
 // the arrow keys move.
 #include "app/info_screens.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "app/app_state.h"
@@ -32,6 +34,8 @@ constexpr uint8_t HeadingAttribute = 90;    // light green on magenta
 constexpr uint8_t RuleAttribute = 87;       // light grey on magenta
 constexpr uint8_t ListAttribute = 95;       // white on magenta
 constexpr uint8_t HighlightAttribute = 10;  // light green on black
+
+constexpr uint64_t FourGiB = uint64_t{1} << 32;
 
 const Text HelpLines[] = {
     "  F1 - This   Help     \xB3"
@@ -143,7 +147,8 @@ void ShowBaseInfo() {
   // row does not wrap), otherwise its end.
   WriteLine("       File Name    :  " + EndOfText(FileNameOf(App.ShownFileName), 24));
   // Unsigned: a file of 2 GiB or more must not show a negative size.
-  WriteLine("       File Size    :  " + std::to_string(FileSizeOf(App.ProgramArgument)) + " bytes");
+  const uint64_t fileSize = FileSizeOf(App.ProgramArgument);
+  WriteLine("       File Size    :  " + std::to_string(fileSize) + " bytes");
   WriteLine("       Last UpDate  :  " + FileDateText(App.ProgramArgument));
   WriteLine("       Code Page    :  " + CodePageReport(App.CodePage));
   ConsoleWrite("       Fields       :  ");
@@ -151,6 +156,9 @@ void ShowBaseInfo() {
   ConsoleNewLine();
   ConsoleWrite("       Records      :  ");
   ConsoleWriteInt(App.Table.RecordCount, 3);
+  // A table past 4 GiB, where the older limit of record positions lay, is
+  // told the limit that remains: the count's 2^31 - 1 records.
+  if (fileSize > FourGiB) ConsoleWrite(" of " + IntToText(std::numeric_limits<int32_t>::max(), 10));
   ConsoleNewLine();
   ConsoleWrite("       Record Size  :  ");
   ConsoleWriteInt(App.Table.RecordSize, 3);

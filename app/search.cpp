@@ -18,8 +18,6 @@
 #include "screen/console.h"
 #include "screen/popup.h"
 #include "table/base.h"
-#include "table/binary_fields.h"
-#include "table/field_kinds.h"
 #include "table/record_scan.h"
 #include "text/keys.h"
 
@@ -99,40 +97,22 @@ bool PassRecords(ProgressFigure& figure, int64_t& record, int64_t until, int32_t
   return false;
 }
 
-// The field-by-field rule on the record in RecordBuffer with FoxPro's
-// binary fields and null fields tested as shown: the first field from
-// fromField on, fields whose kind is not searched (memo fields) passed
-// over, whose shown text contains searched; 0 when none does.
-uint16_t FirstFieldShowing(const Text& searched, uint16_t fromField) {
-  if (searched.empty()) return 0;
-  Text text;
-  for (uint16_t j = fromField; j <= App.Table.FieldCount; ++j) {
-    if (KindOf(App.Table, j).Search == FieldSearch::NotSearched) continue;
-    if (!ShownAsValue(App.Table, j, text)) GetFieldText(App.Table, j, text);
-    if (text.find(searched) != Text::npos) return j;
-  }
-  return 0;
-}
-
 // The scan from record `start`, field startField, to the end of the table
 // for a field that holds the search text. Whole blocks of records are
 // searched at once; a record the block reader cannot give (the file ends or
-// fails inside it), and every record of a table with values shown in place
-// of their bytes, is read by itself and tested field by field, so that
+// fails inside it) is read by itself and tested field by field, so that
 // ReadRecord reports it. RecordBuffer ends holding the last record scanned.
 ScanEnd ScanForText(const Text& searched, int64_t start, uint16_t startField) {
   const int32_t count = App.Table.RecordCount;
   RecordScan scan;
+  const SequentialPass pass(App.Table);
   BlockSearch search(App.Table, searched);
   ProgressFigure figure{count};
   int64_t record = start;
   uint16_t fromField = startField;
-  // A value shown in place of the stored bytes may match where the record's
-  // bytes hold no occurrence: such tables are tested record by record.
-  const bool shownAsValues = HasShownValues(App.Table);
   for (;; fromField = 1) {
     const int32_t n = static_cast<int32_t>(record);
-    if (!shownAsValues && ScanReach(App.Table, scan, n)) {
+    if (ScanReach(App.Table, scan, n)) {
       const RecordMatch match = search.FirstMatch(scan, n, fromField);
       if (PassRecords(figure, record, match.Record, count)) {
         ScanRecord(App.Table, scan, static_cast<int32_t>(record - 1));
@@ -144,9 +124,7 @@ ScanEnd ScanForText(const Text& searched, int64_t start, uint16_t startField) {
       return {record, match.Field};
     }
     ScanRecord(App.Table, scan, n);
-    const uint16_t field = shownAsValues ? FirstFieldShowing(searched, fromField)
-                                         : FirstFieldHolding(App.Table, App.Table.RecordBuffer.data(),
-                                                             App.Table.RecordBuffer.size(), searched, fromField);
+    const uint16_t field = FirstFieldShowing(App.Table, searched, fromField);
     ShowProgress(figure, record);
     if (field != 0) return {record, field};
     ++record;

@@ -5,10 +5,12 @@
 
 #include "app/build_version.h"
 #include "app/check_command.h"
+#include "app/export_command.h"
 #include "app/printable_text.h"
 
 const char* const HelpText = R"(Usage: dorvex [OPTION]... FILE.DBF
        dorvex --check FILE...
+       dorvex --export csv|json [-o OUT] [--deleted] [--fields A,B] FILE.DBF
 Edit one dBASE table (.DBF) in place, full screen, in a terminal of at least
 80 x 25. Every change goes straight to the file; there is no undo.
 
@@ -19,10 +21,24 @@ Options (before the file name; "--" ends them):
       --codepage NAME  take the table's text as code page NAME (866, 1251,
                        cp1252, utf-8, koi8-r ...) instead of what a .cpg
                        file or header byte 29 says
+      --index FILE     FILE is one of the table's index files (.ntx, .ndx,
+                       .idx, .cdx, .mdx); repeat it for each. Without it
+                       the structural index that header byte 28 announces
+                       and the index files beside the table that fit it
+                       are the table's
       --check FILE...  report on each table what other programs may
                        misread or the editor would refuse, one line each
                        ("FILE: warning: ..."), without opening the editor
                        or writing anything
+      --export FORM    write the table's records as FORM, csv (RFC 4180,
+                       a header line) or json (JSON Lines: one object per
+                       record), in UTF-8, to standard output; the table is
+                       only read
+  -o, --output OUT     with --export: into the file OUT, which appears
+                       only when the export is whole
+      --deleted        with --export: deleted records too, and a _deleted
+                       column (true or false)
+      --fields A,B,C   with --export: these fields, in this order
   -h, --help           show this help and exit
   -V, --version        show the program's name and version and exit
 
@@ -78,14 +94,16 @@ Exit codes:
   0    normal end; --check: every table is clean
   1    --check: warnings, no error
   2    --check: the editor would refuse a table or misread its layout
-  4    usage error, a table that cannot be opened, read or written, no
-       terminal to run the editor in, or one that cannot position the cursor
+  4    usage error, a table that cannot be opened, read or written, an
+       export that cannot be written, no terminal to run the editor in, or
+       one that cannot position the cursor
   203  out of memory
 )";
 
 namespace {
 
-const char* const ShortUsage = "Usage: dorvex [-r] [--codepage NAME] FILE.DBF | --check FILE... | --help | --version\n";
+const char* const ShortUsage =
+    "Usage: dorvex [-r] [--codepage NAME] [--index FILE]... FILE.DBF | --check FILE... | --help | --version\n";
 
 }  // namespace
 
@@ -98,7 +116,9 @@ int RunTextCommand(const CommandLine& line, std::ostream& out, std::ostream& err
       out << ProgramName << ' ' << BuildVersion << '\n';
       return 0;
     case ProgramAction::Check:
-      return RunCheckCommand(line.Files, line.Options.CodePage, out);
+      return RunCheckCommand(line.Files, line.Options.CodePage, line.Options.IndexFiles, out);
+    case ProgramAction::Export:
+      return RunExportCommand(line.Files[0], line.Options, err);
     case ProgramAction::UsageError:
     case ProgramAction::Edit:
       break;

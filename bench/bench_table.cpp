@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -18,9 +19,19 @@ const char* const Names[] = {"Anna Karlsson", "Boris Petrov",  "Chen Wei",    "D
 const char* const Cities[] = {"Oslo", "Riga", "Lyon", "Graz", "Porto", "Turku", "Brno"};
 const char* const Notes[] = {"paid in full", "second reminder", "call back", "", "moved away", "new customer"};
 
-// 1 + 30 + 20 + 25 + 5 + 10 + 8 + 1 = 100 bytes a record; or 40 C(25).
+// 1 + 30 + 20 + 25 + 5 + 10 + 8 + 1 = 100 bytes a record; or 40 C(25); or
+// 1 + 30 + 20 + 4 + 8 + 8 + 8 + 21 = 100 bytes with FoxPro's binary fields.
 DbfBuilder LayoutOf(BenchLayout layout) {
   DbfBuilder table;
+  if (layout == BenchLayout::FoxPro) {
+    table.FileType = 0x30;
+    table.AfterTerminator = std::string(263, '\0');
+    table.Fields = {
+        {"NAME", 'C', 30, 0}, {"CITY", 'C', 20, 0}, {"COUNT", 'I', 4, 0}, {"PRICE", 'Y', 8, 4},
+        {"RATE", 'B', 8, 2},  {"STAMP", 'T', 8, 0}, {"NOTE", 'C', 21, 0},
+    };
+    return table;
+  }
   if (layout == BenchLayout::Wide) {
     for (int i = 1; i <= WideFieldCount; ++i)
       table.Fields.push_back({"TEXT" + std::to_string(i), 'C', WideFieldLength, 0});
@@ -41,6 +52,27 @@ DbfRecordSpec NarrowRecord(uint32_t r) {
   return {' ',
           {Names[r % 8] + std::string(" ") + std::to_string(r), Cities[r % 7], Notes[r % 6], std::to_string(r % 99991),
            amount, born, (r % 2) ? "T" : "F"}};
+}
+
+std::string LittleEndian(uint64_t value, size_t count) {
+  std::string bytes;
+  for (size_t i = 0; i < count; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+// Values that vary from record to record: counts, prices with cents,
+// rates with fractions, date-times of every second of some 30 years.
+DbfRecordSpec FoxProRecord(uint32_t r) {
+  const double rate = (r % 100000) / 7.0;
+  uint64_t rateBits = 0;
+  std::memcpy(&rateBits, &rate, sizeof rate);
+  constexpr uint64_t JulianDayOf1990 = 2447893;
+  const uint64_t seconds = uint64_t{r} * 997;
+  const std::string stamp =
+      LittleEndian(JulianDayOf1990 + seconds / 86400, 4) + LittleEndian(seconds % 86400 * 1000, 4);
+  return {' ',
+          {Names[r % 8] + std::string(" ") + std::to_string(r), Cities[r % 7], LittleEndian(r * 13u, 4),
+           LittleEndian(uint64_t{r % 50000} * 125, 8), LittleEndian(rateBits, 8), stamp, Notes[r % 6]}};
 }
 
 // Names, cities, notes and numbers in turn, so that every field holds text
@@ -69,7 +101,10 @@ DbfRecordSpec WideRecord(uint32_t r) {
 }  // namespace
 
 void WriteBenchTable(const std::string& path, uint32_t records, BenchLayout layout) {
-  if (!LayoutOf(layout).WriteStreamed(path, records, layout == BenchLayout::Wide ? WideRecord : NarrowRecord)) {
+  const auto recordAt = layout == BenchLayout::Wide     ? WideRecord
+                        : layout == BenchLayout::FoxPro ? FoxProRecord
+                                                        : NarrowRecord;
+  if (!LayoutOf(layout).WriteStreamed(path, records, recordAt)) {
     std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
     std::exit(1);
   }

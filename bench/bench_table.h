@@ -1,13 +1,15 @@
 // The benchmarks' tables: a dBASE III file of 100-byte records (several
-// character fields, a number, a date and a logical), and a wide one of 40
-// character fields of 25 bytes, each written in chunks so that making it
-// costs no memory that grows with the table.
+// character fields, a number, a date and a logical), a wide one of 40
+// character fields of 25 bytes, and a Visual FoxPro one of 100-byte records
+// with an integer, a currency, a double and a date-time field among
+// character fields; each written in chunks so that making it costs no
+// memory that grows with the table.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-enum class BenchLayout { Narrow, Wide };
+enum class BenchLayout { Narrow, Wide, FoxPro };
 
 // Size in bytes of the table of this many records.
 uint64_t BenchTableSize(uint32_t records, BenchLayout layout = BenchLayout::Narrow);

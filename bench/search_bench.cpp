@@ -3,15 +3,23 @@
 // from the F7 key to the box or the redraw that ends the search. The cases
 // are texts of rare bytes, texts made only of a table's commonest bytes
 // (blanks, digits, one letter), texts as long as the prompt takes, a text
-// found only in the last record, on a table of 100-byte records and on one
-// of 40 fields of 25 bytes.
+// found only in the last record, on a table of 100-byte records, on the
+// same with a .cpg file saying UTF-8, on one of 40 fields of 25 bytes, and
+// on a Visual FoxPro table with integer, currency, double and date-time
+// fields (texts no value of them can show, and texts they can).
 //
-//   search_bench [records] [folder] [search-only]
+//   search_bench [records] [folder] [search-only | cold] [runs]
 //
 // Defaults: 1000000 records (the wide table gets a tenth as many), in the
-// temp folder. Prints each case's time and its ratio to cat, and the
-// program's peak memory; "search-only" leaves out cat and grep, so that
-// /usr/bin/time -v measures the program alone.
+// temp folder, 5 runs. cat FILE > /dev/null and the search take turns, run
+// after run; each case prints the medians and the median of the runs'
+// ratios, against its target, and the program's peak memory at the end;
+// "search-only" leaves out cat, so that /usr/bin/time -v measures the
+// program alone; "cold" drops the table from the page cache before each
+// cat and each search, so that both read it from the disk.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -37,15 +45,26 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsOf(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
-// Best of three runs of a shell command.
+// One run of a shell command.
 double TimeCommand(const std::string& command) {
-  double best = std::numeric_limits<double>::max();
-  for (int run = 0; run < 3; ++run) {
-    const Clock::time_point start = Clock::now();
-    if (std::system(command.c_str()) == -1) return -1;
-    best = std::min(best, SecondsOf(Clock::now() - start));
-  }
-  return best;
+  const Clock::time_point start = Clock::now();
+  if (std::system(command.c_str()) == -1) return -1;
+  return SecondsOf(Clock::now() - start);
+}
+
+// The file's pages out of the page cache (only this file's: other work on
+// the machine keeps its cache), so that the next read comes from the disk.
+void DropFromCache(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY);
+  if (descriptor < 0) return;
+  posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+  close(descriptor);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The scripted back end with the moment of every key wait noted, and the
@@ -70,6 +89,7 @@ struct SearchCase {
   const char* Name;
   std::string Text;
   bool InLastRecord;  // found in the last record; otherwise found nowhere
+  double Target;      // the most times cat the search may take
 };
 
 // The program's search over the table: F7, the text, Enter; then, past
@@ -117,6 +137,10 @@ struct TableRun {
   std::vector<SearchCase> Cases;
 };
 
+constexpr double PlainTarget = 1.3;
+constexpr double NoValueTarget = 1.5;  // FoxPro, a text no binary value can show
+constexpr double AnyTextTarget = 3;    // FoxPro, any text
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,19 +148,34 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder =
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "dorvex-bench";
   const bool searchOnly = argc > 3 && std::string(argv[3]) == "search-only";
+  const bool cold = argc > 3 && std::string(argv[3]) == "cold";
+  const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
   const uint32_t wideRecords = std::max<uint32_t>(1, records / 10);
 
   const std::string lastText = "the very last one";
   TableRun narrow{"100-byte records", EnsureBenchTable(folder.string(), "SEARCH", records), records, {}};
   MarkLastRecord(narrow.Path, records, BenchLayout::Narrow, lastText, 51, 25);  // NOTE
   narrow.Cases = {
-      {"rare bytes", "QZXWV-none", false},
-      {"one letter and blanks", "A A A A", false},
-      {"one letter and blanks, short", "V V V", false},
-      {"digits and blanks", "1 1 1 1 1", false},
-      {"27 blanks and a digit (across fields)", std::string(27, ' ') + "7", false},
-      {"28 characters, name-like", "Anna Karlsson 12345678901234", false},
-      {"found in the last record", lastText, true},
+      {"rare bytes", "QZXWV-none", false, PlainTarget},
+      {"one letter and blanks", "A A A A", false, PlainTarget},
+      {"one letter and blanks, short", "V V V", false, PlainTarget},
+      {"digits and blanks", "1 1 1 1 1", false, PlainTarget},
+      {"27 blanks and a digit (across fields)", std::string(27, ' ') + "7", false, PlainTarget},
+      {"28 characters, name-like", "Anna Karlsson 12345678901234", false, PlainTarget},
+      {"found in the last record", lastText, true, PlainTarget},
+  };
+  // The same records in a table whose .cpg file says UTF-8.
+  TableRun utf8{"100-byte records, UTF-8 (.cpg)", EnsureBenchTable(folder.string(), "SEARCHUTF", records), records, {}};
+  MarkLastRecord(utf8.Path, records, BenchLayout::Narrow, lastText, 51, 25);
+  {
+    std::ofstream cpg(utf8.Path.substr(0, utf8.Path.size() - 4) + ".cpg");
+    cpg << "UTF-8\n";
+  }
+  utf8.Cases = {
+      {"rare bytes", "QZXWV-none", false, PlainTarget},
+      {"one letter and blanks", "A A A A", false, PlainTarget},
+      {"digits and blanks", "1 1 1 1 1", false, PlainTarget},
+      {"found in the last record", lastText, true, PlainTarget},
   };
   TableRun wide{"1001-byte records (40 C(25))",
                 EnsureBenchTable(folder.string(), "SEARCHWIDE", wideRecords, BenchLayout::Wide),
@@ -144,39 +183,60 @@ int main(int argc, char** argv) {
                 {}};
   MarkLastRecord(wide.Path, wideRecords, BenchLayout::Wide, lastText, 1, 25);
   wide.Cases = {
-      {"rare bytes", "QZXWV-none", false},
-      {"one letter and blanks", "A A A A", false},
-      {"28 characters, name-like", "Fatima Haddad 1234567890123", false},
-      {"found in the last record", lastText, true},
+      {"rare bytes", "QZXWV-none", false, PlainTarget},
+      {"one letter and blanks", "A A A A", false, PlainTarget},
+      {"28 characters, name-like", "Fatima Haddad 1234567890123", false, PlainTarget},
+      {"found in the last record", lastText, true, PlainTarget},
+  };
+  TableRun foxPro{"Visual FoxPro, 100-byte records with I, Y, B, T",
+                  EnsureBenchTable(folder.string(), "SEARCHFOX", records, BenchLayout::FoxPro),
+                  records,
+                  {}};
+  MarkLastRecord(foxPro.Path, records, BenchLayout::FoxPro, lastText, 1, 30);  // NAME
+  foxPro.Cases = {
+      {"rare bytes (no value shows them)", "QZXWV-none", false, NoValueTarget},
+      {"one letter and blanks (no value)", "A A A A", false, NoValueTarget},
+      {"found in the last record (no value)", lastText, true, NoValueTarget},
+      {"digits (every value may show them)", "4242424", false, AnyTextTarget},
+      {"digits and blanks (date-times)", "1 1 1 1 1", false, AnyTextTarget},
+      {"a date-time of no record", "12/31/2099 23:", false, AnyTextTarget},
+      {"a number with its point", "-0.5", false, AnyTextTarget},
   };
 
   const long memoryBefore = PeakMemoryKiB();
   bool allEnded = true;
   bool allWithin = true;
-  for (const TableRun& table : {narrow, wide}) {
+  for (const TableRun& table : {narrow, utf8, wide, foxPro}) {
     const std::string quoted = "'" + table.Path + "'";
-    TimeCommand("cat " + quoted + " > /dev/null");  // warms the cache
-    const double cat = searchOnly ? 0 : TimeCommand("cat " + quoted + " > /dev/null");
+    const std::string cat = "cat " + quoted + " > /dev/null";
+    TimeCommand(cat);  // warms the cache
     std::printf("%s: %s, %u records\n", table.Name, table.Path.c_str(), table.Records);
-    if (!searchOnly) std::printf("  cat FILE > /dev/null %36.3f s\n", cat);
     for (const SearchCase& c : table.Cases) {
-      double search = std::numeric_limits<double>::max();
-      for (int run = 0; run < 3; ++run) {
+      std::vector<double> cats, searches, ratios;
+      for (int run = 0; run < runs; ++run) {
+        if (cold) DropFromCache(table.Path);
+        const double catSeconds = searchOnly ? 0 : TimeCommand(cat);
+        if (cold) DropFromCache(table.Path);
         const double seconds = TimeProgramSearch(table.Path, c, static_cast<int32_t>(table.Records));
         if (seconds < 0) allEnded = false;
-        search = std::min(search, seconds);
+        cats.push_back(catSeconds);
+        searches.push_back(seconds);
+        if (!searchOnly) ratios.push_back(seconds / catSeconds);
       }
-      std::printf("  %-40s %14.3f s", c.Name, search);
+      std::printf("  %-40s %8.3f s", c.Name, Median(searches));
       if (!searchOnly) {
-        std::printf("   %5.2f x cat", search / cat);
-        allWithin = allWithin && search <= 2 * cat;
+        const double ratio = Median(ratios);
+        const bool within = ratio <= c.Target;
+        allWithin = allWithin && within;
+        std::printf("  cat %7.3f s  %5.2f x cat (target %.1f: %s)", Median(cats), ratio, c.Target,
+                    within ? "met" : "MISSED");
       }
       std::printf("\n");
     }
   }
   const long memoryAfter = PeakMemoryKiB();
   std::printf("peak memory %8ld KiB (%ld KiB before the searches)\n", memoryAfter, memoryBefore);
-  if (!searchOnly) std::printf("target: every search <= 2 x cat: %s\n", allWithin ? "met" : "MISSED");
+  if (!searchOnly) std::printf("targets (medians of %d runs): %s\n", runs, allWithin ? "all met" : "MISSED");
   if (!allEnded) {
     std::printf("a search did not end as its case says (not-found box, or the last record found)\n");
     return 1;

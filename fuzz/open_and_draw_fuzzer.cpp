@@ -29,6 +29,7 @@
 #include "platform/bios_keys.h"
 #include "platform/pc.h"
 #include "table/base.h"
+#include "table/binary_fields.h"
 #include "table/field_kinds.h"
 #include "table/record_scan.h"
 
@@ -79,28 +80,42 @@ void OpenEveryDialog(FuzzRun& run, const std::vector<int32_t>& records) {
 }
 
 // What the field-by-field rule finds from record `from`, field fromField on
-// among the records the scan holds.
+// among the records the scan holds, each taken into RecordBuffer as the
+// search takes the record it stops at.
 RecordMatch MatchByFields(const RecordScan& scan, const Text& searched, int32_t from, uint16_t fromField) {
   for (int32_t r = from; ScanHolds(scan, r); ++r, fromField = 1) {
-    const uint8_t* record = RecordBytesInScan(App.Table, scan, r);
-    if (const uint16_t field = FirstFieldHolding(App.Table, record, App.Table.RecordSize, searched, fromField))
-      return {r, field};
+    ReadHeldRecord(App.Table, scan, r);
+    if (const uint16_t field = FirstFieldShowing(App.Table, searched, fromField)) return {r, field};
   }
   return {scan.FirstRecord + scan.RecordsHeld, 0};
 }
 
-// BlockSearch against MatchByFields for two texts from the first record,
-// from the first and the last records of the first block, from fields 1
-// and 2.
+// A part of the first value the record in RecordBuffer shows in place of
+// its bytes (a binary field's value, .NULL.): two characters from its
+// middle; empty when it shows none.
+Text PartOfShownValue() {
+  Text shown;
+  for (uint16_t j = 1; j <= App.Table.FieldCount; ++j)
+    if (App.Table.Field(j).FieldType != 'M' && ShownAsValue(App.Table, j, shown) && !shown.empty())
+      return shown.substr(shown.size() / 2, 2);
+  return Text();
+}
+
+// BlockSearch against MatchByFields for texts from the first record (two
+// of its bytes, a part of a shown value) and two a shown value often
+// holds, from the first and the last records of the first block, from
+// fields 1 and 2.
 void CheckBlockSearch() {
   constexpr int32_t Ends = 16;
   RecordScan scan;
   if (App.Table.RecordSize < 2 || !ScanReach(App.Table, scan, 1)) return;
   const uint8_t* first = RecordBytesInScan(App.Table, scan, 1);
   const size_t middle = App.Table.RecordSize / 2;
+  ReadHeldRecord(App.Table, scan, 1);
   for (const Text& searched :
        {Text(reinterpret_cast<const char*>(first) + 1, 1),
-        Text(reinterpret_cast<const char*>(first) + middle, std::min<size_t>(3, App.Table.RecordSize - middle))}) {
+        Text(reinterpret_cast<const char*>(first) + middle, std::min<size_t>(3, App.Table.RecordSize - middle)),
+        PartOfShownValue(), Text("1"), Text("UL")}) {
     BlockSearch search(App.Table, searched);
     const int32_t last = scan.FirstRecord + scan.RecordsHeld - 1;
     for (int32_t from = scan.FirstRecord; from <= last; ++from) {

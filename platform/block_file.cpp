@@ -65,3 +65,15 @@ std::vector<std::string> FilesNamedAnyCase(const std::string& folder, const std:
   std::sort(found.begin(), found.end());
   return found;
 }
+
+std::vector<std::string> RegularFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* item = readdir(dir)) {
+    const std::string name = item->d_name;
+    if (IsRegularFile((folder.empty() ? std::string() : folder + "/") + name)) names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}

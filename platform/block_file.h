@@ -40,3 +40,8 @@ bool IsRegularFile(const std::string& path);
 // but for the case of its ASCII letters, in name order, each as folder
 // followed by the name found. Empty when the folder cannot be read.
 std::vector<std::string> FilesNamedAnyCase(const std::string& folder, const std::string& name);
+
+// The names (without the folder) of the regular files in folder ("" is the
+// current one), in the order the directory lists them; empty when it cannot
+// be read.
+std::vector<std::string> RegularFilesIn(const std::string& folder);

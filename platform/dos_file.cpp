@@ -126,6 +126,10 @@ uint16_t DosWriteAt(uint16_t handle, uint64_t position, const void* buffer, uint
   return done;
 }
 
+void DosAdviseSequential(uint16_t handle, bool sequential) {
+  posix_fadvise(Descriptor(handle), 0, 0, sequential ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_NORMAL);
+}
+
 bool DosFileSize(uint16_t handle, uint64_t& size) {
   struct stat info {};
   if (fstat(Descriptor(handle), &info) != 0 || info.st_size < 0) return false;

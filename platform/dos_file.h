@@ -36,6 +36,11 @@ bool DosSeek(uint16_t handle, uint32_t position);
 uint16_t DosReadAt(uint16_t handle, uint64_t position, void* buffer, uint16_t count);
 uint16_t DosWriteAt(uint16_t handle, uint64_t position, const void* buffer, uint16_t count);
 
+// Tells the system how the file will be read next: sequentially from start
+// to end (it then reads further ahead of each transfer), or at places of
+// their own (the usual reading). Only a hint: nothing fails, nothing moves.
+void DosAdviseSequential(uint16_t handle, bool sequential);
+
 // The file's size in bytes, 64-bit; false when it cannot be had.
 bool DosFileSize(uint16_t handle, uint64_t& size);
 // Cuts the file to size bytes (or lengthens it with zero bytes); false on an

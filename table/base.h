@@ -31,8 +31,9 @@ BaseError OpenBase(Base& base, const Text& name, BaseAccess access = BaseAccess:
 // always Ok (0), with TableEngine.LastError Ok.
 BaseError CloseBase(Base& base);
 // Record n into RecordBuffer: 5 when n is outside 1..RecordCount (nothing
-// changes), 3 when fewer than RecordSize bytes arrive or the record lies
-// beyond 4 GiB. CurrentRecord := n before the transfer.
+// changes), 3 when fewer than RecordSize bytes arrive. Positions are
+// 64-bit: every record of the table is reached, past 4 GiB too.
+// CurrentRecord := n before the transfer.
 BaseError ReadRecord(Base& base, int32_t n);
 // RecordBuffer into record n, under record n's lock, when the file's record
 // n still holds seen (the bytes the change was made from, as read before the
@@ -54,8 +55,8 @@ BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen);
 // counts follow the file. 3 or 4 on a failing transfer or commit:
 // the file is then put back exactly as it was (cut to its old size, its old
 // last bytes and count written back). 4, with nothing written, when the
-// count cannot grow any more or the new record would end past 4 GiB, or
-// in a Base opened read-only.
+// count cannot grow any more (2^31 - 1 records), or in a Base opened
+// read-only.
 // Nothing is written, with code 0, when the lock is not had in time
 // (Refused Busy), the file holds whole records past the header's count
 // (Refused RecordsPastCount), the header reaches past the file's end

@@ -2,10 +2,12 @@
 #include "table/binary_fields.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "table/byte_order.h"
 #include "table/calendar.h"
@@ -46,39 +48,127 @@ int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
   return era * 146097 + dayOfEra - 719468;
 }
 
-Text DateTimeText(const uint8_t* bytes) {
+// The pieces shown values are made of; BinaryShownCharacters is the union
+// of each kind's pieces.
+constexpr std::string_view Digits = "0123456789";
+constexpr char Minus = '-';
+constexpr char DecimalPoint = '.';
+constexpr char DateSeparator = '/';
+constexpr char TimeSeparator = ':';
+constexpr char DateTimeGap = ' ';
+constexpr std::string_view BadDateTimeText = "(bad date-time)";
+// What std::to_chars writes for a double in its shortest form: digits, a
+// sign, a point, an exponent with its sign, or inf and nan (with a sign).
+constexpr std::string_view ShortestDoubleCharacters = "0123456789-.e+infa";
+constexpr std::string_view UnformattableText = "?";
+
+// Writes into a buffer of BinaryShownChars, left to right.
+class ShownWriter {
+ public:
+  explicit ShownWriter(BinaryShownChars& out) : out_(out) {}
+  void Put(char ch) {
+    if (length_ < out_.size()) out_[length_++] = ch;
+  }
+  void Put(std::string_view text) {
+    for (const char ch : text) Put(ch);
+  }
+  void TwoDigits(int64_t value) {
+    Put(static_cast<char>('0' + value / 10));
+    Put(static_cast<char>('0' + value % 10));
+  }
+  // The magnitude in decimal, at least minDigits of them.
+  void Decimal(uint64_t magnitude, size_t minDigits = 1) {
+    char digits[20];
+    size_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    for (; count < minDigits; ++count) digits[count] = '0';
+    while (count > 0) Put(digits[--count]);
+  }
+  size_t Length() const { return length_; }
+
+ private:
+  BinaryShownChars& out_;
+  size_t length_ = 0;
+};
+
+uint64_t MagnitudeOf(int64_t value) {
+  return value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+}
+
+size_t DateTimeChars(const uint8_t* bytes, BinaryShownChars& out) {
+  ShownWriter text(out);
   const uint32_t julianDay = Long(bytes);
-  if (julianDay == 0 || std::memcmp(bytes, "        ", 8) == 0) return Text();
+  if (julianDay == 0 || std::memcmp(bytes, "        ", 8) == 0) return 0;
   const int64_t total = int64_t{Long(bytes + 4)};
   const int64_t days = julianDay - JulianDayOfOrdinalZero - OrdinalOf1970 + total / MillisecondsPerDay;
   const int64_t ms = total % MillisecondsPerDay;
   int64_t year = 0, month = 0, day = 0;
   CivilFromDays(days, year, month, day);
-  if (year < 1 || year > 9999) return "(bad date-time)";
-  Text text = TwoDigits(month) + "/" + TwoDigits(day) + "/" + TwoDigits(year / 100) + TwoDigits(year % 100) + " " +
-              TwoDigits(ms / 3600000) + ":" + TwoDigits(ms / 60000 % 60) + ":" + TwoDigits(ms / 1000 % 60);
-  if (ms % 1000 != 0) text += "." + Text(1, char('0' + ms % 1000 / 100)) + TwoDigits(ms % 100);
-  return text;
+  if (year < 1 || year > 9999) {
+    text.Put(BadDateTimeText);
+    return text.Length();
+  }
+  text.TwoDigits(month);
+  text.Put(DateSeparator);
+  text.TwoDigits(day);
+  text.Put(DateSeparator);
+  text.TwoDigits(year / 100);
+  text.TwoDigits(year % 100);
+  text.Put(DateTimeGap);
+  text.TwoDigits(ms / 3600000);
+  text.Put(TimeSeparator);
+  text.TwoDigits(ms / 60000 % 60);
+  text.Put(TimeSeparator);
+  text.TwoDigits(ms / 1000 % 60);
+  if (ms % 1000 != 0) {
+    text.Put(DecimalPoint);
+    text.Decimal(static_cast<uint64_t>(ms % 1000), 3);
+  }
+  return text.Length();
 }
 
-Text CurrencyText(int64_t value, bool trimZeros) {
-  const bool negative = value < 0;
-  const uint64_t magnitude = negative ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  Text fraction = std::to_string(magnitude % 10000);
-  fraction = Text(4 - fraction.size(), '0') + fraction;
+size_t IntegerChars(int32_t value, BinaryShownChars& out) {
+  ShownWriter text(out);
+  if (value < 0) text.Put(Minus);
+  text.Decimal(MagnitudeOf(value));
+  return text.Length();
+}
+
+// Currency with its 4 decimals, or with the trailing zeros (and the point
+// when none is left) trimmed.
+size_t CurrencyChars(int64_t value, bool trimZeros, BinaryShownChars& out) {
+  ShownWriter text(out);
+  const uint64_t magnitude = MagnitudeOf(value);
+  if (value < 0) text.Put(Minus);
+  text.Decimal(magnitude / 10000);
+  uint64_t fraction = magnitude % 10000;
+  size_t digits = 4;
   if (trimZeros)
-    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  Text text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
-  if (!fraction.empty()) text += "." + fraction;
-  return text;
+    for (; digits > 0 && fraction % 10 == 0; --digits) fraction /= 10;
+  if (digits > 0) {
+    text.Put(DecimalPoint);
+    text.Decimal(fraction, digits);
+  }
+  return text.Length();
 }
 
-Text DoubleText(double value, bool fixed) {
+size_t ShortestDoubleChars(double value, BinaryShownChars& out) {
+  const std::to_chars_result result = std::to_chars(out.data(), out.data() + out.size(), value);
+  if (result.ec == std::errc()) return static_cast<size_t>(result.ptr - out.data());
+  ShownWriter text(out);
+  text.Put(UnformattableText);
+  return text.Length();
+}
+
+Text CharsText(const BinaryShownChars& chars, size_t length) { return Text(chars.data(), length); }
+
+Text FixedDoubleText(double value) {
   char buffer[400];
-  const std::to_chars_result result =
-      fixed ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
-            : std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (result.ec != std::errc()) return "?";
+  const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (result.ec != std::errc()) return Text(UnformattableText);
   return Text(buffer, result.ptr);
 }
 
@@ -214,27 +304,56 @@ uint8_t BinaryShownWidth(BinaryKind kind) {
   return 0;
 }
 
-Text BinaryValueText(BinaryKind kind, const uint8_t* bytes) {
+size_t BinaryValueChars(BinaryKind kind, const uint8_t* bytes, BinaryShownChars& out) {
   switch (kind) {
     case BinaryKind::Integer:
-      return IntToText(static_cast<int32_t>(Long(bytes)), 10);
+      return IntegerChars(static_cast<int32_t>(Long(bytes)), out);
     case BinaryKind::Currency:
-      return CurrencyText(static_cast<int64_t>(Quad(bytes)), false);
+      return CurrencyChars(static_cast<int64_t>(Quad(bytes)), false, out);
     case BinaryKind::Double:
-      return DoubleText(DoubleOf(bytes), false);
+      return ShortestDoubleChars(DoubleOf(bytes), out);
     case BinaryKind::DateTime:
-      return DateTimeText(bytes);
+      return DateTimeChars(bytes, out);
     case BinaryKind::None:
       break;
   }
-  return Text();
+  return 0;
+}
+
+Text BinaryValueText(BinaryKind kind, const uint8_t* bytes) {
+  BinaryShownChars chars;
+  return CharsText(chars, BinaryValueChars(kind, bytes, chars));
+}
+
+std::string_view BinaryShownCharacters(BinaryKind kind) {
+  // Built once from the pieces the texts are made of.
+  static const std::array<std::string, 5> sets = [] {
+    const auto join = [](std::initializer_list<std::string_view> pieces) {
+      std::string set;
+      for (const std::string_view piece : pieces)
+        for (const char ch : piece)
+          if (set.find(ch) == std::string::npos) set += ch;
+      return set;
+    };
+    const auto one = [](const char& ch) { return std::string_view(&ch, 1); };
+    std::array<std::string, 5> all;
+    all[static_cast<size_t>(BinaryKind::Integer)] = join({Digits, one(Minus)});
+    all[static_cast<size_t>(BinaryKind::Currency)] = join({Digits, one(Minus), one(DecimalPoint)});
+    all[static_cast<size_t>(BinaryKind::Double)] = join({ShortestDoubleCharacters, UnformattableText});
+    all[static_cast<size_t>(BinaryKind::DateTime)] =
+        join({Digits, one(DateSeparator), one(TimeSeparator), one(DateTimeGap), one(DecimalPoint), BadDateTimeText});
+    return all;
+  }();
+  return sets[static_cast<size_t>(kind)];
 }
 
 Text BinaryEditText(BinaryKind kind, const uint8_t* bytes) {
-  if (kind == BinaryKind::Currency) return CurrencyText(static_cast<int64_t>(Quad(bytes)), true);
+  BinaryShownChars chars;
+  if (kind == BinaryKind::Currency)
+    return CharsText(chars, CurrencyChars(static_cast<int64_t>(Quad(bytes)), true, chars));
   if (kind == BinaryKind::Double) {
     const double value = DoubleOf(bytes);
-    return std::isfinite(value) ? DoubleText(value, true) : DoubleText(value, false);
+    return std::isfinite(value) ? FixedDoubleText(value) : CharsText(chars, ShortestDoubleChars(value, chars));
   }
   return BinaryValueText(kind, bytes);
 }
@@ -272,21 +391,24 @@ bool HasNullFlags(const Base& base) {
   return false;
 }
 
-bool FieldIsNull(const Base& base, uint16_t n) {
-  if (n < 1 || n > base.Fields.size()) return false;
+std::optional<NullBit> NullBitOf(const Base& base, uint16_t n) {
+  if (n < 1 || n > base.Fields.size()) return std::nullopt;
   const FieldDesc& field = base.Field(n);
-  if ((field.Flags & NullableFlag) == 0 || KindOf(field, false).NullFlags) return false;
+  if ((field.Flags & NullableFlag) == 0 || KindOf(field, false).NullFlags) return std::nullopt;
   const FieldDesc* flags = NullFlagsField(base);
-  if (flags == nullptr) return false;
+  if (flags == nullptr) return std::nullopt;
   size_t bit = 0;
   for (uint16_t i = 1; i < n; ++i) {
     const FieldDesc& before = base.Field(i);
     if ((before.Flags & NullableFlag) != 0 && !KindOf(before, false).NullFlags) ++bit;
   }
-  if (bit / 8 >= flags->Length) return false;
-  const size_t at = flags->Offset + bit / 8;
-  if (at >= base.RecordBuffer.size()) return false;
-  return ((base.RecordBuffer[at] >> (bit % 8)) & 1) != 0;
+  if (bit / 8 >= flags->Length) return std::nullopt;
+  return NullBit{flags->Offset + bit / 8, static_cast<uint8_t>(1u << (bit % 8))};
+}
+
+bool FieldIsNull(const Base& base, uint16_t n) {
+  const std::optional<NullBit> bit = NullBitOf(base, n);
+  return bit && bit->Offset < base.RecordBuffer.size() && (base.RecordBuffer[bit->Offset] & bit->Mask) != 0;
 }
 
 std::string FieldBytes(const Base& base, uint16_t n) {
@@ -300,7 +422,7 @@ std::string FieldBytes(const Base& base, uint16_t n) {
 bool ShownAsValue(const Base& base, uint16_t n, Text& shown) {
   if (n < 1 || n > base.Fields.size()) return false;
   if (FieldIsNull(base, n)) {
-    shown = ".NULL.";
+    shown = NullShownText;
     return true;
   }
   const BinaryKind kind = BinaryKindOf(base.Field(n));

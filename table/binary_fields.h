@@ -7,8 +7,12 @@
 // type 0 (_NullFlags) with one bit per field that may be null.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "table/dbf_layout.h"
 #include "table/field_kinds.h"
@@ -31,6 +35,13 @@ uint8_t BinaryShownWidth(BinaryKind kind);
 // MM/DD/YYYY HH:MM:SS (with .mmm when there are milliseconds) and blank
 // when the day number is 0 or all bytes are blanks.
 Text BinaryValueText(BinaryKind kind, const uint8_t* bytes);
+// The same text written into a fixed buffer, without allocating: the
+// search turns millions of values into text. Returns its length.
+using BinaryShownChars = std::array<char, 32>;
+size_t BinaryValueChars(BinaryKind kind, const uint8_t* bytes, BinaryShownChars& out);
+// Every character a shown value of the kind (BinaryValueText) can hold; a
+// text with any other character is in no value of the kind. Empty for None.
+std::string_view BinaryShownCharacters(BinaryKind kind);
 
 // The text the field's editor starts with: the shown value, currency
 // without its trailing zeros, doubles in fixed notation.
@@ -48,6 +59,17 @@ BinaryParse BinaryBytesOf(BinaryKind kind, const Text& text, std::string& bytes)
 // the _NullFlags field is set. Bits are given in field order to the fields
 // with NullableFlag, from bit 0 of the flags' first byte on.
 bool FieldIsNull(const Base& base, uint16_t n);
+// Where field n's null bit lies in a record: the byte (from the deletion
+// flag) and the bit within it. None when the field cannot be null (not
+// nullable, no _NullFlags field, or its bit past the flags' length). A bit
+// past the record's end is never set.
+struct NullBit {
+  size_t Offset = 0;
+  uint8_t Mask = 0;
+};
+std::optional<NullBit> NullBitOf(const Base& base, uint16_t n);
+// What a null field shows.
+constexpr std::string_view NullShownText = ".NULL.";
 // True when the table has fields that may be null and a _NullFlags field.
 bool HasNullFlags(const Base& base);
 

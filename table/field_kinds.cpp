@@ -23,7 +23,8 @@ constexpr FieldKind RefusedBinary(char letter, uint16_t length = 0) {
           .Storage = St::Refused,
           .Edit = E::Refused,
           .Refusal = BinaryRefusal,
-          .BlankIsZeros = true};
+          .BlankIsZeros = true,
+          .Export = ExportValue::LeftOut};
 }
 
 // A FoxPro binary value: shown, searched and edited as its value.
@@ -35,7 +36,8 @@ constexpr FieldKind Value(char letter, uint16_t length, BinaryKind kind) {
           .Search = S::ShownValue,
           .Shown = V::BinaryValue,
           .Edit = E::BinaryValue,
-          .BlankIsZeros = true};
+          .BlankIsZeros = true,
+          .Export = ExportValue::BinaryValue};
 }
 
 constexpr FieldKind Memo(uint16_t length) {
@@ -48,7 +50,8 @@ constexpr FieldKind Memo(uint16_t length) {
           .Label = "-- MEMO --",
           .Edit = E::ShowMemo,
           .PointsIntoMemo = length == 10 || length == 4,
-          .BlankIsZeros = length == 4};
+          .BlankIsZeros = length == 4,
+          .Export = ExportValue::MemoText};
 }
 
 constexpr FieldKind Picture(uint16_t length) {
@@ -61,7 +64,8 @@ constexpr FieldKind Picture(uint16_t length) {
           .Edit = E::Refused,
           .Refusal = PictureRefusal,
           .PointsIntoMemo = length == 10 || length == 4,
-          .BlankIsZeros = length == 4};
+          .BlankIsZeros = length == 4,
+          .Export = ExportValue::LeftOut};
 }
 
 // A general field that points into the table's memo file.
@@ -77,7 +81,8 @@ constexpr FieldKind GeneralInMemo(uint16_t length) {
           .Edit = E::Refused,
           .Refusal = GeneralRefusal,
           .PointsIntoMemo = true,
-          .BlankIsZeros = length == 4};
+          .BlankIsZeros = length == 4,
+          .Export = ExportValue::LeftOut};
 }
 
 FieldKind AutoIncrementing(FieldKind kind) {
@@ -94,10 +99,16 @@ FieldKind NullFlagsField() {
 
 const FieldKind Kinds[] = {
     {.Letter = 'C', .Name = "Character", .LongLength = true},
-    {.Letter = 'N', .Name = "Numeric", .Storage = St::Number, .Edit = E::Number},
-    {.Letter = 'F', .Name = "Float", .Storage = St::Number},  // edited as free text
-    {.Letter = 'D', .Name = "Date", .Storage = St::Date, .Shown = V::Date, .Edit = E::Date},
-    {.Letter = 'L', .Name = "Logical", .Storage = St::Logical, .Edit = E::Logical},
+    {.Letter = 'N', .Name = "Numeric", .Storage = St::Number, .Edit = E::Number, .Export = ExportValue::Number},
+    // edited as free text
+    {.Letter = 'F', .Name = "Float", .Storage = St::Number, .Export = ExportValue::Number},
+    {.Letter = 'D',
+     .Name = "Date",
+     .Storage = St::Date,
+     .Shown = V::Date,
+     .Edit = E::Date,
+     .Export = ExportValue::Date},
+    {.Letter = 'L', .Name = "Logical", .Storage = St::Logical, .Edit = E::Logical, .Export = ExportValue::Logical},
     Memo(10),
     Memo(4),
     Memo(0),
@@ -112,13 +123,15 @@ const FieldKind Kinds[] = {
      .Edit = E::Refused,
      .Refusal = BinaryRefusal,
      .PointsIntoMemo = true,
-     .BlankIsZeros = true},
+     .BlankIsZeros = true,
+     .Export = ExportValue::LeftOut},
     {.Letter = 'G',
      .Length = 10,
      .Memo = MemoRule::WithoutMemoFile,
      .Name = "General",
      .Storage = St::MemoPointer,
-     .PointsIntoMemo = true},
+     .PointsIntoMemo = true,
+     .Export = ExportValue::LeftOut},
     {.Letter = 'G', .Name = "General"},
     Picture(10),
     Picture(4),
@@ -132,8 +145,9 @@ const FieldKind Kinds[] = {
      .Storage = St::MemoPointer,
      .Edit = E::Refused,
      .Refusal = BinaryRefusal,
-     .PointsIntoMemo = true},
-    {.Letter = 'B', .Length = 10, .Storage = St::MemoPointer, .PointsIntoMemo = true},
+     .PointsIntoMemo = true,
+     .Export = ExportValue::LeftOut},
+    {.Letter = 'B', .Length = 10, .Storage = St::MemoPointer, .PointsIntoMemo = true, .Export = ExportValue::LeftOut},
     {.Letter = 'B'},
     // Visual FoxPro's blob pointer.
     {.Letter = 'W',
@@ -142,7 +156,8 @@ const FieldKind Kinds[] = {
      .Edit = E::Refused,
      .Refusal = BinaryRefusal,
      .PointsIntoMemo = true,
-     .BlankIsZeros = true},
+     .BlankIsZeros = true,
+     .Export = ExportValue::LeftOut},
     {.Letter = 'W'},
     Value('I', 4, BinaryKind::Integer),
     RefusedBinary('I'),

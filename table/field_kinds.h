@@ -1,9 +1,9 @@
 // The field kinds: everything the program knows about a field from its type
 // letter and length, in one table. Each row names a type letter and a length
 // rule and says how such a field is stored, what F2 and F3 call it, how the
-// search tests it, what the screen shows of it, how Enter edits it and what
-// --check makes of it. Opening, --check, the field dialogs, the grid, the
-// search and the type names all look a field up here (KindOf) rather than
+// search tests it, what the screen shows of it, how Enter edits it, what
+// --check makes of it and what --export writes for it. Opening, --check, the field dialogs, the grid, the
+// search, the type names and the export all look a field up here (KindOf) rather than
 // test its letter, so a new type is one new row.
 //
 // A row is a plain struct with named members: a new column (an index key
@@ -67,6 +67,17 @@ enum class FieldEdit : uint8_t {
   Refused,      // the row's Refusal in a message box
 };
 
+// What --export writes for the field.
+enum class ExportValue : uint8_t {
+  Characters,   // the stored characters without their trailing blanks, in UTF-8
+  Number,       // the stored number, as a number; none for blanks or "*****"
+  Date,         // YYYYMMDD as YYYY-MM-DD; none when blank
+  Logical,      // true or false; none for ? and blank
+  BinaryValue,  // the binary value (numbers as numbers, date-times in ISO 8601)
+  MemoText,     // the memo's text from the memo file
+  LeftOut,      // a binary layout other programs cannot read as text: no value
+};
+
 // Which tables a row is for.
 enum class MemoRule : uint8_t { Any, WithMemoFile, WithoutMemoFile };
 
@@ -93,6 +104,7 @@ struct FieldKind {
   bool AutoIncrement = false;  // the value is the file's own, never edited
   bool NullFlags = false;      // Visual FoxPro's hidden _NullFlags field
   bool Known = true;           // a type letter of the dBASE family
+  ExportValue Export = ExportValue::Characters;
 };
 
 // The row for a field of a table with (tableHasMemoFile) or without a memo

@@ -22,13 +22,11 @@ bool IsRecordNumber(const Base& base, int32_t n) { return n >= 1 && n <= base.Re
 // A Base whose open failed has no file and no buffer to transfer with.
 bool CanTransfer(const Base& base) { return base.IsOpen && base.RecordBuffer.size() >= base.RecordSize; }
 
-// One transfer at the record's place (a record beginning beyond the 4 GiB a
-// file position can name is refused: it would wrap onto the header and
-// earlier records).
+// One transfer at the record's place (64-bit: records lie past 4 GiB too).
 BaseError ReadRecordSteps(Base& base, int32_t n) {
   if (!IsRecordNumber(base, n)) return BaseError::NotFound;
   base.CurrentRecord = n;
-  if (!CanTransfer(base) || !RecordInReach(base, n)) return BaseError::ReadError;
+  if (!CanTransfer(base)) return BaseError::ReadError;
   const uint16_t got = DosReadAt(base.Handle, RecordPosition(base, n), base.RecordBuffer.data(), base.RecordSize);
   return got < base.RecordSize ? BaseError::ReadError : BaseError::Ok;
 }
@@ -81,7 +79,7 @@ BaseError WriteRecordSteps(Base& base, int32_t n, const std::vector<uint8_t>& se
   base.Refused = WriteRefusal::None;
   if (!IsRecordNumber(base, n)) return BaseError::NotFound;
   base.CurrentRecord = n;
-  if (base.ReadOnly || !CanTransfer(base) || !RecordInReach(base, n)) return BaseError::WriteError;
+  if (base.ReadOnly || !CanTransfer(base)) return BaseError::WriteError;
   const uint64_t position = RecordPosition(base, n);
   const DosLockResult lock = LockRecord(base, n);
   if (lock == DosLockResult::Busy) {
@@ -154,11 +152,10 @@ BaseError AppendLocked(Base& base) {
     base.Refused = WriteRefusal::RecordsPastCount;
     return BaseError::Ok;
   }
-  // One more record must fit the 32-bit signed count, and must end within
-  // the 4 GiB a record position can name: else it could never be read back.
+  // One more record must fit the 32-bit signed count: else it could never
+  // be reached.
   if (records >= std::numeric_limits<int32_t>::max()) return BaseError::WriteError;
   const int64_t appended = records + 1;
-  if (RecordPosition(base, appended + 1) > MaxFilePosition) return BaseError::WriteError;
   const uint64_t place = RecordPosition(base, appended);
   if (end.Size > place) {
     end.Tail.resize(static_cast<size_t>(end.Size - place));

@@ -1,5 +1,6 @@
 // The block reader behind ScanRecord and the redraw's reads: one transfer
-// (pread) for as many whole records as a 16-bit read count allows.
+// (pread) for as many whole records as a 16-bit read count allows; and the
+// hint that a pass reads the file sequentially.
 #include "table/record_scan.h"
 
 #include <algorithm>
@@ -13,14 +14,11 @@ namespace {
 constexpr uint32_t MaxTransferBytes = 65535;  // transfer counts are 16-bit
 
 // Records from n on, at most `wanted` of them, that a transfer may ask for:
-// those in the table and beginning within the 4 GiB a file position can
-// name (one beyond is left to ReadRecord, which refuses it rather than wrap
-// onto the start of the file).
+// those in the table.
 uint32_t RecordsInReach(const Base& base, int32_t n, uint64_t wanted) {
-  if (!base.IsOpen || base.RecordSize == 0 || n < 1 || n > base.RecordCount || !RecordInReach(base, n)) return 0;
-  const uint64_t reachable = (MaxFilePosition - RecordPosition(base, n)) / base.RecordSize + 1;
+  if (!base.IsOpen || base.RecordSize == 0 || n < 1 || n > base.RecordCount) return 0;
   const uint64_t left = static_cast<uint64_t>(base.RecordCount - n) + 1;
-  return static_cast<uint32_t>(std::min({wanted, left, reachable}));
+  return static_cast<uint32_t>(std::min(wanted, left));
 }
 
 // Reads records n .. n + records - 1 into the block (which only grows, so
@@ -79,4 +77,12 @@ BaseError ReadHeldRecord(Base& base, const RecordScan& scan, int32_t n) {
 BaseError ScanRecord(Base& base, RecordScan& scan, int32_t n) {
   ScanReach(base, scan, n);
   return ReadHeldRecord(base, scan, n);
+}
+
+SequentialPass::SequentialPass(const Base& base) : base_(base) {
+  if (base_.IsOpen) DosAdviseSequential(base_.Handle, true);
+}
+
+SequentialPass::~SequentialPass() {
+  if (base_.IsOpen) DosAdviseSequential(base_.Handle, false);
 }

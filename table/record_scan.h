@@ -38,6 +38,21 @@ BaseError ReadHeldRecord(Base& base, const RecordScan& scan, int32_t n);
 // them into RecordBuffer takes the one it stops at with ScanRecord.
 bool ScanReach(const Base& base, RecordScan& scan, int32_t n);
 
+// One pass of scans from a record to the end of the table: while the
+// object lives, the system is told the file is read sequentially, so that
+// it reads further ahead of the transfers (from the disk, reading and
+// searching then overlap); its end restores the usual reading.
+class SequentialPass {
+ public:
+  explicit SequentialPass(const Base& base);
+  ~SequentialPass();
+  SequentialPass(const SequentialPass&) = delete;
+  SequentialPass& operator=(const SequentialPass&) = delete;
+
+ private:
+  const Base& base_;
+};
+
 // True when the scan holds record n, whose bytes then begin at
 // RecordBytesInScan. Inline: the search asks for every record.
 inline bool ScanHolds(const RecordScan& scan, int32_t n) {

@@ -16,6 +16,7 @@
 #include "table/dbf_header.h"
 #include "table/engine_state.h"
 #include "table/field_kinds.h"
+#include "table/index/index_check.h"
 #include "table/memo_file.h"
 #include "table/record_position.h"
 #include "table/table_code_page.h"
@@ -64,7 +65,8 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 class TableChecker {
  public:
-  TableChecker(const std::string& path, const TableEncoding* option) : path_(path), option_(option) {}
+  TableChecker(const std::string& path, const TableEncoding* option, const std::vector<std::string>& indexFiles)
+      : path_(path), option_(option), indexFiles_(indexFiles) {}
   std::vector<CheckFinding> Run();
 
  private:
@@ -85,9 +87,11 @@ class TableChecker {
   void CheckKindsByMemoFile();
   void CheckCodePage();
   void WarnOfSeveral(const std::string& extension, const std::string& what, const std::string& read);
+  void CheckIndexes();
 
   const std::string path_;
   const TableEncoding* const option_;
+  const std::vector<std::string>& indexFiles_;
   std::vector<CheckFinding> findings_;
   std::unique_ptr<BlockFile> file_;
   std::vector<uint8_t> header_;  // up to HeaderSize bytes, as many as the file has
@@ -339,11 +343,6 @@ void TableChecker::CheckRecordsPresent() {
   } else {
     Note(Plural(count_, "record", "records") + " of " + Plural(recordSize_, "byte", "bytes") + ", as counted");
   }
-  const uint64_t shown = std::min<uint64_t>(count_, present);
-  if (shown > 0 && RecordPosition(headerSize_, recordSize_, shown) > MaxFilePosition) {
-    Fail("records start past 4 GiB, where the editor cannot read them (Read Error)");
-  }
-
   if (rest == 0) {
     if (count_ == present) Note("no end-of-file marker 1Ah after the last record");
   } else if (markers && rest > 1) {
@@ -557,6 +556,26 @@ void TableChecker::CheckCodePage() {
   Note("the editor shows the text in code page " + CodePageReport(FindTableCodePage(option_, path_, byte29)));
 }
 
+// The indexes beside the table (or those --index names), each tag walked and
+// compared with the records. A table with none, whose byte 28 announces
+// none, gets no finding here.
+void TableChecker::CheckIndexes() {
+  IndexedTable table;
+  table.Path = path_;
+  table.Fields = base_.Fields;
+  table.RecordCount = static_cast<uint32_t>(base_.RecordCount);
+  table.HeaderSize = headerSize_;
+  table.RecordSize = base_.RecordSize;
+  table.Version = version_;
+  table.Flags = head_.TableFlags;
+  const TableCodePage codePage = FindTableCodePage(option_, path_, head_.LanguageDriver);
+  table.Encoding = codePage.Encoding != nullptr ? codePage.Encoding : EncodingOfNumber(DefaultCodePage());
+  if (table.Encoding == nullptr) return;
+  TableIndexes indexes = FindTableIndexes(table, indexFiles_);
+  for (const CheckFinding& finding : CheckTableIndexes(table, indexes)) findings_.push_back(finding);
+  CloseTableIndexes(indexes);
+}
+
 std::vector<CheckFinding> TableChecker::Run() {
   file_ = BlockFile::Open(path_);
   if (!file_) {
@@ -593,6 +612,7 @@ std::vector<CheckFinding> TableChecker::Run() {
   }
   CheckCodePage();
   if (opens_) {
+    CheckIndexes();
     CloseBase(base_);
   } else {
     Fail(std::string("the editor refuses it: Base Error : ") + BaseErrorText(openError_));
@@ -602,6 +622,7 @@ std::vector<CheckFinding> TableChecker::Run() {
 
 }  // namespace
 
-std::vector<CheckFinding> CheckTable(const std::string& path, const TableEncoding* option) {
-  return TableChecker(path, option).Run();
+std::vector<CheckFinding> CheckTable(const std::string& path, const TableEncoding* option,
+                                     const std::vector<std::string>& indexFiles) {
+  return TableChecker(path, option, indexFiles).Run();
 }

@@ -25,4 +25,8 @@ struct CheckFinding {
 // the header, the field list, the records, the memo file, the code page.
 // option: the code page the command line names (null: none), which the
 // editor would take before the file's own.
-std::vector<CheckFinding> CheckTable(const std::string& path, const TableEncoding* option = nullptr);
+// indexFiles: the index files --index names; none: those found beside it
+// (the structural index that header byte 28 announces and the index files
+// of its folder that fit it).
+std::vector<CheckFinding> CheckTable(const std::string& path, const TableEncoding* option = nullptr,
+                                     const std::vector<std::string>& indexFiles = {});

@@ -1,16 +1,19 @@
 // The whole-text block search against the field-by-field rule: for every
 // case, from every record and field it starts at, the record and field the
 // block search finds equal those of reading each record and testing its
-// fields one by one with GetFieldText.
+// fields one by one as shown (ShownAsValue, else GetFieldText): FoxPro's
+// binary fields by their values, null fields as .NULL.
 #include "app/block_search.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "table/base.h"
+#include "table/binary_fields.h"
 #include "table/record_scan.h"
 #include "tests/support/test_paths.h"
 #include "tools/dbf_builder.h"
@@ -25,7 +28,7 @@ RecordMatch FieldByField(Base& base, const Text& searched, int32_t from, uint16_
     if (ReadRecord(base, r) != BaseError::Ok) return {r, 0};
     for (uint16_t j = r == from ? fromField : 1; j <= base.FieldCount; ++j) {
       if (base.Field(j).FieldType == 'M') continue;
-      GetFieldText(base, j, text);
+      if (!ShownAsValue(base, j, text)) GetFieldText(base, j, text);
       if (!searched.empty() && text.find(searched) != Text::npos) return {r, j};
     }
   }
@@ -62,8 +65,9 @@ struct BlockCase {
   std::vector<DbfFieldSpec> Fields;
   std::vector<std::string> Records;  // raw bytes, the record size each
   std::string Searched;
-  RecordMatch FromTheStart;          // expected from record 1, field 1
-  std::vector<int32_t> Starts = {};  // records to start from; empty: every record
+  RecordMatch FromTheStart;              // expected from record 1, field 1
+  std::vector<int32_t> Starts = {};      // records to start from; empty: every record
+  std::vector<uint8_t> FieldFlags = {};  // each field's flags byte (FoxPro: 2 may be null)
 };
 
 std::vector<std::string> Numbered(const std::vector<DbfFieldSpec>& fields, int count,
@@ -84,6 +88,7 @@ class BlockSearchTest : public testing::Test {
     table.OverrideWord(10, recordSize);
     table.OverrideLong(4, static_cast<uint32_t>(c.Records.size()));
     table.EndMarker = false;
+    for (size_t i = 0; i < c.FieldFlags.size(); ++i) table.ByteOverrides[32 + 32 * i + 18] = c.FieldFlags[i];
     std::string bytes = table.Bytes();
     for (const std::string& record : c.Records) bytes += record;
     const std::string path = ScratchDir("block_search") + "/T.DBF";
@@ -215,6 +220,83 @@ TEST_F(BlockSearchTest, BytesPastTheLastFieldAndTheRecordEndAreInNoField) {
     const RecordMatch first = ByBlocks(base, c.Searched, 1, 1);
     EXPECT_EQ(first.Record, c.Expected.Record);
     EXPECT_EQ(first.Field, c.Expected.Field);
+    CloseBase(base);
+  }
+}
+
+// A FoxPro value's stored bytes, from its edited text.
+std::string Stored(BinaryKind kind, const std::string& text) {
+  std::string bytes;
+  EXPECT_EQ(BinaryBytesOf(kind, text, bytes), BinaryParse::Ok) << text;
+  return bytes;
+}
+
+// A Visual FoxPro table: binary fields searched by their shown values, their
+// bytes never; nullable fields (N and NOTE) shown as .NULL. when their bit
+// in _NullFlags is set, whatever they store. Texts no value can show run
+// through the whole-record block search; the others have the values turned
+// into text.
+TEST_F(BlockSearchTest, FoxProFieldsAreSearchedAsShown) {
+  const std::vector<DbfFieldSpec> fields = {{"NAME", 'C', 6}, {"N", 'I', 4},    {"P", 'Y', 8},         {"D", 'B', 8},
+                                            {"T", 'T', 8},    {"NOTE", 'C', 5}, {"_NullFlags", '0', 1}};
+  const std::vector<uint8_t> flags = {0, 2, 0, 0, 0, 2, 5};
+  struct Values {
+    std::string Name, N, P, D, T, Note;
+    char Nulls = 0;  // bit 0: N, bit 1: NOTE
+  };
+  const auto record = [&](const Values& v) {
+    return Pack(fields, ' ',
+                {v.Name, Stored(BinaryKind::Integer, v.N), Stored(BinaryKind::Currency, v.P),
+                 Stored(BinaryKind::Double, v.D), Stored(BinaryKind::DateTime, v.T), v.Note, std::string(1, v.Nulls)});
+  };
+  std::vector<std::string> records = {
+      record({"zz", "123", "1.5", "2.5", "12/25/2026 10:30:00", "hello", 2}),
+      record({"abc", "-77", "-0.25", "0", "", "NULL", 1}),
+      record({"77", "77", "0", "-3", "01/01/1900 00:00:00", "hello", 0}),
+      record({"xy", "5", "100", "0.1", "02/03/2004 05:06:07", "77", 0}),
+  };
+  // Binary bytes that read as text: N of record 1 stored as "abc", 0.
+  records[0].replace(7, 4, std::string("abc\0", 4));
+  // A double beyond the editor's fixed notation.
+  const double large = 1e300;
+  std::memcpy(records[1].data() + 19, &large, sizeof large);
+  // A date-time of the year 10000 and more: shown as the bad-value text.
+  records[3].replace(27, 8, std::string("\xff\xff\xff\x7f\0\0\0\0", 8));
+  const auto foxCase = [&](const char* name, const std::string& searched, RecordMatch expected) {
+    return BlockCase{name, fields, records, searched, expected, {}, flags};
+  };
+  const BlockCase cases[] = {
+      foxCase("binary bytes never match a text no value shows", "abc", {2, 1}),
+      foxCase("a null field's stored text is not shown", "hello", {3, 6}),
+      foxCase("a null field shows .NULL.", "NULL", {1, 6}),
+      foxCase("binary bytes never match a text a value could show", "123", {5, 0}),
+      foxCase("a null integer is not shown by its value", "-77", {5, 0}),
+      foxCase("binary bytes read as their value", "5", {1, 2}),
+      foxCase("a double by its value", "-3", {3, 4}),
+      foxCase("stored text before a value in field order", "77", {3, 1}),
+      foxCase("currency with its four decimals", "1.5000", {1, 3}),
+      foxCase("a double in its shortest form", "e+300", {2, 4}),
+      foxCase("a date-time as shown", "12/25/2026 10:30", {1, 5}),
+      foxCase("date-times by their separators", "/", {1, 5}),
+      foxCase("the bad-value text", "(bad", {4, 5}),
+      foxCase("characters of values and of stored texts", "0.1", {4, 4}),
+  };
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = Write(c, static_cast<uint16_t>(c.Records[0].size()));
+    Base base;
+    ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
+    const RecordMatch first = ByBlocks(base, c.Searched, 1, 1);
+    EXPECT_EQ(first.Record, c.FromTheStart.Record);
+    EXPECT_EQ(first.Field, c.FromTheStart.Field);
+    for (int32_t start = 1; start <= base.RecordCount; ++start) {
+      for (uint16_t field = 1; field <= base.FieldCount + 1; ++field) {
+        const RecordMatch expected = FieldByField(base, c.Searched, start, field);
+        const RecordMatch got = ByBlocks(base, c.Searched, start, field);
+        ASSERT_EQ(got.Record, expected.Record) << "from record " << start << ", field " << field;
+        ASSERT_EQ(got.Field, expected.Field) << "from record " << start << ", field " << field;
+      }
+    }
     CloseBase(base);
   }
 }

@@ -197,7 +197,8 @@ TEST_F(InfoScreensTest, BaseInfoShowsFileFactsAndRightAlignedFigures) {
 }
 
 // A sparse table of 5,368,709,185 bytes (163,840 records of 32,768): the
-// size is shown whole, not cut to 32 bits (that would be 1,073,741,889).
+// size is shown whole, not cut to 32 bits (that would be 1,073,741,889),
+// and the count with the limit that remains past 4 GiB.
 TEST_F(InfoScreensTest, BaseInfoShowsASizeOverFourGigabytesWhole) {
   constexpr uint64_t RecordSize = 32768;
   constexpr uint64_t Count = 163840;
@@ -211,6 +212,7 @@ TEST_F(InfoScreensTest, BaseInfoShowsASizeOverFourGigabytesWhole) {
   Script().Keys({KeyF3, KeyEnter, KeyF10});
   ASSERT_EQ(Program.RunOn(path), 0) << ScreenDump();
   EXPECT_EQ(InfoLine(Script().Snapshots[1], 2), Padded("       File Size    :  5368709185 bytes", 48));
+  EXPECT_EQ(InfoLine(Script().Snapshots[1], 6), Padded("       Records      :  163840 of 2147483647", 48));
   std::filesystem::remove(path);
 }
 

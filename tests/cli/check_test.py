@@ -312,11 +312,14 @@ FIXTURES = [
     ("made/ogr_points.dbf", 0, "clean"),
     ("made/trunc_partial.dbf", 1, "warning: the header counts 5 records, but the file holds 3 whole records and a "
                                   "fragment of 10 bytes: the editor shows 3 records"),
-    ("peers/infused-dbf/cp1251.dbf", 0, "note: code page byte 29: C9h, code page 1251"),
+    # Header byte 28 of these announces a structural index that is not
+    # beside them: a warning.
+    ("peers/infused-dbf/cp1251.dbf", 1, "note: code page byte 29: C9h, code page 1251"),
+    ("peers/infused-dbf/cp1251.dbf", 1, "warning: header byte 28 announces a structural index, but no .cdx or .mdx"),
     ("peers/infused-dbf/dbase_02.dbf", 2, "error: version byte 02h: a FoxBASE / dBASE II table"),
     ("peers/infused-dbf/dbase_03_cyrillic.dbf", 1, "warning: code page byte 29: F0h names no known code page"),
-    ("peers/infused-dbf/dbase_30.dbf", 0, "note: memo file "),
-    ("peers/infused-dbf/dbase_31.dbf", 0, "note: no end-of-file marker 1Ah after the last record"),
+    ("peers/infused-dbf/dbase_30.dbf", 1, "note: memo file "),
+    ("peers/infused-dbf/dbase_31.dbf", 1, "note: no end-of-file marker 1Ah after the last record"),
     ("peers/infused-dbf/dbase_32.dbf", 0, "clean"),
     ("peers/infused-dbf/dbase_83.dbf", 0, "note: memo file "),
     ("peers/infused-dbf/dbase_8b.dbf", 0, "note: version byte 8Bh: dBASE IV table with memo"),
@@ -328,11 +331,53 @@ FIXTURES = [
     ("peers/olemb-dbfread/memotest.dbf", 0, "note: memo file "),
     ("peers/pyshp/corrupt_too_long.dbf", 1, "warning: a fragment of 5 bytes after the last record"),
     ("peers/pyshp/latin1.dbf", 0, "clean"),
-    ("peers/yellowfeather-DbfDataReader/client.dbf", 0, "note: 95 end-of-file bytes 1Ah after the last record"),
+    ("peers/yellowfeather-DbfDataReader/client.dbf", 1, "note: 95 end-of-file bytes 1Ah after the last record"),
+    # The xsharp indexes: the empty candidate tags of two real files, a
+    # Clipper index beside TEST10K.DBF that belongs to another build of it.
+    ("peers/xsharp/vfp-northwind/customers.dbf", 1,
+     "warning: index Customers.CDX tag CUSTOMERID (customerid) is stale: holds 0 entries for 91 records; "
+     "91 records missing from the tag (1, 2, 3, 4, 5, ...)"),
+    ("peers/xsharp/vfp-northwind/customers.dbf", 1,
+     "note: index Customers.CDX (compound CDX, structural, 5 tags): header byte 28 announces it"),
+    ("peers/xsharp/vfp-northwind/categories.dbf", 1,
+     "warning: index Categories.CDX tag CATEGORYID (categoryid) is stale: holds 0 entries for 8 records"),
+    ("peers/xsharp/rdd-10k/TEST10K.DBF", 1,
+     "warning: index 10kState.ntx (NTX, found beside the table, keys disagree, 1 tag)"),
+    ("peers/xsharp/rdd-10k/TEST10K.DBF", 1,
+     "note: index TEST10K.CDX tag SALARY (SALARY) is current: holds 10000 entries for 10000 records"),
+    ("peers/xsharp/byor/customer.dbf", 1,
+     "note: index CUSTNUM.NTX (NTX, found beside the table, 1 tag): its expressions name only this table's fields"),
     ("peers/yellowfeather-DbfDataReader/dbase_03.dbf", 1, 'warning: field 31 "Point_ID": the same name as field 1'),
     ("peers/yellowfeather-DbfDataReader/dbase_03_nullchar.dbf", 1,
      'warning: 2 field values hold bytes after a zero byte (the first: record 2, field "TXTCOL")'),
 ]
+
+
+def check_stale_index(dorvex, fixtures):
+    """A copy of customers.dbf and its .cdx whose record 5 gets another CITY
+    from python3-dbf: the check names the tag and the record, exit 1, and
+    leaves every byte as it was; a --index naming a file that is not there
+    is a warning."""
+    source = os.path.join(fixtures, "peers/xsharp/vfp-northwind")
+    with scratch_folder("stale-index") as folder:
+        for name in ("customers.dbf", "Customers.CDX"):
+            shutil.copyfile(os.path.join(source, name), os.path.join(folder, name))
+        table = os.path.join(folder, "customers.dbf")
+        code, out, _ = check(dorvex, [table])
+        assert code == 1 and "tag CITY (UPPER(city)) is stale" not in out, out
+        edit = ("import dbf, sys\n"
+                "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_WRITE)\n"
+                "with t[4] as record: record.city = 'Zzyzx'\n"
+                "t.close()\n")
+        subprocess.run(["/usr/bin/python3", "-c", edit, table], check=True, timeout=60)
+        before = snapshot(folder)
+        code, out, _ = check(dorvex, [table])
+        assert code == 1, out
+        assert ("warning: index Customers.CDX tag CITY (UPPER(city)) is stale: holds 91 entries for 91 records; "
+                "1 keys that differ from what the records' fields give, records (5)") in out, out
+        assert snapshot(folder) == before
+        code, out, _ = check(dorvex, ["--index", os.path.join(folder, "none.ntx"), table])
+        assert code == 1 and "warning: the index " in out and "none.ntx cannot be opened for reading" in out, out
 
 
 def check_fixtures(dorvex, fixtures):
@@ -362,6 +407,7 @@ def main():
     ]
     if fixtures and os.path.isdir(fixtures):
         tests.append(("the fixture tables", lambda: check_fixtures(dorvex, fixtures)))
+        tests.append(("an index made stale on purpose", lambda: check_stale_index(dorvex, fixtures)))
     else:
         print(f"SKIP the fixture tables: {fixtures} is absent")
     tmux_harness.run_tests(tests)

@@ -34,7 +34,7 @@ def check_answers(dorvex, project_version):
     """Options that answer without opening the editor: (arguments, exit
     code, what stdout must hold, what stderr must hold)."""
     version_line = re.compile(r"dorvex " + re.escape(project_version) + r"( \(git [0-9a-f]{8,}(-dirty)?\))?\n")
-    usage = b"Usage: dorvex [-r] [--codepage NAME] FILE.DBF | --check FILE... | --help | --version\n"
+    usage = b"Usage: dorvex [-r] [--codepage NAME] [--index FILE]... FILE.DBF | --check FILE... | --help | --version\n"
     cases = [
         (["--help"], 0, b"Usage: dorvex [OPTION]... FILE.DBF\n", b""),
         (["-h"], 0, b"Usage: dorvex [OPTION]... FILE.DBF\n", b""),

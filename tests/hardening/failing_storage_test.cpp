@@ -1,8 +1,7 @@
 // Storage that fails under the program: a disk that takes only part of a
 // record (a real EFBIG from a file size limit, in a child process, and a
 // real ENOSPC from a small tmpfs filled to the brim), a file
-// cut short while the table is open, a table just under 4 GiB that one more
-// record would push past them, and a file the program may not write.
+// cut short while the table is open, and a file the program may not write.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -145,33 +144,6 @@ INSTANTIATE_TEST_SUITE_P(Cuts, CutWhileOpenTest,
                                          CutCase{"inside_record_2", 97 + 16 + 5, 4},
                                          CutCase{"inside_last_record", -3, 4}, CutCase{"end_marker_only", -1, 0}),
                          [](const auto& named) { return std::string(named.param.Case); });
-
-// Records of 32,768 bytes up to 65 bytes short of 4 GiB (a sparse file):
-// one more record would end past 4 GiB, so the append must fail before it
-// writes anything - neither the record nor the count.
-TEST(AppendPast4GiB, FailsWithWriteErrorAndWritesNothing) {
-  constexpr uint32_t RecordSize = 32768;
-  constexpr uint32_t Count = 131071;  // 65 + 131071 * 32768 = 2^32 - 32703
-  DbfBuilder table;
-  table.Fields = {{"TEXT", 'C', 10, 0}};
-  table.Records = {{' ', {"first"}}};
-  const std::string path = ScratchDir("append_past_4gib") + "/T.DBF";
-  const uint64_t size = table.WriteSparse(path, Count, RecordSize);
-  if (size == 0) GTEST_SKIP() << "no sparse file of 4 GiB here";
-  ASSERT_EQ(size, uint64_t{table.HeaderSize()} + uint64_t{Count} * RecordSize);
-
-  ScriptedProgram program;
-  program.Script().Keys({KeyF4, KeyF9, KeyF10});
-  const int code = program.RunOn(path);
-  EXPECT_EQ(code, 4) << ScreenDump();
-  EXPECT_NE(ScreenDump().find("Base Error : Write Error"), std::string::npos) << ScreenDump();
-  EXPECT_EQ(std::filesystem::file_size(path), size);
-  std::ifstream file(path, std::ios::binary);
-  std::string header(32, '\0');
-  file.read(header.data(), 32);
-  EXPECT_EQ(LongAt(header, 4), Count);
-  std::filesystem::remove(path);
-}
 
 struct AccessCase {
   const char* Case;

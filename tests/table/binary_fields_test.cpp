@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,6 +61,45 @@ TEST(BinaryValue, ShownTexts) {
     EXPECT_EQ(BinaryEditText(c.Kind, bytes), c.Edited);
     EXPECT_LE(c.Shown.size(), BinaryShownWidth(c.Kind));
   }
+}
+
+// The characters the search takes a value of each kind to be made of: every
+// text shown for the values above, for values at the edges (infinities,
+// nans, the smallest and largest numbers, milliseconds, bad date-times)
+// and for 250,000 random byte patterns per kind stays within them, and
+// within the buffer BinaryValueChars writes.
+TEST(BinaryValue, ShownTextsStayWithinTheirCharacters) {
+  std::vector<std::pair<BinaryKind, std::string>> values = {
+      {BinaryKind::Double, Double(std::numeric_limits<double>::infinity())},
+      {BinaryKind::Double, Double(-std::numeric_limits<double>::infinity())},
+      {BinaryKind::Double, Double(std::numeric_limits<double>::quiet_NaN())},
+      {BinaryKind::Double, Double(-std::numeric_limits<double>::quiet_NaN())},
+      {BinaryKind::Double, Double(-std::numeric_limits<double>::denorm_min())},
+      {BinaryKind::Double, Double(-std::numeric_limits<double>::max())},
+      {BinaryKind::Double, Double(-2.2250738585072014e-308)},
+      {BinaryKind::DateTime, Bytes({0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff})},
+      {BinaryKind::DateTime, Bytes({0x51, 0x86, 0x25, 0, 0xff, 0xff, 0xff, 0xff})},
+  };
+  std::mt19937_64 random(26);
+  for (const BinaryKind kind : {BinaryKind::Integer, BinaryKind::Currency, BinaryKind::Double, BinaryKind::DateTime})
+    for (int i = 0; i < 250000; ++i) {
+      const uint64_t bits = random();
+      std::string bytes(8, '\0');
+      std::memcpy(bytes.data(), &bits, 8);
+      // Date-times mostly of real days, so that every part of the text shows.
+      if (kind == BinaryKind::DateTime && i % 2 == 0) bytes[3] = 0, bytes[2] = static_cast<char>(bytes[2] & 0x3f);
+      values.emplace_back(kind, bytes);
+    }
+  for (const auto& [kind, bytes] : values) {
+    const auto* stored = reinterpret_cast<const uint8_t*>(bytes.data());
+    BinaryShownChars chars;
+    const size_t length = BinaryValueChars(kind, stored, chars);
+    ASSERT_LT(length, chars.size());
+    const std::string shown(chars.data(), length);
+    ASSERT_EQ(shown, BinaryValueText(kind, stored));
+    ASSERT_EQ(shown.find_first_not_of(BinaryShownCharacters(kind)), std::string::npos) << shown;
+  }
+  EXPECT_TRUE(BinaryShownCharacters(BinaryKind::None).empty());
 }
 
 struct ParseCase {

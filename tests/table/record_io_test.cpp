@@ -1,6 +1,7 @@
 // Reading, writing and appending records: which numbers are records, what
 // lands where in the file, and nothing else in the file changes.
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -117,29 +118,41 @@ TEST_F(RecordIoTest, RecordsOf65535Bytes) {
   EXPECT_EQ(ReadFileBytes(PathOf("wide.dbf")).substr(65 + 65535), std::string(65535, 'z'));
 }
 
-// A record whose place lies beyond 4 GiB cannot be reached: its position
-// must not wrap around onto the header and the first records.
-TEST_F(RecordIoTest, PlacesBeyondFourGigabytesAreNeverWrappedOntoTheFile) {
+// Records whose place lies beyond 4 GiB are read and written at their own
+// place: the 64-bit position never wraps onto the header and the first
+// records.
+TEST_F(RecordIoTest, PlacesBeyondFourGigabytesAreReachedWhereTheyLie) {
   DbfBuilder builder = ThreeFieldTable(3);
   builder.OverrideLong(4, 0x7FFFFFFF);
   builder.OverrideWord(10, 65535);
   const std::string path = Write(builder);
-  // The records are there (a sparse file of 65,540 records), so only the
-  // 4 GiB rule keeps the engine from them.
+  // A sparse file of 65,540 records.
   std::error_code error;
   std::filesystem::resize_file(path, 129 + uint64_t{65540} * 65535, error);
   if (error) GTEST_SKIP() << "no sparse file over 4 GiB here: " << error.message();
   const std::string before = ReadFileStart(path, 4096);
   ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   ASSERT_EQ(base.RecordCount, 65540);
-  // Record 65,538 would start at 129 + 65,537 * 65,535 = 2^32 + 128: wrapped
-  // to 32 bits, that is byte 128 of this file, its terminator.
-  const int32_t farRecord = 65538;
-  EXPECT_EQ(ReadRecord(base, farRecord), BaseError::ReadError);
-  EXPECT_EQ(base.CurrentRecord, farRecord);
-  base.RecordBuffer.assign(65535, 'X');
-  EXPECT_EQ(WriteRecord(base, farRecord, base.RecordBuffer), BaseError::WriteError);
-  EXPECT_EQ(WriteRecord(base, 65540, base.RecordBuffer), BaseError::WriteError);
+  // Record 65,538 starts at 129 + 65,537 * 65,535 = 2^32 + 128: wrapped to
+  // 32 bits, that would be byte 128 of this file, its terminator.
+  for (const int32_t far : {65538, 65540}) {
+    SCOPED_TRACE(far);
+    const uint64_t place = 129 + uint64_t(far - 1) * 65535;
+    ASSERT_EQ(ReadRecord(base, far), BaseError::Ok);
+    EXPECT_EQ(base.CurrentRecord, far);
+    EXPECT_EQ(base.RecordBuffer, std::vector<uint8_t>(65535, 0));  // the sparse file's zeros
+    const std::vector<uint8_t> seen = base.RecordBuffer;
+    base.RecordBuffer.assign(65535, 'X');
+    EXPECT_EQ(WriteRecord(base, far, seen), BaseError::Ok);
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(place));
+    std::string written(65535, '\0');
+    file.read(written.data(), 65535);
+    EXPECT_EQ(written, std::string(65535, 'X'));
+    base.RecordBuffer.assign(65535, 0);
+    ASSERT_EQ(ReadRecord(base, far), BaseError::Ok);
+    EXPECT_EQ(base.RecordBuffer, std::vector<uint8_t>(65535, 'X'));
+  }
   EXPECT_EQ(ReadFileStart(path, 4096), before);
   EXPECT_EQ(std::filesystem::file_size(path), 129 + uint64_t{65540} * 65535);
   std::filesystem::remove(path);

@@ -1,8 +1,9 @@
 // The block reader of the search and of the redraw: it hands out exactly
-// the records, codes and current record that ReadRecord gives, near the
-// 4 GiB a file position can name as well.
+// the records, codes and current record that ReadRecord gives, across
+// 4 GiB as well.
 #include "table/record_scan.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,34 +15,40 @@ namespace {
 using RecordScanTest = TableTest;
 
 // Records of 1,000 bytes behind a header of 65: record 4,294,968 is the last
-// that begins below 4 GiB (at 4,294,967,065); the next begins past them, and
-// ReadRecord refuses it. A block read from a few records before must stop
-// with the last reachable one rather than hand out the ones behind it.
-TEST_F(RecordScanTest, RecordsBeginningPast4GiBAreRefusedAsReadRecordRefusesThem) {
+// that begins below 4 GiB (at 4,294,967,065) and ends past it; the blocks
+// that hold it and the records behind it hand them out from their own
+// places, as ReadRecord reads them.
+TEST_F(RecordScanTest, RecordsAcross4GiBAreHeldFromTheirOwnPlaces) {
   constexpr uint32_t RecordSize = 1000;
-  constexpr int32_t LastReachable = 4294968;
-  constexpr int32_t Count = LastReachable + 10;
+  constexpr int32_t Across = 4294968;
+  constexpr int32_t Count = Across + 10;
   DbfBuilder table;
   table.Fields = {{"TEXT", 'C', 10, 0}};
   table.Records = {{' ', {"first"}}};
   const std::string path = PathOf("table.dbf");
   if (table.WriteSparse(path, Count, RecordSize) == 0) GTEST_SKIP() << "no sparse file past 4 GiB here";
-  const uint64_t lastStart = table.HeaderSize() + uint64_t{LastReachable - 1} * RecordSize;
-  ASSERT_LE(lastStart, 0xFFFFFFFFu);
-  ASSERT_GT(lastStart + RecordSize, 0xFFFFFFFFu);  // where the next one begins
-  WriteBytesAt(path, lastStart, "*LAST");
+  const uint64_t acrossStart = table.HeaderSize() + uint64_t{Across - 1} * RecordSize;
+  ASSERT_LE(acrossStart, 0xFFFFFFFFu);
+  ASSERT_GT(acrossStart + RecordSize, 0xFFFFFFFFu);
+  WriteBytesAt(path, acrossStart, "*ACROSS");
+  WriteBytesAt(path, acrossStart + RecordSize, " BEHIND");
+  WriteBytesAt(path, acrossStart + 10 * RecordSize, " LAST");
 
   ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   RecordScan scan;
-  ASSERT_EQ(ScanRecord(base, scan, LastReachable - 5), BaseError::Ok);
-  ASSERT_EQ(ScanRecord(base, scan, LastReachable), BaseError::Ok);
-  EXPECT_EQ(std::string(base.RecordBuffer.begin(), base.RecordBuffer.begin() + 5), "*LAST");
-  EXPECT_FALSE(ScanHolds(scan, LastReachable + 1));
-
-  EXPECT_EQ(ScanRecord(base, scan, LastReachable + 1), BaseError::ReadError);
-  EXPECT_EQ(TableEngine.LastError, BaseError::ReadError);
-  EXPECT_EQ(base.CurrentRecord, LastReachable + 1);
-  EXPECT_EQ(ReadRecord(base, LastReachable + 1), BaseError::ReadError);
+  const auto held = [&](int32_t n, size_t count) {
+    EXPECT_EQ(ScanRecord(base, scan, n), BaseError::Ok);
+    EXPECT_EQ(base.CurrentRecord, n);
+    return std::string(base.RecordBuffer.begin(), base.RecordBuffer.begin() + static_cast<std::ptrdiff_t>(count));
+  };
+  EXPECT_EQ(held(Across - 5, 1), std::string(1, '\0'));
+  EXPECT_TRUE(ScanHolds(scan, Across + 1));  // one block over the 4 GiB point
+  EXPECT_EQ(held(Across, 7), "*ACROSS");
+  EXPECT_EQ(held(Across + 1, 7), " BEHIND");
+  EXPECT_EQ(held(Count, 5), " LAST");
+  EXPECT_EQ(ScanRecord(base, scan, Count + 1), BaseError::NotFound);
+  ASSERT_EQ(ReadRecord(base, Across + 1), BaseError::Ok);
+  EXPECT_EQ(std::string(base.RecordBuffer.begin(), base.RecordBuffer.begin() + 7), " BEHIND");
   CloseBase(base);
   std::filesystem::remove(path);
 }
