@@ -20,8 +20,7 @@ std::string FieldNameOf(const std::vector<FieldDesc>& fields, uint16_t fieldNo) 
   return TextFromBytes(fields[fieldNo - 1u].Name, FieldNameBytes);
 }
 
-bool BytesDiffer(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, size_t offset,
-                 size_t length) {
+bool BytesDiffer(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, size_t offset, size_t length) {
   for (size_t i = offset; i < offset + length; ++i) {
     const bool inBefore = i < before.size();
     const bool inAfter = i < after.size();

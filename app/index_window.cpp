@@ -2,6 +2,8 @@
 // each tag's state taken from the check's finding on it.
 #include "app/index_window.h"
 
+#include <algorithm>
+
 #include "app/app_state.h"
 #include "app/memo_window.h"
 #include "app/table_characters.h"
@@ -17,32 +19,62 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The check names a tag "index FILE tag NAME (KEY ...)" and then its state:
-// " is current: ...", " is stale: ...", " is broken: ...", " is not
-// understood: ...", or a note after ": ".
-const char* const StateWords[] = {" is current", " is stale", " is broken", " is not understood", " is not"};
+// The check names a tag "index FILE tag NAME (KEY [FOR ...])", then says
+// " is current: ...", " is stale: ...", " is broken: ..." or, for a note,
+// ": ...". The state is what follows.
+std::string StateOf(const std::string& text, size_t at) {
+  if (at < text.size() && text[at] == '(') {
+    int depth = 0;
+    for (; at < text.size(); ++at) {
+      if (text[at] == '(') ++depth;
+      if (text[at] == ')' && --depth == 0) {
+        ++at;
+        break;
+      }
+    }
+  }
+  const std::string rest = text.substr(std::min(at, text.size()));
+  if (rest.rfind(" is ", 0) == 0) return rest.substr(4);
+  if (rest.rfind(": ", 0) == 0) return rest.substr(2);
+  return rest;
+}
 
 std::string TagState(const std::string& file, const IndexTag& tag, const std::vector<CheckFinding>& findings) {
   const std::string prefix = "index " + file + " tag " + tag.Name + " ";
   std::string state;
   for (const CheckFinding& finding : findings) {
     if (finding.Text.compare(0, prefix.size(), prefix) != 0) continue;
-    std::string said;
-    for (const char* words : StateWords) {
-      const size_t at = finding.Text.find(words, prefix.size() - 1);
-      if (at != std::string::npos) {
-        said = finding.Text.substr(at + 4);  // after " is "
-        break;
-      }
-    }
-    if (said.empty()) {  // a note on the tag: what follows the tag's name and expressions
-      const size_t colon = finding.Text.find("): ", prefix.size());
-      said = colon == std::string::npos ? finding.Text.substr(prefix.size()) : finding.Text.substr(colon + 3);
-    }
-    state += (state.empty() ? "" : "; ") + said;
+    state += (state.empty() ? "" : "; ") + StateOf(finding.Text, prefix.size());
   }
   return state.empty() ? "not checked" : state;
 }
+
+// Lines longer than the window's width broken at blanks, the rest indented
+// as far as the line's own text starts (past "    state: " and the like).
+std::string Wrapped(const std::string& report, size_t width) {
+  std::string wrapped;
+  size_t start = 0;
+  while (start <= report.size()) {
+    size_t end = report.find('\n', start);
+    if (end == std::string::npos) end = report.size();
+    std::string line = report.substr(start, end - start);
+    const size_t colon = line.find(": ");
+    const size_t indent = colon != std::string::npos && colon < 12 ? colon + 2 : 2;
+    while (line.size() > width) {
+      size_t cut = line.rfind(' ', width);
+      if (cut == std::string::npos || cut <= indent) cut = width;
+      wrapped += line.substr(0, cut) + "\n";
+      line = std::string(indent, ' ') + line.substr(line[cut] == ' ' ? cut + 1 : cut);
+    }
+    wrapped += line;
+    if (end == report.size()) break;
+    wrapped += "\n";
+    start = end + 1;
+  }
+  return wrapped;
+}
+
+constexpr size_t WindowTextWidth = 76;  // the memo window's inside
 
 }  // namespace
 
@@ -99,5 +131,5 @@ void ShowIndexWindow() {
   ConsoleWrite("   Checking the indexes...");
   const std::vector<CheckFinding> findings = CheckTableIndexes(App.IndexTable, App.Indexes);
   ClosePopup(notice);
-  ShowTextWindow(" Indexes ", IndexReport(App.Indexes, findings), TableCharacters());
+  ShowTextWindow(" Indexes ", Wrapped(IndexReport(App.Indexes, findings), WindowTextWidth), TableCharacters());
 }

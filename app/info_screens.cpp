@@ -9,8 +9,8 @@
 
 #include "app/app_state.h"
 #include "app/build_version.h"
-#include "app/table_index_files.h"
 #include "app/table_characters.h"
+#include "app/table_index_files.h"
 #include "screen/console.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"

@@ -85,11 +85,11 @@ struct Command {
 // (empty) command; every key not listed only redraws (F6 too on a table
 // without indexes).
 constexpr Command Commands[] = {
-    {KeyEnter, EditCurrentField}, {KeyF1, ShowHelp},     {KeyF2, ShowFieldsInfo},    {KeyF3, ShowBaseInfo},
-    {KeyF4, ToggleView},          {KeyF6, ShowIndexWindow},          {KeyF5, GoToRecord},   {KeyF7, SearchBase},        {KeyShiftF7, FindNext},
-    {KeyAltF7, FindNext},  // for terminals that send no Shift-F7
-    {KeyF8, ToggleDeleted, true}, {KeyF9, Append, true}, {KeyRight, NextField},      {KeyLeft, PreviousField},
-    {KeyHome, FirstField},        {KeyEnd, LastField},   {KeyCtrlHome, FirstRecord}, {KeyCtrlEnd, LastRecord},
+    {KeyEnter, EditCurrentField}, {KeyF1, ShowHelp},        {KeyF2, ShowFieldsInfo},    {KeyF3, ShowBaseInfo},
+    {KeyF4, ToggleView},          {KeyF6, ShowIndexWindow}, {KeyF5, GoToRecord},        {KeyF7, SearchBase},
+    {KeyShiftF7, FindNext},       {KeyAltF7, FindNext},  // for terminals that send no Shift-F7
+    {KeyF8, ToggleDeleted, true}, {KeyF9, Append, true},    {KeyRight, NextField},      {KeyLeft, PreviousField},
+    {KeyHome, FirstField},        {KeyEnd, LastField},      {KeyCtrlHome, FirstRecord}, {KeyCtrlEnd, LastRecord},
     {KeyF10, NoCommand},          {KeyEsc, NoCommand},
 };
 

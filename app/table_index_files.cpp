@@ -16,16 +16,13 @@ void OpenTableIndexFiles() {
   table.RecordSize = App.Table.RecordSize;
   table.Version = App.Table.Version;
   table.Flags = App.Table.TableFlags;
-  table.Encoding =
-      App.CodePage.Encoding != nullptr ? App.CodePage.Encoding : EncodingOfNumber(DefaultCodePage());
+  table.Encoding = App.CodePage.Encoding != nullptr ? App.CodePage.Encoding : EncodingOfNumber(DefaultCodePage());
   App.Indexes = FindTableIndexes(table, App.Options.IndexFiles);
 }
 
 void CloseTableIndexFiles() { CloseTableIndexes(App.Indexes); }
 
-bool TableHasIndexes() {
-  return !App.Indexes.Indexes.empty() || (App.Table.TableFlags & HasStructuralIndexFlag) != 0;
-}
+bool TableHasIndexes() { return !App.Indexes.Indexes.empty() || (App.Table.TableFlags & HasStructuralIndexFlag) != 0; }
 
 void TellMissingStructuralIndex() {
   if (App.Indexes.StructuralMissing)

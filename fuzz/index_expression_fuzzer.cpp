@@ -28,10 +28,13 @@ FieldDesc Field(const char* name, char type, uint16_t length, uint8_t decimals, 
   return field;
 }
 
-const std::vector<FieldDesc> Fields = {
-    Field("NAME", 'C', 10, 0, 1),  Field("QTY", 'N', 8, 2, 11), Field("WHEN", 'D', 8, 0, 19),
-    Field("OK", 'L', 1, 0, 27),    Field("ID", 'I', 4, 0, 28),  Field("CITY", 'C', 6, 0, 32, 0x02),
-    Field("_NullFlags", '0', 1, 0, 38, 0x05)};
+const std::vector<FieldDesc> Fields = {Field("NAME", 'C', 10, 0, 1),
+                                       Field("QTY", 'N', 8, 2, 11),
+                                       Field("WHEN", 'D', 8, 0, 19),
+                                       Field("OK", 'L', 1, 0, 27),
+                                       Field("ID", 'I', 4, 0, 28),
+                                       Field("CITY", 'C', 6, 0, 32, 0x02),
+                                       Field("_NullFlags", '0', 1, 0, 38, 0x05)};
 constexpr size_t RecordSize = 39;
 constexpr IndexFormat Formats[] = {IndexFormat::Ntx, IndexFormat::Ndx, IndexFormat::Mdx, IndexFormat::Cdx};
 constexpr uint16_t KeyLengths[] = {1, 4, 8, 12};

@@ -85,6 +85,11 @@ constexpr FieldKind GeneralInMemo(uint16_t length) {
           .Export = ExportValue::LeftOut};
 }
 
+constexpr FieldKind IndexedAs(FieldKind kind, IndexOperand operand) {
+  kind.Index = operand;
+  return kind;
+}
+
 FieldKind AutoIncrementing(FieldKind kind) {
   kind.AutoIncrement = true;
   return kind;
@@ -98,17 +103,32 @@ FieldKind NullFlagsField() {
 }
 
 const FieldKind Kinds[] = {
-    {.Letter = 'C', .Name = "Character", .LongLength = true},
-    {.Letter = 'N', .Name = "Numeric", .Storage = St::Number, .Edit = E::Number, .Export = ExportValue::Number},
+    {.Letter = 'C', .Name = "Character", .LongLength = true, .Index = IndexOperand::Characters},
+    {.Letter = 'N',
+     .Name = "Numeric",
+     .Storage = St::Number,
+     .Edit = E::Number,
+     .Export = ExportValue::Number,
+     .Index = IndexOperand::Number},
     // edited as free text
-    {.Letter = 'F', .Name = "Float", .Storage = St::Number, .Export = ExportValue::Number},
+    {.Letter = 'F',
+     .Name = "Float",
+     .Storage = St::Number,
+     .Export = ExportValue::Number,
+     .Index = IndexOperand::Number},
     {.Letter = 'D',
      .Name = "Date",
      .Storage = St::Date,
      .Shown = V::Date,
      .Edit = E::Date,
-     .Export = ExportValue::Date},
-    {.Letter = 'L', .Name = "Logical", .Storage = St::Logical, .Edit = E::Logical, .Export = ExportValue::Logical},
+     .Export = ExportValue::Date,
+     .Index = IndexOperand::Date},
+    {.Letter = 'L',
+     .Name = "Logical",
+     .Storage = St::Logical,
+     .Edit = E::Logical,
+     .Export = ExportValue::Logical,
+     .Index = IndexOperand::Logical},
     Memo(10),
     Memo(4),
     Memo(0),
@@ -159,7 +179,7 @@ const FieldKind Kinds[] = {
      .BlankIsZeros = true,
      .Export = ExportValue::LeftOut},
     {.Letter = 'W'},
-    Value('I', 4, BinaryKind::Integer),
+    IndexedAs(Value('I', 4, BinaryKind::Integer), IndexOperand::Integer),
     RefusedBinary('I'),
     AutoIncrementing(Value('+', 4, BinaryKind::Integer)),
     AutoIncrementing(RefusedBinary('+')),

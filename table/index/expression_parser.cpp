@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "table/field_kinds.h"
 #include "table/index/expression_tree.h"
 #include "table/index/index_expression.h"
 
@@ -17,7 +18,6 @@ namespace {
 // exhausting the stack.
 constexpr int MaxDepth = 64;
 constexpr size_t MaxLiteralLength = 255;
-constexpr uint8_t NullFlagsType = '0';
 constexpr size_t FoxProNameLength = 10;
 
 enum class TokenKind : uint8_t { End, Name, Number, String, Operator, Dotted };
@@ -96,6 +96,8 @@ const char* KindName(ValueKind kind) {
   }
   return "a value";
 }
+
+bool IsNullFlags(const FieldDesc& field) { return KindOf(field, false).NullFlags; }
 
 bool IsNumber(ValueKind kind) { return kind == ValueKind::Numeric || kind == ValueKind::Integer; }
 
@@ -436,29 +438,27 @@ class Parser {
     for (size_t i = 0; i < Fields_.size(); ++i) {
       const FieldDesc& field = Fields_[i];
       const std::string stored = Upper(TextFromBytes(field.Name, FieldNameBytes));
-      if (stored != wanted || field.FieldType == NullFlagsType) continue;
-      ValueKind kind;
-      switch (field.FieldType) {
-        case 'C':
+      if (stored != wanted || IsNullFlags(field)) continue;
+      ValueKind kind = ValueKind::Character;
+      switch (KindOf(field, false).Index) {
+        case IndexOperand::Characters:
           kind = ValueKind::Character;
           break;
-        case 'N':
-        case 'F':
+        case IndexOperand::Number:
           kind = ValueKind::Numeric;
           break;
-        case 'D':
-          kind = ValueKind::Date;
-          break;
-        case 'L':
-          kind = ValueKind::Logical;
-          break;
-        case 'I':
-          if (field.Length != 4) return Fail("not understood: the integer field " + name + " is not 4 bytes long");
+        case IndexOperand::Integer:
           kind = ValueKind::Integer;
           break;
-        default:
+        case IndexOperand::Date:
+          kind = ValueKind::Date;
+          break;
+        case IndexOperand::Logical:
+          kind = ValueKind::Logical;
+          break;
+        case IndexOperand::None:
           return Fail("not understood: the field " + name + " of type " + Shown(std::string(1, field.FieldType)) +
-                      " in a key");
+                      " (" + std::to_string(field.Length) + " bytes) in a key");
       }
       auto node = Node(NodeOp::Field, kind);
       node->FieldNo = static_cast<uint16_t>(i + 1);
@@ -475,9 +475,9 @@ class Parser {
     if ((Fields_[fieldIndex].Flags & NullableFlag) == 0) return;
     int bit = 0;
     for (size_t i = 0; i < fieldIndex; ++i)
-      if ((Fields_[i].Flags & NullableFlag) != 0 && Fields_[i].FieldType != NullFlagsType) ++bit;
+      if ((Fields_[i].Flags & NullableFlag) != 0 && !IsNullFlags(Fields_[i])) ++bit;
     for (const FieldDesc& field : Fields_) {
-      if (field.FieldType != NullFlagsType) continue;
+      if (!IsNullFlags(field)) continue;
       if (bit / 8 >= field.Length) return;
       node.NullBit = bit;
       node.NullFlagsOffset = field.Offset;

@@ -36,7 +36,8 @@ struct TagSpec {
   const char* NotUnderstood = "";
 };
 
-TableIndex IndexOf(const char* path, const std::vector<TagSpec>& tags, IndexStanding standing = IndexStanding::Structural) {
+TableIndex IndexOf(const char* path, const std::vector<TagSpec>& tags,
+                   IndexStanding standing = IndexStanding::Structural) {
   TableIndex index;
   index.File.Path = path;
   index.File.Format = IndexFormat::Cdx;
@@ -49,8 +50,8 @@ TableIndex IndexOf(const char* path, const std::vector<TagSpec>& tags, IndexStan
     tag.KeyLength = 6;
     tag.NotUnderstood = spec.NotUnderstood;
     index.File.Tags.push_back(tag);
-    index.Keys.push_back(PrepareTagKeys(spec.Key, spec.For, KeyLayoutOf(index.File, tag), Fields,
-                                        *EncodingOfNumber(1252)));
+    index.Keys.push_back(
+        PrepareTagKeys(spec.Key, spec.For, KeyLayoutOf(index.File, tag), Fields, *EncodingOfNumber(1252)));
   }
   return index;
 }
@@ -87,17 +88,23 @@ const std::vector<TagSpec> CustomerTags = {{"CUSTOMERID", "customerid", ""}, {"C
 INSTANTIATE_TEST_SUITE_P(
     Changes, GuardTest,
     ::testing::Values(
-        GuardCase{"a key field", {IndexOf("/t/Customers.CDX", CustomerTags)}, Changed(6, "Paris "),
+        GuardCase{"a key field",
+                  {IndexOf("/t/Customers.CDX", CustomerTags)},
+                  Changed(6, "Paris "),
                   "Customers.CDX CITY CITY"},
-        GuardCase{"the first tag's field", {IndexOf("/t/Customers.CDX", CustomerTags)}, Changed(1, "BONAP"),
+        GuardCase{"the first tag's field",
+                  {IndexOf("/t/Customers.CDX", CustomerTags)},
+                  Changed(1, "BONAP"),
                   "Customers.CDX CUSTOMERID CUSTOMERID"},
         GuardCase{"a field no tag uses", {IndexOf("/t/Customers.CDX", CustomerTags)}, Changed(12, "Ana     "), ""},
         GuardCase{"a field only a FOR uses",
                   {IndexOf("/t/c.cdx", {{"ACT", "customerid", "active .AND. !DELETED()"}})},
                   Changed(20, "F"),
                   "c.cdx ACT ACTIVE"},
-        GuardCase{"F8 with DELETED()", {IndexOf("/t/c.cdx", {{"ACT", "customerid", "!DELETED()"}})},
-                  Changed(0, "*"), "c.cdx ACT DELETED()"},
+        GuardCase{"F8 with DELETED()",
+                  {IndexOf("/t/c.cdx", {{"ACT", "customerid", "!DELETED()"}})},
+                  Changed(0, "*"),
+                  "c.cdx ACT DELETED()"},
         GuardCase{"F8 without DELETED()", {IndexOf("/t/Customers.CDX", CustomerTags)}, Changed(0, "*"), ""},
         GuardCase{"an append", {IndexOf("/t/Customers.CDX", CustomerTags)}, {}, "Customers.CDX CUSTOMERID "},
         GuardCase{"an unchanged record", {IndexOf("/t/Customers.CDX", CustomerTags)}, Record, ""},

@@ -42,11 +42,11 @@ TEST(IndexReportTest, ShowsEachTagWithItsExpressionsFlagsAndState) {
        "index Customers.CDX tag CUSTOMERID (customerid FOR !DELETED()) is stale: holds 0 entries for 91 records"},
   };
   const std::string report = IndexReport(indexes, findings);
-  for (const char* line : {"Customers.CDX - compound CDX, structural", "  Tag CITY\n", "    key:   UPPER(city)\n",
-                           "    flags: compact, compound; key of 5 bytes\n",
-                           "    state: current: holds 91 entries for 91 records\n", "  Tag CUSTOMERID\n",
-                           "    for:   !DELETED()\n", "    state: stale: holds 0 entries for 91 records\n",
-                           "orders.cdx - ", "another table's index: never written", "--index"})
+  for (const char* line :
+       {"Customers.CDX - compound CDX, structural", "  Tag CITY\n", "    key:   UPPER(city)\n",
+        "    flags: compact, compound; key of 5 bytes\n", "    state: current: holds 91 entries for 91 records\n",
+        "  Tag CUSTOMERID\n", "    for:   !DELETED()\n", "    state: stale: holds 0 entries for 91 records\n",
+        "orders.cdx - ", "another table's index: never written", "--index"})
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
 }
 
@@ -65,9 +65,9 @@ TEST(IndexReportTest, NamesWhatIsNotUnderstood) {
   broken.File.NotUnderstood = "an unknown signature";
   indexes.Indexes.push_back(broken);
   const std::string report = IndexReport(indexes, {});
-  for (const char* line : {"byte 28 announces a structural index",
-                           "state: not understood: the function SOUNDEX(); every field is guarded",
-                           "not understood: an unknown signature; every field is guarded", "flags: none"})
+  for (const char* line :
+       {"byte 28 announces a structural index", "state: not understood: the function SOUNDEX(); every field is guarded",
+        "not understood: an unknown signature; every field is guarded", "flags: none"})
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
 }
 

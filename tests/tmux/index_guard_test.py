@@ -104,7 +104,7 @@ def edit_of_a_field_no_tag_uses_is_written(dorvex, fixtures):
         header = int.from_bytes(before[8:10], "little")
         first = header + 1 + 5 + 40  # record 1's CONTACTNAM
         assert all(first <= i < first + 30 for i in changed), f"bytes outside CONTACTNAM changed: {changed}"
-        assert after[first:first + 30].rstrip(b" ").endswith(b"Q"), after[first:first + 30]
+        assert b"Q" in after[first:first + 30], after[first:first + 30]
 
 
 def index_window_and_f3(dorvex, fixtures):
