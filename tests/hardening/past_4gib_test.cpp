@@ -89,7 +89,7 @@ TEST(Past4GiB, EveryRecordOfA10GBTableIsReachedAndWrittenInPlace) {
   EXPECT_EQ(BytesAt(path, place(1), 6), " first");
 
   std::ostringstream report;
-  EXPECT_LT(RunCheckCommand({path}, nullptr, report), 2) << report.str();
+  EXPECT_LT(RunCheckCommand({path}, nullptr, {}, report), 2) << report.str();
   EXPECT_EQ(report.str().find(": error:"), std::string::npos) << report.str();
   std::filesystem::remove(path);
 }
