@@ -18,11 +18,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/command_line.h"
 #include "table/dbf_layout.h"
 #include "table/index/table_indexes.h"
 #include "table/table_code_page.h"
+#include "table/write_plan.h"
 #include "text/text_utils.h"
 
 struct AppState {
@@ -42,6 +44,13 @@ struct AppState {
   // change that would leave one of them stale from being written.
   TableIndexes Indexes;
   IndexedTable IndexTable;  // what the index finder and check know of the table
+  // What opening the table's journal found and did, told once over the
+  // first screen (empty: nothing to tell).
+  std::vector<Text> JournalNotes;
+
+  // ---- This session's changes (app/change_history.h) ----
+  std::vector<WritePlan> Undoable;  // the changes Ctrl-U undoes, the last one last
+  std::vector<WritePlan> Redoable;  // the undos Ctrl-R takes back, the last one last
 
   // ---- The view ----
   int32_t RecordNo = 1;    // current record, from 1 (0 in an empty table after PgDn or Ctrl-End)

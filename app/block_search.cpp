@@ -4,31 +4,96 @@
 #include "app/block_search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
 #include "table/base.h"
+#include "table/binary_fields.h"
 #include "table/field_kinds.h"
 
 namespace {
 
 bool IsSearched(const Base& base, uint16_t n) { return KindOf(base, n).Search != FieldSearch::NotSearched; }
 
-uint16_t FieldCountOf(const Base& base) {
-  return static_cast<uint16_t>(std::min<size_t>(base.FieldCount, base.Fields.size()));
-}
+// The fields a match may be in: those the views show.
+uint16_t FieldCountOf(const Base& base) { return ShownFieldCount(base); }
 
 // Field f's bytes within a record of `size` bytes: [Offset, end).
 size_t FieldEnd(const FieldDesc& field, size_t size) {
   return std::min<size_t>(size, static_cast<size_t>(field.Offset) + field.Length);
 }
 
-// A text made only of characters of `characters`.
-bool MadeOf(const Text& text, std::string_view characters) {
-  return !characters.empty() && text.find_first_not_of(characters.data(), 0, characters.size()) == Text::npos;
+bool Holds(std::string_view text, const Text& searched) { return text.find(searched) != std::string_view::npos; }
+
+// Holds for the few characters of a shown value: compared in place, with
+// no call for each place.
+bool ShownHolds(const BinaryShownChars& shown, size_t length, const Text& searched) {
+  const size_t count = searched.size();
+  for (size_t at = 0; at + count <= length; ++at) {
+    size_t same = 0;
+    while (same < count && shown[at + same] == searched[same]) ++same;
+    if (same == count) return true;
+  }
+  return false;
 }
 
-bool Holds(std::string_view text, const Text& searched) { return text.find(searched) != std::string_view::npos; }
+// The least magnitude an integer (or a currency amount, in ten-thousandths)
+// must have for its shown text to contain searched, and whether it must be
+// negative: a text of k >= 2 digits needs a value of k digits (for
+// currency, when they cannot be the four decimals: k digits before the
+// point). A text with a point, or of one digit, sets no bound. Doubles
+// get only the sign.
+struct ValueBound {
+  uint64_t MinMagnitude = 0;
+  bool NegativeOnly = false;
+};
+
+ValueBound BoundOf(BinaryKind kind, const Text& searched) {
+  ValueBound bound;
+  // A double's minus with a point after it is its sign: its exponent has
+  // no point.
+  const size_t minus = searched.find('-');
+  if (kind == BinaryKind::Double) bound.NegativeOnly = minus != Text::npos && searched.find('.', minus) != Text::npos;
+  if (kind != BinaryKind::Integer && kind != BinaryKind::Currency) return bound;
+  bound.NegativeOnly = !searched.empty() && searched[0] == '-';
+  const size_t digits = searched.size() - (bound.NegativeOnly ? 1 : 0);
+  // One digit may be a value's only one (a zero), or its first.
+  if (searched.find('.') != Text::npos || digits < 2) return bound;
+  constexpr size_t DecimalsOfCurrency = 4;
+  if (kind == BinaryKind::Currency && digits <= DecimalsOfCurrency && !bound.NegativeOnly) return bound;
+  // With a sign first, the digits are the first ones of the value.
+  size_t power = digits - 1 + (kind == BinaryKind::Currency ? DecimalsOfCurrency : 0);
+  constexpr size_t MostDigits = 19;  // of a 64-bit magnitude
+  if (power > MostDigits) {
+    bound.MinMagnitude = UINT64_MAX;  // more digits than any value has
+    return bound;
+  }
+  bound.MinMagnitude = 1;
+  while (power-- > 0) bound.MinMagnitude *= 10;
+  return bound;
+}
+
+// The magnitude and sign of an integer or currency field's value; a
+// double's sign (its magnitude is left at 0).
+uint64_t MagnitudeOf(BinaryKind kind, const uint8_t* bytes, bool& negative) {
+  int64_t value = 0;
+  if (kind == BinaryKind::Double) {
+    double number = 0;
+    std::memcpy(&number, bytes, sizeof number);
+    negative = std::signbit(number);
+    return 0;
+  }
+  if (kind == BinaryKind::Integer) {
+    int32_t integer = 0;
+    std::memcpy(&integer, bytes, sizeof integer);
+    value = integer;
+  } else {
+    std::memcpy(&value, bytes, sizeof value);
+  }
+  negative = value < 0;
+  return negative ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+}
 
 }  // namespace
 
@@ -63,7 +128,10 @@ BlockSearch::BlockSearch(const Base& base, const Text& searched)
     if (!field.Searched) continue;
     // A binary field cut by the record's end shows its stored bytes.
     if (static_cast<size_t>(desc.Offset) + desc.Length <= recordSize_) field.Kind = BinaryKindOf(desc);
-    field.KindMayShow = field.Kind != BinaryKind::None && MadeOf(searched_, BinaryShownCharacters(field.Kind));
+    field.KindMayShow = BinaryShownMayHold(field.Kind, searched_);
+    const ValueBound bound = BoundOf(field.Kind, searched_);
+    field.MinMagnitude = bound.MinMagnitude;
+    field.NegativeOnly = bound.NegativeOnly;
     field.Null = NullBitOf(base, j);
     if (field.Null && field.Null->Offset >= recordSize_) field.Null.reset();
     if (field.KindMayShow || (field.Null && nullMayShow_)) valueFields_.push_back(j);
@@ -77,8 +145,13 @@ BlockSearch::BlockSearch(const Base& base, const Text& searched)
 bool BlockSearch::ValueShows(const uint8_t* record, const FieldView& field) {
   if (IsNull(record, field)) return nullMayShow_;
   if (!field.KindMayShow) return false;
+  if (field.MinMagnitude != 0 || field.NegativeOnly) {
+    bool negative = false;
+    const uint64_t magnitude = MagnitudeOf(field.Kind, record + field.Offset, negative);
+    if (magnitude < field.MinMagnitude || (field.NegativeOnly && !negative)) return false;
+  }
   const size_t length = BinaryValueChars(field.Kind, record + field.Offset, shown_);
-  return Holds(std::string_view(shown_.data(), length), searched_);
+  return ShownHolds(shown_, length, searched_);
 }
 
 uint16_t BlockSearch::FieldShowing(const uint8_t* record, uint16_t fromField) {

@@ -45,10 +45,14 @@ class BlockSearch {
   // How the search sees one field of a record.
   struct FieldView {
     size_t Offset = 0;
-    size_t End = 0;               // its end within the record
-    bool Searched = false;        // not a memo field
-    BinaryKind Kind{};            // shown as this kind's value (None: its stored text)
-    bool KindMayShow = false;     // the text is made of characters the kind shows
+    size_t End = 0;            // its end within the record
+    bool Searched = false;     // not a memo field
+    BinaryKind Kind{};         // shown as this kind's value (None: its stored text)
+    bool KindMayShow = false;  // a value of the kind may show the text (BinaryShownMayHold)
+    // Integers and currency: values of less magnitude, or (NegativeOnly)
+    // not negative, cannot show the text.
+    uint64_t MinMagnitude = 0;
+    bool NegativeOnly = false;
     std::optional<NullBit> Null;  // its null bit, when it lies within the record
   };
 

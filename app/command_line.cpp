@@ -30,6 +30,8 @@ bool SplitFieldNames(const std::string& list, std::vector<std::string>& names) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   bool check = false;
+  bool history = false;
+  bool undo = false;
   bool exportTable = false;
   bool exportOptionGiven = false;  // -o, --deleted or --fields
   std::string codePageName;        // as typed; empty when not given
@@ -70,6 +72,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         line.Options.ReadOnly = true;
       } else if (name == "--check" && !hasValue) {
         check = true;
+      } else if (name == "--no-journal" && !hasValue) {
+        line.Options.NoJournal = true;
+      } else if (name == "--history" && !hasValue) {
+        history = true;
+      } else if (name == "--undo") {
+        std::string count;
+        if (hasValue) {
+          count = arg.substr(equals + 1);
+        } else if (next + 1 < args.size()) {
+          count = args[++next];
+        } else {
+          return Failure("option '--undo' needs a number of changes");
+        }
+        if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(count) == 0)
+          return Failure("option '--undo' needs a number of changes from 1, not '" + count + "'");
+        line.Options.UndoCount = std::stoul(count);
+        undo = true;
       } else if (name == "--codepage") {
         if (hasValue) {
           codePageName = arg.substr(equals + 1);
@@ -104,7 +124,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         line.Options.Export.Deleted = true;
         exportOptionGiven = true;
       } else if (hasValue && (name == "--help" || name == "--version" || name == "--read-only" || name == "--check" ||
-                              name == "--deleted")) {
+                              name == "--deleted" || name == "--no-journal" || name == "--history")) {
         return Failure("option '" + name + "' takes no argument");
       } else {
         return Failure("unknown option '" + arg + "'");
@@ -149,13 +169,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (exportOptionGiven && !exportTable) return Failure("options '-o', '--deleted' and '--fields' go with '--export'");
   if (exportTable) {
     if (check) return Failure("options '--check' and '--export' do not go together");
+    if (history || undo) return Failure("options '--history' and '--undo' do not go with '--export'");
     if (line.Files.size() != 1) return Failure("option '--export' needs exactly one table file");
     line.Action = ProgramAction::Export;
     return line;
   }
+  if (check + history + undo > 1) return Failure("options '--check', '--history' and '--undo' exclude each other");
   if (check) {
     if (line.Files.empty()) return Failure("option '--check' needs at least one table file");
     line.Action = ProgramAction::Check;
+  }
+  if (history || undo) {
+    const std::string name = history ? "--history" : "--undo";
+    if (line.Files.size() != 1) return Failure("option '" + name + "' needs one table file");
+    if (undo && (line.Options.ReadOnly || line.Options.NoJournal))
+      return Failure("option '--undo' writes through the journal: not with '--read-only' or '--no-journal'");
+    line.Action = history ? ProgramAction::History : ProgramAction::Undo;
   }
   return line;
 }

@@ -30,6 +30,10 @@ struct ProgramOptions {
   // beside it (the structural index and the fitting index files of its
   // folder).
   std::vector<std::string> IndexFiles;
+  // --no-journal: the table's changes are not journaled (table/journal.h).
+  bool NoJournal = false;
+  // --undo N: how many of the journal's changes to revert.
+  uint64_t UndoCount = 0;
   ExportOptions Export;
 };
 
@@ -38,6 +42,8 @@ enum class ProgramAction {
   Help,        // -h, --help
   Version,     // -V, --version
   Check,       // --check FILE...
+  History,     // --history FILE: the journal's changes of Files[0]
+  Undo,        // --undo N FILE: the last Options.UndoCount changes of Files[0] reverted
   Export,      // --export FORM FILE
   UsageError,  // an unknown option or one without its argument: Error says which
 };

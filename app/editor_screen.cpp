@@ -139,7 +139,7 @@ Text GridValue(uint16_t fieldNo) {
 uint16_t DrawGridHeader() {
   uint16_t total = 0;
   uint16_t columns = 0;
-  for (uint16_t f = App.FieldNo; f <= App.Table.FieldCount; ++f, ++columns) {
+  for (uint16_t f = App.FieldNo; f <= ShownFieldCount(App.Table); ++f, ++columns) {
     const uint16_t length = LayoutLength(f);
     if (columns >= 1 && uint16_t(total + std::max<uint16_t>(length, 11)) >= uint16_t(ScreenColumns - 6)) break;
     ViewPane.Attribute = NameAttr;
@@ -180,7 +180,7 @@ void DrawBrowseGrid(const RecordScan& shown) {
 }
 
 void DrawRecordList(bool deleted) {
-  const uint16_t count = App.Table.FieldCount;
+  const uint16_t count = ShownFieldCount(App.Table);
   const uint16_t first = (count < 19 || App.FieldNo < 11) ? 1 : static_cast<uint16_t>(App.FieldNo - 10);
   const uint16_t last = std::min<uint16_t>(count, static_cast<uint16_t>(first + (ListRows - 1)));
   for (uint16_t f = first; f <= last; ++f) {

@@ -130,7 +130,7 @@ void AppendHeaderLine(const ExportLayout& layout, ExportBuffer& out) {
 void AppendValue(const ExportLayout& layout, size_t column, const ValueView& value, ExportBuffer& out) {
   if (layout.Form == ExportForm::Csv) {
     if (column > 0) out.Put(',');
-    if (value.Type == ValueType::String) {
+    if (value.Type == ValueType::String && !value.Plain) {
       AppendCsvText(value.Text, layout.EscapeControls, out);
     } else if (value.Type != ValueType::Null) {
       out.Put(value.Text);
@@ -144,7 +144,13 @@ void AppendValue(const ExportLayout& layout, size_t column, const ValueView& val
       out.Put("null");
       return;
     case ValueType::String:
-      AppendJsonString(value.Text, layout.EscapeControls, out);
+      if (value.Plain) {
+        out.Put('"');
+        out.Put(value.Text);
+        out.Put('"');
+      } else {
+        AppendJsonString(value.Text, layout.EscapeControls, out);
+      }
       return;
     case ValueType::Number:
     case ValueType::Boolean:

@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/binary_field_editing.h"
+#include "app/change_history.h"
 #include "app/edit_dialog.h"
 #include "app/index_guard.h"
 #include "app/memo_window.h"
@@ -41,15 +42,18 @@ bool EditDateDialog(Text& text);
 bool EditNumberDialog(Text& text, uint8_t length, uint8_t decimals);
 bool EditLogicalDialog(Text& text);
 
-// The edited record written, unless the change would leave an index stale:
-// the record then goes back to what was shown.
-void WriteUnlessIndexed(const std::vector<uint8_t>& seen) {
+// The edited record written back, a refusal told, the change remembered
+// for Ctrl-U - unless the change would leave an index stale: the record
+// then goes back to what was shown.
+void WriteEditedRecord(const std::vector<uint8_t>& seen) {
   if (RefusedByIndexes(seen, App.Table.RecordBuffer)) {
     App.Table.RecordBuffer = seen;
     return;
   }
-  WriteRecord(App.Table, App.RecordNo, seen);
+  WritePlan written;
+  WriteRecord(App.Table, App.RecordNo, seen, &written);
   TellWhyNotWritten(App.Table);
+  RememberChange(std::move(written));
 }
 
 }  // namespace
@@ -88,7 +92,7 @@ void EditCurrentField() {
       std::string value = bytes;
       if (EditBinaryField(kind.Binary, value)) {
         StoreFieldBytes(App.Table, App.FieldNo, value);
-        WriteUnlessIndexed(seen);
+        WriteEditedRecord(seen);
       }
       return;
     }
@@ -125,7 +129,7 @@ void EditCurrentField() {
   }
   if (store) {
     PutFieldText(App.Table, App.FieldNo, text);
-    WriteUnlessIndexed(seen);
+    WriteEditedRecord(seen);
   }
 }
 

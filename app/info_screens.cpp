@@ -60,7 +60,7 @@ const Text IndexKeyHelp = "  F6         - Indexes";
 // filling it would wrap and scroll the window: these stay shorter than 48.
 const Text ProductNoteFirst = "  DORVEX - edits one dBASE table in place";
 const Text ProductNoteSecond = "  every change goes straight to the file";
-const Text CreditLine = "       for Linux terminals; keep a copy";
+const Text CreditLine = "  Ctrl-U undoes a change, Ctrl-R redoes";
 
 const Text FieldsHeading = "     Name     |     Type     |    Length    |   Decimals  ";
 const Text FrameEdgePair = "\xCD\xCD";
@@ -78,7 +78,10 @@ void WriteListRow(const FieldDesc& desc) {
   TextCharacters = TableCharacters();  // the name is the table's text
   ConsoleWrite(TextFromBytes(desc.Name, FieldNameBytes), 11);
   TextCharacters = PcCharacters;
-  ConsoleWrite(FieldTypeName(desc.FieldType), 16);
+  // Visual FoxPro's _NullFlags is no field of the user's: the grid and the
+  // record view leave it out, and the list says what it is.
+  const bool system = KindOf(desc, false).NullFlags;
+  ConsoleWrite(FieldTypeName(desc.FieldType) + (system ? " (system)" : ""), 16);
   ConsoleWriteInt(desc.Length, 11);
   ConsoleWriteInt(desc.Decimals, 15);
   ConsoleWrite(RepeatChar(' ', 5));

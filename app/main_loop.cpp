@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/change_history.h"
 #include "app/editor_screen.h"
 #include "app/field_editing.h"
 #include "app/index_guard.h"
@@ -20,6 +21,7 @@
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
 #include "table/base.h"
+#include "table/binary_fields.h"
 
 namespace {
 
@@ -42,30 +44,34 @@ void ToggleDeleted() {
     App.Table.RecordBuffer = seen;
     return;
   }
-  WriteRecord(App.Table, App.RecordNo, seen);
+  WritePlan written;
+  WriteRecord(App.Table, App.RecordNo, seen, &written);
   TellWhyNotWritten(App.Table);
+  RememberChange(std::move(written));
 }
 
 // F9: the new record becomes current; one not appended leaves the view
 // where it was.
 void Append() {
   if (RefusedByIndexes({}, {})) return;
-  AppendRecord(App.Table);
+  WritePlan written;
+  AppendRecord(App.Table, &written);
   if (App.Table.Refused != WriteRefusal::None) {
     TellWhyNotWritten(App.Table);
     return;
   }
   App.RecordNo = App.Table.RecordCount;
+  RememberChange(std::move(written));
 }
 
 void NextField() {
-  if (App.FieldNo < App.Table.FieldCount) ++App.FieldNo;
+  if (App.FieldNo < ShownFieldCount(App.Table)) ++App.FieldNo;
 }
 void PreviousField() {
   if (App.FieldNo > 1) --App.FieldNo;
 }
 void FirstField() { App.FieldNo = 1; }
-void LastField() { App.FieldNo = App.Table.FieldCount; }
+void LastField() { App.FieldNo = ShownFieldCount(App.Table); }
 void FirstRecord() {
   App.RecordNo = 1;
   App.FieldNo = 1;
@@ -85,12 +91,28 @@ struct Command {
 // (empty) command; every key not listed only redraws (F6 too on a table
 // without indexes).
 constexpr Command Commands[] = {
-    {KeyEnter, EditCurrentField}, {KeyF1, ShowHelp},        {KeyF2, ShowFieldsInfo},    {KeyF3, ShowBaseInfo},
-    {KeyF4, ToggleView},          {KeyF6, ShowIndexWindow}, {KeyF5, GoToRecord},        {KeyF7, SearchBase},
-    {KeyShiftF7, FindNext},       {KeyAltF7, FindNext},  // for terminals that send no Shift-F7
-    {KeyF8, ToggleDeleted, true}, {KeyF9, Append, true},    {KeyRight, NextField},      {KeyLeft, PreviousField},
-    {KeyHome, FirstField},        {KeyEnd, LastField},      {KeyCtrlHome, FirstRecord}, {KeyCtrlEnd, LastRecord},
-    {KeyF10, NoCommand},          {KeyEsc, NoCommand},
+    {KeyEnter, EditCurrentField},
+    {KeyF1, ShowHelp},
+    {KeyF2, ShowFieldsInfo},
+    {KeyF3, ShowBaseInfo},
+    {KeyF4, ToggleView},
+    {KeyF5, GoToRecord},
+    {KeyF6, ShowIndexWindow},
+    {KeyF7, SearchBase},
+    {KeyShiftF7, FindNext},
+    {KeyAltF7, FindNext},  // for terminals that send no Shift-F7
+    {KeyF8, ToggleDeleted, true},
+    {KeyF9, Append, true},
+    {KeyRight, NextField},
+    {KeyLeft, PreviousField},
+    {KeyHome, FirstField},
+    {KeyEnd, LastField},
+    {KeyCtrlHome, FirstRecord},
+    {KeyCtrlEnd, LastRecord},
+    {KeyF10, NoCommand},
+    {KeyEsc, NoCommand},
+    {KeyCtrlU, UndoLastChange, true},
+    {KeyCtrlR, RedoLastUndo, true},
 };
 
 void RunCommand(KeyCode key) {
@@ -157,6 +179,7 @@ void MainLoop() {
     DrawView();
     // Once, over the first screen: a count that disagrees with the file.
     if (firstPass) {
+      for (const Text& note : App.JournalNotes) MessageBox(" JOURNAL ", note);
       TellCountMismatch(App.Table);
       TellMissingStructuralIndex();
     }

@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/editor_screen.h"
+#include "app/journal_commands.h"
 #include "app/main_loop.h"
 #include "app/table_characters.h"
 #include "app/table_index_files.h"
@@ -25,7 +26,7 @@ namespace {
 const Text BannerTop = "\xDA\xC4\xC4\xFE\xFE\xFE" + Text(72, '\xC4') + "\xB7";
 const Text BannerInfo = "\xB3 DORVEX  dBASE table editor   \xB3 for Linux terminals \xB3 edits the file in place\xBA";
 const Text CreditLeadIn = " Edits one DBF ";  // 15 characters, then the credit text
-const Text CreditRest = "\xB3 every change is kept\xB3 no undo: keep a copy   \xBA";
+const Text CreditRest = "\xB3 every change is kept\xB3 Ctrl-U undoes a change \xBA";
 const Text BannerBottom = "\xD4" + Text(77, '\xCD') + "\xBC";
 
 // The credit text is stored with every code raised by this amount.
@@ -109,6 +110,7 @@ void WriteBanner(const Text& creditText) {
   OpenBase(App.Table, App.ProgramArgument, App.Options.ReadOnly ? BaseAccess::ReadOnly : BaseAccess::ReadWrite);
   TableEngine.StopHandler = FatalError;
   FindCodePageOfTable(App.Options.CodePage);
+  StartTableJournal();
   OpenTableIndexFiles();
   switch (InstalledBackend()->StartInteractive()) {
     case InteractiveStart::Started:

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/journal_commands.h"
 #include "app/table_characters.h"
 #include "table/base.h"
+#include "table/binary_fields.h"
 
 void FollowReplacedTable() {
   Base fresh;
@@ -22,6 +24,11 @@ void FollowReplacedTable() {
   CloseBase(App.Table);
   App.Table = std::move(fresh);
   FindCodePageOfTable(App.Options.CodePage);
+  // The new file's changes go to its own journal, and the session's undos
+  // were of the old file's bytes.
+  StartTableJournal();
+  App.Undoable.clear();
+  App.Redoable.clear();
   App.RecordNo = std::clamp(App.RecordNo, 1, std::max(1, App.Table.RecordCount));
-  App.FieldNo = std::clamp<uint16_t>(App.FieldNo, 1, App.Table.FieldCount);
+  App.FieldNo = std::clamp<uint16_t>(App.FieldNo, 1, std::max<uint16_t>(1, ShownFieldCount(App.Table)));
 }

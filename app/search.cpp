@@ -14,7 +14,6 @@
 #include "app/block_search.h"
 #include "app/table_characters.h"
 #include "input/masked_editor.h"
-#include "platform/display_text.h"
 #include "screen/console.h"
 #include "screen/popup.h"
 #include "table/base.h"
@@ -187,6 +186,10 @@ bool SearchPrompt(Text& text, uint8_t width) {
   return key != KeyEsc;
 }
 
+// The search text is UTF-8 as typed: the box shows each of its characters,
+// those the PC's set lacks through the second character set as the grid does.
+void ReportNotFound() { MessageBox("", "\"" + App.SearchText + "\" Not Found !", EncodingOfNumber(Utf8CodePage)); }
+
 // The scan for the search text from record `record`, field `field` on, with
 // its progress window; the match becomes the current record and field, or
 // the box says why there is none.
@@ -195,7 +198,7 @@ void RunSearch(int64_t record, uint16_t field) {
   // Converted once; a text the table's code page cannot hold is in no record.
   Text searched;
   if (!StoredTextInTable(App.SearchText, searched)) {
-    MessageBox("", "\"" + ScreenTextFromUtf8(App.SearchText) + "\" Not Found !");
+    ReportNotFound();
     return;
   }
 
@@ -212,7 +215,7 @@ void RunSearch(int64_t record, uint16_t field) {
     App.RecordNo = static_cast<int32_t>(end.Record);
     App.FieldNo = end.Field;
   } else if (end.Record > count) {
-    MessageBox("", "\"" + ScreenTextFromUtf8(App.SearchText) + "\" Not Found !");
+    ReportNotFound();
   } else {
     MessageBox("", "Interrupt by User");
   }

@@ -32,6 +32,9 @@ void TellWhyNotWritten(const Base& base) {
     case WriteRefusal::RecordsPastCount:
       MessageBox(WarningTitle, "Records past the count: not appended");
       return;
+    case WriteRefusal::JournalUnwritable:
+      MessageBox(WarningTitle, "Journal not writable: nothing written");
+      return;
     case WriteRefusal::HeaderPastEnd:
       MessageBox(WarningTitle, "Header past the file's end:", "not appended");
       return;

@@ -6,13 +6,16 @@
 #include "app/build_version.h"
 #include "app/check_command.h"
 #include "app/export_command.h"
+#include "app/journal_commands.h"
 #include "app/printable_text.h"
 
 const char* const HelpText = R"(Usage: dorvex [OPTION]... FILE.DBF
        dorvex --check FILE...
+       dorvex --history FILE | --undo N FILE
        dorvex --export csv|json [-o OUT] [--deleted] [--fields A,B] FILE.DBF
 Edit one dBASE table (.DBF) in place, full screen, in a terminal of at least
-80 x 25. Every change goes straight to the file; there is no undo.
+80 x 25. Every change goes straight to the file, journaled first (in
+$XDG_STATE_HOME/dorvex, else ~/.local/state/dorvex): Ctrl-U undoes it.
 
 Options (before the file name; "--" ends them):
   -r, --read-only      open the table for reading only: it is shown and
@@ -30,6 +33,14 @@ Options (before the file name; "--" ends them):
                        misread or the editor would refuse, one line each
                        ("FILE: warning: ..."), without opening the editor
                        or writing anything
+      --no-journal     write the changes without journaling them: they get
+                       no history, no undo from the command line and no
+                       recovery after a crash
+      --history FILE   list the journaled changes of FILE, newest first:
+                       time, record, field, old and new value, and whether
+                       each still holds in the file
+      --undo N FILE    revert the last N journaled changes of FILE that
+                       still hold, naming those that no longer do
       --export FORM    write the table's records as FORM, csv (RFC 4180,
                        a header line) or json (JSON Lines: one object per
                        record), in UTF-8, to standard output; the table is
@@ -58,8 +69,10 @@ Keys in the editor:
   F8                   mark or unmark the current record as deleted
   F9                   append a blank record
   Enter                edit the current field
-  Ctrl-U               in the date and date-time dialogs: blank the value
-                       (not Ctrl-Y, which st's mouse wheel sends)
+  Ctrl-U               undo the last change of this session, then the one
+                       before; in the date and date-time dialogs: blank the
+                       value (not Ctrl-Y, which st's mouse wheel sends)
+  Ctrl-R               redo the last change undone
   Left, Right          previous, next field
   Home, End            first, last field
   Up, Down             previous, next record (field in record mode)
@@ -91,9 +104,11 @@ Field types (what Enter does with the current field):
   other types          edited as free text
 
 Exit codes:
-  0    normal end; --check: every table is clean
-  1    --check: warnings, no error
-  2    --check: the editor would refuse a table or misread its layout
+  0    normal end; --check: every table is clean; --undo: N changes reverted
+  1    --check: warnings, no error; --undo: N reverted, passing over changes
+       that no longer hold; --history: the journal is of a replaced file
+  2    --check: the editor would refuse a table or misread its layout;
+       --undo: fewer than N changes could be reverted
   4    usage error, a table that cannot be opened, read or written, an
        export that cannot be written, no terminal to run the editor in, or
        one that cannot position the cursor
@@ -103,7 +118,8 @@ Exit codes:
 namespace {
 
 const char* const ShortUsage =
-    "Usage: dorvex [-r] [--codepage NAME] [--index FILE]... FILE.DBF | --check FILE... | --help | --version\n";
+    "Usage: dorvex [-r] [--codepage NAME] [--index FILE]... [--no-journal] FILE.DBF | --check FILE... | "
+    "--history FILE | --undo N FILE | --help | --version\n";
 
 }  // namespace
 
@@ -117,6 +133,10 @@ int RunTextCommand(const CommandLine& line, std::ostream& out, std::ostream& err
       return 0;
     case ProgramAction::Check:
       return RunCheckCommand(line.Files, line.Options.CodePage, line.Options.IndexFiles, out);
+    case ProgramAction::History:
+      return RunHistoryCommand(line.Files[0], line.Options.CodePage, out);
+    case ProgramAction::Undo:
+      return RunUndoCommand(line.Files[0], line.Options.UndoCount, line.Options.CodePage, out);
     case ProgramAction::Export:
       return RunExportCommand(line.Files[0], line.Options, err);
     case ProgramAction::UsageError:

@@ -44,6 +44,12 @@ bool FileUnchanged(const std::string& path, bool present, std::string_view bytes
 }
 
 FuzzRun::FuzzRun() {
+  // Each run's journals start afresh in a scratch folder: none is ever
+  // written into the user's home, and no run finishes another's changes.
+  const std::string state = FuzzTablePath("state");
+  std::error_code error;
+  std::filesystem::remove_all(state, error);
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
   backend_.RecordSnapshots = false;
   InstallBackend(&backend_);
   ResetPc();

@@ -47,10 +47,11 @@ constexpr uint16_t KeyAltF7 = 0x6E00;
 // with an accent under code page 866, say): no character byte, a scan code
 // no key has; BiosOtherCharacter tells which character it was.
 constexpr uint16_t KeyOtherCharacter = 0xFE00;
-// The date and date-time dialogs' key that blanks the value (Ctrl-U, as a
-// shell clears its line; no terminal's mouse wheel sends it, where st's sends
-// Ctrl-Y and Ctrl-E).
+// Ctrl-U: in the main loop it undoes the last change; in the date and
+// date-time dialogs it blanks the value (as a shell clears its line; no
+// terminal's mouse wheel sends it, where st's sends Ctrl-Y and Ctrl-E).
 constexpr uint16_t KeyCtrlU = 0x1615;
+constexpr uint16_t KeyCtrlR = 0x1312;  // the main loop's redo
 
 constexpr uint16_t KeyFunction(int n) { return static_cast<uint16_t>(KeyF1 + (n - 1) * 0x100); }
 constexpr uint16_t KeyAltFunction(int n) { return static_cast<uint16_t>(KeyAltF1 + (n - 1) * 0x100); }

@@ -17,13 +17,23 @@ bool IsRegularFile(const std::string& path) {
 }
 
 std::unique_ptr<BlockFile> BlockFile::Open(const std::string& path) {
-  // Only a regular file is opened: a named pipe would wait for a writer.
+  // Only a regular file is opened: a named pipe would wait for a writer, so
+  // the open does not wait, and what opened is looked at itself.
   if (!IsRegularFile(path)) return nullptr;
   int fd;
   do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
+  if (fd > 0xFFFF) {
+    close(fd);
+    return nullptr;
+  }
+  return Adopt(static_cast<uint16_t>(fd));
+}
+
+std::unique_ptr<BlockFile> BlockFile::Adopt(uint16_t handle) {
+  const int fd = handle;
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);

@@ -15,6 +15,9 @@ class BlockFile {
   // Opens an existing regular file for reading only; nullptr when it does
   // not open (WhyOpenFails, dos_file.h, says why).
   static std::unique_ptr<BlockFile> Open(const std::string& path);
+  // Reads through a handle DosOpen opened (dos_file.h), which it then owns
+  // and closes; nullptr, with the handle closed, when it is no regular file.
+  static std::unique_ptr<BlockFile> Adopt(uint16_t handle);
   ~BlockFile();
   BlockFile(const BlockFile&) = delete;
   BlockFile& operator=(const BlockFile&) = delete;

@@ -43,9 +43,12 @@ bool DosOpen(const char* name, uint8_t accessMode, uint16_t& handle) {
   // wait for a writer, and it is no table file anyway.
   struct stat before {};
   if (stat(name, &before) != 0 || !S_ISREG(before.st_mode)) return false;
+  // Without waiting: a name swapped for a named pipe after the look above
+  // would otherwise wait for a writer. What opened is looked at itself; the
+  // flag changes nothing for a regular file's transfers, so it stays.
   int fd;
   do {
-    fd = open(name, flags | O_CLOEXEC);
+    fd = open(name, flags | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat info {};
@@ -67,6 +70,17 @@ bool DosOpen(const char* name, uint8_t accessMode, uint16_t& handle) {
 }
 
 bool DosClose(uint16_t handle) { return close(Descriptor(handle)) == 0; }
+
+bool DosDuplicate(uint16_t handle, uint16_t& copy) {
+  const int fd = fcntl(Descriptor(handle), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return false;
+  if (fd > 0xFFFF) {
+    close(fd);
+    return false;
+  }
+  copy = static_cast<uint16_t>(fd);
+  return true;
+}
 
 OpenFailure WhyOpenFails(const char* name) {
   struct stat info {};

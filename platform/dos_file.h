@@ -15,6 +15,9 @@ constexpr uint8_t DosAccessReadWrite = 2;
 // handle and returns true on success.
 bool DosOpen(const char* name, uint8_t accessMode, uint16_t& handle);
 bool DosClose(uint16_t handle);
+// A second handle on the same open file (DOS's duplicate-handle service):
+// one position, one file, closed on its own. False when none is left.
+bool DosDuplicate(uint16_t handle, uint16_t& copy);
 
 // Why a file does not open for reading and writing, for the line a user
 // reads after "Open Error". ReadOnly: it opens for reading only.

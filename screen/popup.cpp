@@ -79,15 +79,31 @@ void ClosePopup(PopupWindow& window) {
 
 void MessageBox(const Text& title, const Text& text) { MessageBox(title, text, Text()); }
 
-void MessageBox(const Text& title, const Text& text, const Text& detail) {
+namespace {
+
+void ShowMessageBox(const Text& title, const Text& text, CharacterSet characters, const Text& detail) {
   PopupWindow window;
   OpenPopup(window, 40, 5, title, 1, 0x17, 0x1F, 0x1A);
   ShowPopup(window, 20, 7);
-  PutCentred(21, 9, 38, text, 0x1A);
+  if (characters == PcCharacters) {
+    PutCentred(21, 9, 38, text, 0x1A);
+  } else {
+    PutCentredText(21, 9, 38, text, characters, 0x1A);
+  }
   if (!detail.empty()) PutCentred(21, 10, 38, detail, 0x1A);
   HideCursor();
   ReadKey();  // any key closes the box and goes no further
   ClosePopup(window);
+}
+
+}  // namespace
+
+void MessageBox(const Text& title, const Text& text, const Text& detail) {
+  ShowMessageBox(title, text, PcCharacters, detail);
+}
+
+void MessageBox(const Text& title, const Text& text, CharacterSet characters) {
+  ShowMessageBox(title, text, characters, Text());
 }
 
 Text InputLine(const Text& prompt) {

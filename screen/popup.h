@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "screen/direct_screen.h"
+#include "screen/table_text.h"
 #include "text/text_utils.h"
 
 struct PopupWindow {
@@ -53,6 +54,10 @@ void MessageBox(const Text& title, const Text& text);
 // The same box with a second text (cut to 38, centred) on the row below the
 // first: a refusal and its reason.
 void MessageBox(const Text& title, const Text& text, const Text& detail);
+// The box with a text in characters (a table's, or UTF-8 for what the user
+// typed), cut to 38 cells: a character the PC's set lacks shows through the
+// second character set as in the grid, not as '?'.
+void MessageBox(const Text& title, const Text& text, CharacterSet characters);
 // A 40 x 3 box at column 20, row 8: the prompt, then one line of input
 // (at most 126 characters; Esc clears it), echoed in 1Fh and wrapping and
 // scrolling in the one inside row. Returns the line. Afterwards the console

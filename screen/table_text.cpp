@@ -147,3 +147,15 @@ ShowFault FirstShowFault(const Text& text, CharacterSet characters) {
   }
   return ShowFault::None;
 }
+
+void PutCentredText(uint8_t column, uint8_t row, uint8_t width, const Text& text, CharacterSet characters,
+                    uint8_t attribute) {
+  const Text shown = CutToWidth(text, width, characters);
+  // The odd cell of the surplus falls to the right of the text.
+  uint32_t at = column + static_cast<uint32_t>(width - ShownWidth(shown, characters)) / 2;
+  for (size_t byte = 0; byte < shown.size();) {
+    const ShownCharacter character = ShowCharacterAt(shown, byte, characters, attribute);
+    VideoWrite(CellIndex(at++, row), character.Shown);
+    byte += character.Length;
+  }
+}

@@ -50,5 +50,9 @@ size_t ShownWidth(const Text& text, CharacterSet characters);
 Text CutToWidth(const Text& text, size_t width, CharacterSet characters);
 // Blanks added until the text takes width cells (never shortened).
 Text PadToWidth(const Text& text, size_t width, CharacterSet characters);
+// PutCentred (screen/direct_screen.h) for a text in characters: cut to
+// width cells, a character never split, each character its cell.
+void PutCentredText(uint8_t column, uint8_t row, uint8_t width, const Text& text, CharacterSet characters,
+                    uint8_t attribute);
 // The first reason the text cannot be shown faithfully; None when it can.
 ShowFault FirstShowFault(const Text& text, CharacterSet characters);

@@ -9,6 +9,7 @@
 
 #include "table/dbf_layout.h"
 #include "table/engine_state.h"
+#include "table/write_plan.h"
 #include "text/text_utils.h"
 
 enum class BaseAccess { ReadWrite, ReadOnly };
@@ -27,6 +28,11 @@ enum class BaseAccess { ReadWrite, ReadOnly };
 // and FoxPro fields longer than 255 bytes). A failed open closes what it opened
 // and leaves no fields and no buffer (FieldCount 0, IsOpen false).
 BaseError OpenBase(Base& base, const Text& name, BaseAccess access = BaseAccess::ReadWrite);
+// As OpenBase, through a handle already open on name's file (DosOpen with
+// the access's mode), which the Base then owns: closed when the open fails
+// and by CloseBase. The table check reads the file it checks through one
+// open.
+BaseError OpenBaseOnHandle(Base& base, const Text& name, uint16_t handle, BaseAccess access);
 // Closes the file (only when IsOpen) and releases the fields and buffer;
 // always Ok (0), with TableEngine.LastError Ok.
 BaseError CloseBase(Base& base);
@@ -46,7 +52,12 @@ BaseError ReadRecord(Base& base, int32_t n);
 // file (Refused FileReplaced or FileDeleted; RecordBuffer then holds seen). 4
 // with nothing written or locked in a Base opened read-only (the
 // application refuses its write commands before they get here).
-BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen);
+// Only the bytes that differ from seen are written, as a write plan
+// (ApplyWritePlan: journaled first when base keeps a journal; Refused
+// JournalUnwritable, nothing written, RecordBuffer holding seen again, when
+// the journal cannot take it); written, when given, gets the plan that
+// reached the file (no steps when nothing changed).
+BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen, WritePlan* written = nullptr);
 // A blank record behind the last whole record of the file, under the header
 // lock: the header's count and the file's size are read again, the record is
 // written marked deleted (over a 1Ah marker or the fragment of an unfinished
@@ -63,7 +74,9 @@ BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen);
 // (Refused HeaderPastEnd) or the name no longer names the open file (Refused
 // FileReplaced or FileDeleted). The record is all blanks but for the fields
 // FoxPro stores as binary numbers (IsBinaryField), which get zero bytes.
-BaseError AppendRecord(Base& base);
+// The three steps are one write plan (journaled first, as WriteRecord's);
+// written, when given, gets it once it reached the file.
+BaseError AppendRecord(Base& base, WritePlan* written = nullptr);
 // The header's record count read again (4 bytes); when it changed since the
 // last look, or counted records were missing, the file's size too: another
 // program appended or packed the table. RecordCount follows, never past the

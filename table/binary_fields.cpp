@@ -347,6 +347,67 @@ std::string_view BinaryShownCharacters(BinaryKind kind) {
   return sets[static_cast<size_t>(kind)];
 }
 
+namespace {
+
+bool IsDigit(char ch) { return Digits.find(ch) != std::string_view::npos; }
+
+// Integers: a sign only first, then digits.
+bool IntegerMayHold(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == Minus ? i != 0 : !IsDigit(text[i])) return false;
+  return true;
+}
+
+// Currency: a sign only first, digits, at most one point and at most four
+// digits after it.
+bool CurrencyMayHold(std::string_view text) {
+  size_t point = std::string_view::npos;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch == Minus ? i != 0 : ch == DecimalPoint ? point != std::string_view::npos : !IsDigit(ch)) return false;
+    if (ch == DecimalPoint) point = i;
+  }
+  return point == std::string_view::npos || text.size() - point - 1 <= 4;
+}
+
+// Date-times: within the bad-value text, or in the layout DateTimeChars
+// writes, a digit wherever it writes a digit and its separators in place.
+bool DateTimeMayHold(std::string_view text) {
+  if (BadDateTimeText.find(text) != std::string_view::npos) return true;
+  constexpr char AnyDigit = '9';
+  const std::string digits2(2, AnyDigit);
+  const std::string layout = digits2 + DateSeparator + digits2 + DateSeparator + digits2 + digits2 + DateTimeGap +
+                             digits2 + TimeSeparator + digits2 + TimeSeparator + digits2 + DecimalPoint +
+                             std::string(3, AnyDigit);
+  for (size_t at = 0; at + text.size() <= layout.size(); ++at) {
+    size_t i = 0;
+    while (i < text.size() && (layout[at + i] == AnyDigit ? IsDigit(text[i]) : text[i] == layout[at + i])) ++i;
+    if (i == text.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool BinaryShownMayHold(BinaryKind kind, std::string_view text) {
+  const std::string_view characters = BinaryShownCharacters(kind);
+  if (text.empty() || text.size() >= BinaryShownChars().size() ||
+      text.find_first_not_of(characters.data(), 0, characters.size()) != std::string_view::npos)
+    return false;
+  switch (kind) {
+    case BinaryKind::Integer:
+      return IntegerMayHold(text);
+    case BinaryKind::Currency:
+      return CurrencyMayHold(text);
+    case BinaryKind::DateTime:
+      return DateTimeMayHold(text);
+    case BinaryKind::Double:
+    case BinaryKind::None:
+      break;
+  }
+  return kind == BinaryKind::Double;
+}
+
 Text BinaryEditText(BinaryKind kind, const uint8_t* bytes) {
   BinaryShownChars chars;
   if (kind == BinaryKind::Currency)
@@ -383,6 +444,12 @@ const FieldDesc* NullFlagsField(const Base& base) {
 }
 
 }  // namespace
+
+uint16_t ShownFieldCount(const Base& base) {
+  uint16_t count = static_cast<uint16_t>(std::min<size_t>(base.FieldCount, base.Fields.size()));
+  while (count > 1 && KindOf(base.Fields[count - 1], false).NullFlags) --count;
+  return count;
+}
 
 bool HasNullFlags(const Base& base) {
   if (NullFlagsField(base) == nullptr) return false;

@@ -42,6 +42,14 @@ size_t BinaryValueChars(BinaryKind kind, const uint8_t* bytes, BinaryShownChars&
 // Every character a shown value of the kind (BinaryValueText) can hold; a
 // text with any other character is in no value of the kind. Empty for None.
 std::string_view BinaryShownCharacters(BinaryKind kind);
+// False when no shown value of the kind can contain the text: it holds a
+// character outside BinaryShownCharacters, or breaks the layout of every
+// such value (integers: a sign only first; currency: at most one point,
+// four digits after it; date-times: digits and separators in their places
+// of MM/DD/YYYY HH:MM:SS.mmm, or within the bad-value text). True
+// otherwise (doubles: whenever the characters fit), whether or not any
+// value does; false for an empty text and for None.
+bool BinaryShownMayHold(BinaryKind kind, std::string_view text);
 
 // The text the field's editor starts with: the shown value, currency
 // without its trailing zeros, doubles in fixed notation.
@@ -70,6 +78,11 @@ struct NullBit {
 std::optional<NullBit> NullBitOf(const Base& base, uint16_t n);
 // What a null field shows.
 constexpr std::string_view NullShownText = ".NULL.";
+// The fields the grid and the record view show and the cursor moves over:
+// 1 to this number, all but Visual FoxPro's _NullFlags system field, which
+// the table keeps after its own fields. A _NullFlags anywhere else, or
+// alone, is shown as a field.
+uint16_t ShownFieldCount(const Base& base);
 // True when the table has fields that may be null and a _NullFlags field.
 bool HasNullFlags(const Base& base);
 

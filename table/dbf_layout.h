@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "platform/dos_file.h"
+#include "table/journal_state.h"
 #include "text/text_utils.h"
 
 constexpr uint16_t HeaderBytes = 32;
@@ -92,13 +93,14 @@ const char* BaseErrorText(BaseError code);
 // Why a write to the shared file wrote nothing although nothing failed (the
 // result code is then 0): the file is as it was and the program goes on.
 enum class WriteRefusal : uint8_t {
-  None,              // written
-  Busy,              // another program held the lock for the whole wait
-  ChangedMeanwhile,  // the record in the file is no longer the one the change was made from
-  RecordsPastCount,  // the file holds records past the counted ones; an append would overwrite them
-  FileReplaced,      // the name now names another file: a program saved the table anew (renamed over it)
-  FileDeleted,       // the name names no file any more
-  HeaderPastEnd,     // the header reaches past the file's end: no record place to append at
+  None,               // written
+  Busy,               // another program held the lock for the whole wait
+  ChangedMeanwhile,   // the record in the file is no longer the one the change was made from
+  RecordsPastCount,   // the file holds records past the counted ones; an append would overwrite them
+  FileReplaced,       // the name now names another file: a program saved the table anew (renamed over it)
+  FileDeleted,        // the name names no file any more
+  HeaderPastEnd,      // the header reaches past the file's end: no record place to append at
+  JournalUnwritable,  // the journal could not take the change, so the table was not written
 };
 
 struct Base {
@@ -127,6 +129,7 @@ struct Base {
   // A memo file lay beside the table when it was opened; looked for only
   // when a field's kind depends on it (field_kinds.h).
   bool HasMemoFile = false;
+  JournalState Journal;  // the journal of the table's changes (table/journal.h), when one is kept
 
   const FieldDesc& Field(uint16_t fieldNo) const { return Fields[fieldNo - 1u]; }
 };

@@ -13,6 +13,7 @@ using St = FieldStorage;
 using S = FieldSearch;
 using V = FieldShown;
 using E = FieldEdit;
+using K = FieldKeyValue;
 
 // A binary layout of some letter and length that the program does not
 // read: shown and searched as its bytes stand, refused by Enter, zero bytes
@@ -28,7 +29,7 @@ constexpr FieldKind RefusedBinary(char letter, uint16_t length = 0) {
 }
 
 // A FoxPro binary value: shown, searched and edited as its value.
-constexpr FieldKind Value(char letter, uint16_t length, BinaryKind kind) {
+constexpr FieldKind Value(char letter, uint16_t length, BinaryKind kind, FieldKeyValue key = FieldKeyValue::None) {
   return {.Letter = letter,
           .Length = length,
           .Storage = St::BinaryValue,
@@ -37,7 +38,8 @@ constexpr FieldKind Value(char letter, uint16_t length, BinaryKind kind) {
           .Shown = V::BinaryValue,
           .Edit = E::BinaryValue,
           .BlankIsZeros = true,
-          .Export = ExportValue::BinaryValue};
+          .Export = ExportValue::BinaryValue,
+          .KeyValue = key};
 }
 
 constexpr FieldKind Memo(uint16_t length) {
@@ -85,11 +87,6 @@ constexpr FieldKind GeneralInMemo(uint16_t length) {
           .Export = ExportValue::LeftOut};
 }
 
-constexpr FieldKind IndexedAs(FieldKind kind, IndexOperand operand) {
-  kind.Index = operand;
-  return kind;
-}
-
 FieldKind AutoIncrementing(FieldKind kind) {
   kind.AutoIncrement = true;
   return kind;
@@ -103,32 +100,28 @@ FieldKind NullFlagsField() {
 }
 
 const FieldKind Kinds[] = {
-    {.Letter = 'C', .Name = "Character", .LongLength = true, .Index = IndexOperand::Characters},
+    {.Letter = 'C', .Name = "Character", .LongLength = true, .KeyValue = K::Character},
     {.Letter = 'N',
      .Name = "Numeric",
      .Storage = St::Number,
      .Edit = E::Number,
      .Export = ExportValue::Number,
-     .Index = IndexOperand::Number},
+     .KeyValue = K::Numeric},
     // edited as free text
-    {.Letter = 'F',
-     .Name = "Float",
-     .Storage = St::Number,
-     .Export = ExportValue::Number,
-     .Index = IndexOperand::Number},
+    {.Letter = 'F', .Name = "Float", .Storage = St::Number, .Export = ExportValue::Number, .KeyValue = K::Numeric},
     {.Letter = 'D',
      .Name = "Date",
      .Storage = St::Date,
      .Shown = V::Date,
      .Edit = E::Date,
      .Export = ExportValue::Date,
-     .Index = IndexOperand::Date},
+     .KeyValue = K::Date},
     {.Letter = 'L',
      .Name = "Logical",
      .Storage = St::Logical,
      .Edit = E::Logical,
      .Export = ExportValue::Logical,
-     .Index = IndexOperand::Logical},
+     .KeyValue = K::Logical},
     Memo(10),
     Memo(4),
     Memo(0),
@@ -179,7 +172,7 @@ const FieldKind Kinds[] = {
      .BlankIsZeros = true,
      .Export = ExportValue::LeftOut},
     {.Letter = 'W'},
-    IndexedAs(Value('I', 4, BinaryKind::Integer), IndexOperand::Integer),
+    Value('I', 4, BinaryKind::Integer, K::Integer),
     RefusedBinary('I'),
     AutoIncrementing(Value('+', 4, BinaryKind::Integer)),
     AutoIncrementing(RefusedBinary('+')),

@@ -78,15 +78,14 @@ enum class ExportValue : uint8_t {
   LeftOut,      // a binary layout other programs cannot read as text: no value
 };
 
-// What an index's key or FOR expression reads from the field (the key
-// bytes of each index format follow from it: table/index/index_keys.h).
-enum class IndexOperand : uint8_t {
-  None,        // not understood in an index expression: the tag guards every field
-  Characters,  // the stored characters
-  Number,      // the number the digits give, with the field's width and decimals
-  Integer,     // FoxPro's 4-byte integer (a CDX key of 4 bytes)
-  Date,        // YYYYMMDD as a Julian day number; blanks a blank date
-  Logical,     // T, t, Y or y true, anything else false
+// The value an index key expression takes from the field.
+enum class FieldKeyValue : uint8_t {
+  None,       // not usable in a key
+  Character,  // the stored text
+  Numeric,    // the stored digits as a number
+  Integer,    // FoxPro's 4-byte integer
+  Date,       // YYYYMMDD as a date
+  Logical,
 };
 
 // Which tables a row is for.
@@ -116,7 +115,7 @@ struct FieldKind {
   bool NullFlags = false;      // Visual FoxPro's hidden _NullFlags field
   bool Known = true;           // a type letter of the dBASE family
   ExportValue Export = ExportValue::Characters;
-  IndexOperand Index = IndexOperand::None;
+  FieldKeyValue KeyValue = FieldKeyValue::None;
 };
 
 // The row for a field of a table with (tableHasMemoFile) or without a memo

@@ -219,7 +219,7 @@ ValueView MemoValue(ValueReader& reader, uint16_t n, std::string_view bytes, int
     return NoValue;
   }
   reader.Memo = std::move(memo.Bytes);
-  return {ValueType::String, Utf8Text(reader, reader.Memo)};
+  return {ValueType::String, Utf8Text(reader, reader.Memo), false};
 }
 
 }  // namespace
@@ -260,7 +260,7 @@ ValueView ReadFieldValue(ValueReader& reader, uint16_t n, int32_t record) {
   const std::string_view bytes = BytesOfField(base, n);
   switch (kind.Export) {
     case ExportValue::Characters:
-      return {ValueType::String, Utf8Text(reader, PaddedText(bytes))};
+      return {ValueType::String, Utf8Text(reader, PaddedText(bytes)), false};
     case ExportValue::Number:
       return StoredNumber(reader, bytes);
     case ExportValue::Date:

@@ -27,6 +27,9 @@ enum class ValueType : uint8_t {
 struct ValueView {
   ValueType Type = ValueType::Null;
   std::string_view Text;  // in the record buffer or the reader's scratch, until the next read
+  // Printable ASCII without a comma, a quote or a backslash: no form quotes
+  // or escapes any of it (numbers, dates and logicals always are).
+  bool Plain = true;
 };
 
 // What could not be given as stored, counted over a run of reads.
@@ -82,7 +85,8 @@ inline ValueView ReadFieldValueQuickly(ValueReader& reader, uint16_t n, int32_t 
   if (field.Export == ExportValue::Characters && !reader.HasNullFlags && reader.AsciiIsItself) {
     const char* bytes = reinterpret_cast<const char*>(reader.Table->RecordBuffer.data()) + field.Offset;
     const std::string_view text(bytes, LengthWithoutPadding(std::string_view(bytes, field.Length)));
-    if (IsAscii(text)) return {ValueType::String, text};
+    if (IsPlainAsciiWithout(text, ',', '"', '\\')) return {ValueType::String, text, true};
+    if (IsAscii(text)) return {ValueType::String, text, false};
   }
   return ReadFieldValue(reader, n, record);
 }

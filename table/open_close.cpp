@@ -7,6 +7,7 @@
 #include "table/base_result.h"
 #include "table/dbf_header.h"
 #include "table/field_kinds.h"
+#include "table/journal.h"
 #include "table/memo_file.h"
 #include "table/record_count.h"
 
@@ -89,15 +90,8 @@ BaseError ReadDescriptors(Base& base) {
   return BaseError::Ok;
 }
 
-BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
-  base.FileName = name;
-  base.ReadOnly = access == BaseAccess::ReadOnly;
-  // The name goes to the system as it stands; one with a zero byte inside
-  // would name a different, shorter file.
-  if (name.find('\0') != Text::npos) return BaseError::OpenError;
-  const uint8_t mode = base.ReadOnly ? DosAccessRead : DosAccessReadWrite;
-  if (!DosOpen(name.c_str(), mode, base.Handle)) return BaseError::OpenError;
-  base.IsOpen = true;
+// The header and the descriptors read through the Base's open handle.
+BaseError ReadTableSteps(Base& base) {
   if (!DosIdentityOfHandle(base.Handle, base.Identity)) return BaseError::OpenError;
 
   uint8_t bytes[HeaderBytes] = {};
@@ -145,10 +139,20 @@ void ReleaseFieldsAndBuffer(Base& base) {
   base.RecordBuffer = {};
 }
 
-}  // namespace
+BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
+  base.FileName = name;
+  base.ReadOnly = access == BaseAccess::ReadOnly;
+  // The name goes to the system as it stands; one with a zero byte inside
+  // would name a different, shorter file.
+  if (name.find('\0') != Text::npos) return BaseError::OpenError;
+  const uint8_t mode = base.ReadOnly ? DosAccessRead : DosAccessReadWrite;
+  if (!DosOpen(name.c_str(), mode, base.Handle)) return BaseError::OpenError;
+  base.IsOpen = true;
+  return ReadTableSteps(base);
+}
 
-BaseError OpenBase(Base& base, const Text& name, BaseAccess access) {
-  const BaseError code = OpenSteps(base, name, access);
+// The end every open shares: a failed Base closes what it opened.
+BaseError FinishOpen(Base& base, BaseError code) {
   if (code != BaseError::Ok) {
     // The failed Base is not used again; the file it opened is closed here,
     // before a report can end the program, and no field entry is left that
@@ -160,11 +164,26 @@ BaseError OpenBase(Base& base, const Text& name, BaseAccess access) {
   return FinishBaseOperation(code);
 }
 
+}  // namespace
+
+BaseError OpenBase(Base& base, const Text& name, BaseAccess access) {
+  return FinishOpen(base, OpenSteps(base, name, access));
+}
+
+BaseError OpenBaseOnHandle(Base& base, const Text& name, uint16_t handle, BaseAccess access) {
+  base.FileName = name;
+  base.ReadOnly = access == BaseAccess::ReadOnly;
+  base.Handle = handle;
+  base.IsOpen = true;
+  return FinishOpen(base, ReadTableSteps(base));
+}
+
 BaseError CloseBase(Base& base) {
   // Only a handle this Base opened is closed: handle 0 of a Base never
   // opened is the program's standard input.
   if (base.IsOpen) DosClose(base.Handle);
   base.IsOpen = false;
+  CloseJournal(base);
   ReleaseFieldsAndBuffer(base);
   TableEngine.LastError = BaseError::Ok;
   return BaseError::Ok;

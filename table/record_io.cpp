@@ -1,12 +1,15 @@
 // Moving whole records between the file and RecordBuffer, and appending a
 // blank record behind the last one, with the locks and the order of commits
-// that keep the file whole for the other programs sharing it.
+// that keep the file whole for the other programs sharing it. Every change
+// is a write plan (table/write_plan.h), carried out by ApplyWritePlan.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_file.h"
+#include "platform/wall_clock.h"
 #include "table/base.h"
 #include "table/base_result.h"
 #include "table/byte_order.h"
@@ -14,6 +17,7 @@
 #include "table/record_count.h"
 #include "table/record_position.h"
 #include "table/table_locks.h"
+#include "table/write_plan.h"
 
 namespace {
 
@@ -31,31 +35,47 @@ BaseError ReadRecordSteps(Base& base, int32_t n) {
   return got < base.RecordSize ? BaseError::ReadError : BaseError::Ok;
 }
 
-// Whether the name still names the file the handle opened. A program that
-// saves the table the usual safe way writes a new file and renames it over
-// the name, or the table is deleted: bytes written on to the old file would
-// look stored and be lost with it. Asked under the lock, before the first
-// write of a command.
-WriteRefusal NameNoLongerNamesTheFile(const Base& base) {
-  DosFileIdentity named;
-  if (!DosIdentityOfPath(base.FileName.c_str(), named)) return WriteRefusal::FileDeleted;
-  return named == base.Identity ? WriteRefusal::None : WriteRefusal::FileReplaced;
+// The bytes of the field that holds byte `at` of the record (the deletion
+// flag alone for byte 0): from its first byte, and one past its last.
+std::pair<size_t, size_t> FieldSpanAt(const Base& base, size_t at) {
+  for (const FieldDesc& field : base.Fields)
+    if (at >= field.Offset && at < static_cast<size_t>(field.Offset) + field.Length)
+      return {field.Offset, std::min<size_t>(static_cast<size_t>(field.Offset) + field.Length, base.RecordSize)};
+  return {at, at + 1};
 }
 
-// Writes the bytes and commits them to the disk; false when either fails
-// (some of the bytes may then be in the file).
-bool WriteDurably(const Base& base, uint64_t position, const uint8_t* bytes, uint16_t count) {
-  return DosWriteAt(base.Handle, position, bytes, count) == count && DosCommit(base.Handle);
+// The plan of a record's change: the whole fields that change (or the
+// deletion flag), from the first to the last; Field the first of them (0
+// for the flag alone). No step when nothing changes.
+WritePlan RecordChangePlan(const Base& base, int32_t n, uint64_t position, const std::vector<uint8_t>& before) {
+  WritePlan plan;
+  plan.Time = WallClockSeconds();
+  plan.Record = n;
+  size_t first = 0;
+  while (first < before.size() && before[first] == base.RecordBuffer[first]) ++first;
+  if (first == before.size()) return plan;
+  size_t last = before.size() - 1;
+  while (before[last] == base.RecordBuffer[last]) --last;
+  const size_t begin = FieldSpanAt(base, first).first;
+  const size_t end = FieldSpanAt(base, last).second;
+  plan.Kind = end == 1 ? PlanKind::Flag : PlanKind::Edit;
+  for (uint16_t f = 1; f <= base.FieldCount; ++f)
+    if (base.Field(f).Offset == begin) plan.Field = f;
+  const auto from = static_cast<std::ptrdiff_t>(begin);
+  const auto to = static_cast<std::ptrdiff_t>(end);
+  PlanStep step;
+  step.Offset = position + begin;
+  step.Old.assign(before.begin() + from, before.begin() + to);
+  step.New.assign(base.RecordBuffer.begin() + from, base.RecordBuffer.begin() + to);
+  plan.Steps.push_back(std::move(step));
+  return plan;
 }
 
 // Under the record's lock: the record read again and compared with the bytes
-// the change was made from; written and committed only when they agree.
-BaseError WriteLockedRecord(Base& base, uint64_t position, const std::vector<uint8_t>& seen) {
-  if (const WriteRefusal gone = NameNoLongerNamesTheFile(base); gone != WriteRefusal::None) {
-    base.RecordBuffer = seen;
-    base.Refused = gone;
-    return BaseError::Ok;
-  }
+// the change was made from; the bytes that change written (journal first)
+// and committed only when they agree.
+BaseError WriteLockedRecord(Base& base, int32_t n, uint64_t position, const std::vector<uint8_t>& seen,
+                            WritePlan* written) {
   std::vector<uint8_t> inFile(base.RecordSize);
   // A record the file no longer holds whole (another program packed or cut
   // the table) is changed too; the next look at the count follows the file.
@@ -69,13 +89,19 @@ BaseError WriteLockedRecord(Base& base, uint64_t position, const std::vector<uin
     base.Refused = WriteRefusal::ChangedMeanwhile;
     return BaseError::Ok;
   }
-  if (WriteDurably(base, position, base.RecordBuffer.data(), base.RecordSize)) return BaseError::Ok;
-  // A write that failed part-way: the record gets its old bytes back.
-  WriteDurably(base, position, inFile.data(), base.RecordSize);
-  return BaseError::WriteError;
+  WritePlan plan = RecordChangePlan(base, n, position, inFile);
+  const BaseError code = ApplyWritePlan(base, plan);
+  if (base.Refused == WriteRefusal::ChangedMeanwhile) {
+    base.RecordBuffer = inFile;
+  } else if (base.Refused != WriteRefusal::None || code != BaseError::Ok) {
+    base.RecordBuffer = seen;  // the change is not in the file
+  } else if (written != nullptr) {
+    *written = std::move(plan);
+  }
+  return code;
 }
 
-BaseError WriteRecordSteps(Base& base, int32_t n, const std::vector<uint8_t>& seen) {
+BaseError WriteRecordSteps(Base& base, int32_t n, const std::vector<uint8_t>& seen, WritePlan* written) {
   base.Refused = WriteRefusal::None;
   if (!IsRecordNumber(base, n)) return BaseError::NotFound;
   base.CurrentRecord = n;
@@ -88,7 +114,7 @@ BaseError WriteRecordSteps(Base& base, int32_t n, const std::vector<uint8_t>& se
     base.Refused = WriteRefusal::Busy;
     return BaseError::Ok;
   }
-  const BaseError code = WriteLockedRecord(base, position, seen);
+  const BaseError code = WriteLockedRecord(base, n, position, seen, written);
   UnlockRecord(base, n, lock);
   return code;
 }
@@ -105,32 +131,21 @@ void ClearBinaryFields(Base& base) {
   }
 }
 
-// The file's end as it was before an append, to be put back exactly when
-// the append fails part-way: its size, and the bytes from the new record's
-// place to the end (a 1Ah marker, or the fragment of a record some program
-// left unfinished; always less than one record).
+// The file's end as it was before an append: its size, and the bytes from
+// the new record's place to the end (a 1Ah marker, or the fragment of a
+// record some program left unfinished; always less than one record), which
+// the append's plan names as what it writes over.
 struct FileEnd {
   uint64_t Size = 0;
   std::vector<uint8_t> Tail;
   uint8_t Count[4] = {};
 };
 
-void PutBack(const Base& base, uint64_t place, const FileEnd& end) {
-  DosTruncate(base.Handle, end.Size);
-  if (!end.Tail.empty()) DosWriteAt(base.Handle, place, end.Tail.data(), static_cast<uint16_t>(end.Tail.size()));
-  DosWriteAt(base.Handle, RecordCountOffset, end.Count, sizeof end.Count);
-  DosCommit(base.Handle);
-}
-
 // Under the header lock: the header and the size read again, the blank
 // record written behind the last whole record, marked deleted, and
 // committed; the count that matches it written and committed; then its
 // deletion flag cleared and committed.
-BaseError AppendLocked(Base& base) {
-  if (const WriteRefusal gone = NameNoLongerNamesTheFile(base); gone != WriteRefusal::None) {
-    base.Refused = gone;
-    return BaseError::Ok;
-  }
+BaseError AppendLocked(Base& base, WritePlan* written) {
   uint8_t header[HeaderBytes] = {};
   FileEnd end;
   if (DosReadAt(base.Handle, 0, header, HeaderBytes) < HeaderBytes) return BaseError::ReadError;
@@ -169,24 +184,27 @@ BaseError AppendLocked(Base& base) {
   // moment, whenever the program is stopped.
   base.RecordBuffer.assign(base.RecordSize, static_cast<uint8_t>(' '));
   ClearBinaryFields(base);
-  base.RecordBuffer[0] = static_cast<uint8_t>(DeletedFlag);
-  uint8_t count[4] = {};
-  PutLong(count, static_cast<uint32_t>(records + 1));
-  const uint8_t present = static_cast<uint8_t>(PresentFlag);
-  const bool written = WriteDurably(base, place, base.RecordBuffer.data(), base.RecordSize) &&
-                       WriteDurably(base, RecordCountOffset, count, sizeof count) &&
-                       WriteDurably(base, place, &present, 1);
-  base.RecordBuffer[0] = present;
-  if (!written) {
-    PutBack(base, place, end);
-    return BaseError::WriteError;
-  }
-  TakeCounts(base, static_cast<uint32_t>(records + 1), records + 1);
+  WritePlan plan;
+  plan.Kind = PlanKind::Append;
+  plan.Time = WallClockSeconds();
+  plan.Record = static_cast<int32_t>(appended);
+  plan.OldSize = end.Size;
+  PlanStep record{.Offset = place, .Old = end.Tail, .New = base.RecordBuffer};
+  record.New[0] = static_cast<uint8_t>(DeletedFlag);
+  PlanStep count{.Offset = RecordCountOffset, .Old = {end.Count, end.Count + 4}, .New = std::vector<uint8_t>(4)};
+  PutLong(count.New.data(), static_cast<uint32_t>(appended));
+  PlanStep alive{
+      .Offset = place, .Old = {static_cast<uint8_t>(DeletedFlag)}, .New = {static_cast<uint8_t>(PresentFlag)}};
+  plan.Steps = {std::move(record), std::move(count), std::move(alive)};
+  const BaseError code = ApplyWritePlan(base, plan);
+  if (code != BaseError::Ok || base.Refused != WriteRefusal::None) return code;
+  TakeCounts(base, static_cast<uint32_t>(appended), appended);
   base.CurrentRecord = static_cast<int32_t>(records);
+  if (written != nullptr) *written = std::move(plan);
   return BaseError::Ok;
 }
 
-BaseError AppendSteps(Base& base) {
+BaseError AppendSteps(Base& base, WritePlan* written) {
   base.Refused = WriteRefusal::None;
   if (base.ReadOnly) return BaseError::WriteError;
   // A Base whose own count cannot grow any more writes nothing.
@@ -197,7 +215,7 @@ BaseError AppendSteps(Base& base) {
     base.Refused = WriteRefusal::Busy;
     return BaseError::Ok;
   }
-  const BaseError code = AppendLocked(base);
+  const BaseError code = AppendLocked(base, written);
   UnlockHeader(base, lock);
   return code;
 }
@@ -206,8 +224,8 @@ BaseError AppendSteps(Base& base) {
 
 BaseError ReadRecord(Base& base, int32_t n) { return FinishBaseOperation(ReadRecordSteps(base, n)); }
 
-BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen) {
-  return FinishBaseOperation(WriteRecordSteps(base, n, seen));
+BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen, WritePlan* written) {
+  return FinishBaseOperation(WriteRecordSteps(base, n, seen, written));
 }
 
-BaseError AppendRecord(Base& base) { return FinishBaseOperation(AppendSteps(base)); }
+BaseError AppendRecord(Base& base, WritePlan* written) { return FinishBaseOperation(AppendSteps(base, written)); }

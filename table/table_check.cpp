@@ -577,12 +577,27 @@ void TableChecker::CheckIndexes() {
 }
 
 std::vector<CheckFinding> TableChecker::Run() {
-  file_ = BlockFile::Open(path_);
+  // One open of the name: the raw reads and the editor's own reading below
+  // go through it (a second handle on the same open file), so both see the
+  // same file even when the name is swapped for another meanwhile.
+  uint16_t handle = 0;
+  uint16_t forEditor = 0;
+  const bool opened = DosOpen(path_.c_str(), DosAccessRead, handle);
+  const bool duplicated = opened && DosDuplicate(handle, forEditor);
+  if (opened) file_ = BlockFile::Adopt(handle);
   if (!file_) {
+    if (duplicated) DosClose(forEditor);
     Fail(OpenFailureText(WhyOpenFails(path_.c_str())));
     return findings_;
   }
-  if (!ReadHeader()) return findings_;
+  if (!duplicated) {
+    Fail("cannot be opened");
+    return findings_;
+  }
+  if (!ReadHeader()) {
+    DosClose(forEditor);
+    return findings_;
+  }
   CheckVersion();
   CheckDate();
   if (headerKnown_ && static_cast<int32_t>(count_) < 0)
@@ -592,8 +607,12 @@ std::vector<CheckFinding> TableChecker::Run() {
   // The editor's own reading of the header and the fields, never for writing.
   const bool stop = TableEngine.StopOnError;
   TableEngine.StopOnError = false;
-  openError_ =
-      path_.find('\0') == std::string::npos ? OpenBase(base_, path_, BaseAccess::ReadOnly) : BaseError::OpenError;
+  if (path_.find('\0') == std::string::npos) {
+    openError_ = OpenBaseOnHandle(base_, path_, forEditor, BaseAccess::ReadOnly);
+  } else {
+    DosClose(forEditor);
+    openError_ = BaseError::OpenError;
+  }
   TableEngine.StopOnError = stop;
   opens_ = openError_ == BaseError::Ok;
 

@@ -11,9 +11,12 @@ namespace {
 
 constexpr uint16_t CpgBytesRead = 64;
 
+// A code page as its users know it: DOS, Windows and Mac pages by number
+// ("866", "1251"), the others by their own names ("UTF-8", "KOI8-R",
+// "ISO-8859-2"), which are their whole names in the table of pages.
 Text ShortName(const TableEncoding& encoding) {
   if (encoding.IsUtf8()) return "UTF-8";
-  if (encoding.Number > 28590 && encoding.Number <= 28606) return "8859-" + std::to_string(encoding.Number - 28590);
+  if (encoding.Name[0] < '0' || encoding.Name[0] > '9') return encoding.Name;
   return std::to_string(encoding.Number);
 }
 

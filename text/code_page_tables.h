@@ -8,7 +8,7 @@
 
 struct SingleBytePage {
   uint16_t Number;            // the code page's number (28591 for ISO 8859-1)
-  const char* Name;           // as F3 shows it, e.g. "1251 (Windows Cyrillic)"
+  const char* Name;           // as --check names it: "1251 (Windows Cyrillic)", "KOI8-R", "ISO-8859-2"
   const char16_t* UpperHalf;  // 128 code points of bytes 80h-FFh; 0 where the page has none
 };
 extern const SingleBytePage SingleBytePages[];

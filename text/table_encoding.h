@@ -11,7 +11,7 @@
 
 struct TableEncoding {
   uint16_t Number;            // the code page's number; 65001 for UTF-8
-  const char* Name;           // as F3 shows it, e.g. "1251 (Windows Cyrillic)"
+  const char* Name;           // as --check names it: "1251 (Windows Cyrillic)", "KOI8-R", "ISO-8859-2"
   const char16_t* UpperHalf;  // single-byte pages: bytes 80h-FFh (0: none); null for UTF-8
   bool IsUtf8() const { return UpperHalf == nullptr; }
 };

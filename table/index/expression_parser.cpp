@@ -97,8 +97,6 @@ const char* KindName(ValueKind kind) {
   return "a value";
 }
 
-bool IsNullFlags(const FieldDesc& field) { return KindOf(field, false).NullFlags; }
-
 bool IsNumber(ValueKind kind) { return kind == ValueKind::Numeric || kind == ValueKind::Integer; }
 
 class Parser {
@@ -438,27 +436,27 @@ class Parser {
     for (size_t i = 0; i < Fields_.size(); ++i) {
       const FieldDesc& field = Fields_[i];
       const std::string stored = Upper(TextFromBytes(field.Name, FieldNameBytes));
-      if (stored != wanted || IsNullFlags(field)) continue;
+      if (stored != wanted || KindOf(field, false).NullFlags) continue;
       ValueKind kind = ValueKind::Character;
-      switch (KindOf(field, false).Index) {
-        case IndexOperand::Characters:
+      switch (KindOf(field, false).KeyValue) {
+        case FieldKeyValue::Character:
           kind = ValueKind::Character;
           break;
-        case IndexOperand::Number:
+        case FieldKeyValue::Numeric:
           kind = ValueKind::Numeric;
           break;
-        case IndexOperand::Integer:
-          kind = ValueKind::Integer;
-          break;
-        case IndexOperand::Date:
+        case FieldKeyValue::Date:
           kind = ValueKind::Date;
           break;
-        case IndexOperand::Logical:
+        case FieldKeyValue::Logical:
           kind = ValueKind::Logical;
           break;
-        case IndexOperand::None:
+        case FieldKeyValue::Integer:
+          kind = ValueKind::Integer;
+          break;
+        case FieldKeyValue::None:
           return Fail("not understood: the field " + name + " of type " + Shown(std::string(1, field.FieldType)) +
-                      " (" + std::to_string(field.Length) + " bytes) in a key");
+                      " and " + std::to_string(field.Length) + " bytes in a key");
       }
       auto node = Node(NodeOp::Field, kind);
       node->FieldNo = static_cast<uint16_t>(i + 1);
@@ -475,9 +473,9 @@ class Parser {
     if ((Fields_[fieldIndex].Flags & NullableFlag) == 0) return;
     int bit = 0;
     for (size_t i = 0; i < fieldIndex; ++i)
-      if ((Fields_[i].Flags & NullableFlag) != 0 && !IsNullFlags(Fields_[i])) ++bit;
+      if ((Fields_[i].Flags & NullableFlag) != 0 && !KindOf(Fields_[i], false).NullFlags) ++bit;
     for (const FieldDesc& field : Fields_) {
-      if (!IsNullFlags(field)) continue;
+      if (!KindOf(field, false).NullFlags) continue;
       if (bit / 8 >= field.Length) return;
       node.NullBit = bit;
       node.NullFlagsOffset = field.Offset;

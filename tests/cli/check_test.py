@@ -8,6 +8,7 @@ Usage: check_test.py --dorvex PATH --fixtures DIR
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -74,6 +75,12 @@ CASES = [
     ("code page files in two cases", {".dbf": table(byte29=0), ".cpg": b"1251", ".CPG": b"866"}, 1,
      ["warning: 2 code page files beside the table differ only in case (", "note: code page file ",
       "note: the editor shows the text in code page 1251 (.cpg)"], []),
+    ("code page file naming KOI8-R", {".dbf": table(byte29=0), ".cpg": b"koi8-r\n"}, 0,
+     ["note: code page file ", "note: the editor shows the text in code page KOI8-R (.cpg)", "clean"],
+     ["20866", "(KOI8"]),
+    ("code page file naming ISO 8859-2", {".dbf": table(byte29=0), ".cpg": b"88592\n"}, 0,
+     ["note: code page file ", "note: the editor shows the text in code page ISO-8859-2 (.cpg)", "clean"],
+     ["28592", " 8859-2", "(ISO"]),
     ("unknown code page file", {".dbf": table(byte29=0), ".cpg": b"EBCDIC-X\n"}, 1,
      ["note: code page byte 29: 00h, not set", "warning: code page file ",
       "note: the editor shows the text in code page 866 (.cpg unknown)"], []),
@@ -194,6 +201,70 @@ def check_files_that_are_no_tables(dorvex):
                            ("/dev/null", "error: not a regular file"), (fifo, "error: not a regular file")]:
             got, out, _ = check(dorvex, [path])
             assert got == 2 and out.startswith(f"{path}: {text}\n"), f"{path}: exit {got}\n{out}"
+
+
+INVISIBLE = ["\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066", "\u2067", "\u2068", "\u2069", "\u200b",
+             "\u200c", "\u200d", "\u200e", "\u200f", "\u061c", "\u2028", "\u2029", "\ufeff", "\u00ad"]
+
+
+def escaped(character):
+    return "".join(f"\\x{byte:02X}" for byte in character.encode("utf-8"))
+
+
+def check_invisible_characters(dorvex):
+    """Bidirectional controls and invisible characters in the file name, a
+    field name and the .cpg text are printed escaped, byte by byte, like
+    control bytes; letters outside ASCII stay as they are."""
+    with scratch_folder("check") as directory:
+        for character in INVISIBLE:
+            stem = os.path.join(directory, f"é{character}gpj")
+            with open(stem + ".dbf", "wb") as file:
+                file.write(table(raw_names=[("N" + character).encode("utf-8"), b"QTY"]))
+            with open(stem + ".cpg", "wb") as file:
+                file.write(("UTF-8" + character).encode("utf-8"))
+            got, out, err = check(dorvex, [stem + ".dbf"])
+            shown = os.path.join(directory, "é" + escaped(character) + "gpj")
+            assert character not in out, f"U+{ord(character):04X} printed raw:\n{out}"
+            assert all(line.startswith(shown + ".dbf: ") for line in out.splitlines()), out
+            assert f'field 1 "N{escaped(character)}"' in out, out
+            assert f'"UTF-8{escaped(character)}"' in out, out
+            assert got == 1 and not err, (got, err)
+
+
+def check_name_swapped_for_a_fifo(dorvex):
+    """The table's name swapped for a named pipe after the check looked at
+    it and before it opened it: the open does not wait for a writer, the
+    check reports what opened (no regular file) and ends. strace holds the
+    look (stat) at the name until the swap is made."""
+    if shutil.which("strace") is None:
+        print("  (strace is not installed: the swap cannot be timed)")
+        return
+    with scratch_folder("check") as directory:
+        path = os.path.join(directory, "T.DBF")
+        with open(path, "wb") as file:
+            file.write(table())
+        fifo = os.path.join(directory, "PIPE")
+        os.mkfifo(fifo)
+        log = os.path.join(directory, "trace")
+        process = subprocess.Popen(tmux_harness.under_strace(
+            ["-o", log, "-P", path, "-e", "trace=stat,newfstatat,statx",
+             "-e", "inject=stat,newfstatat,statx:delay_exit=1000000:when=1", dorvex, "--check", path]),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, start_new_session=True)
+        for _ in range(2000):  # until the first look at the name is under way
+            if os.path.exists(log) and path in open(log).read():
+                break
+            process.poll()
+            assert process.returncode is None, process.communicate()
+            subprocess.run(["sleep", "0.01"])
+        os.rename(fifo, path)
+        try:
+            out, _ = process.communicate(timeout=20)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)  # strace and the program it runs
+            process.communicate()
+            raise AssertionError("--check waits on the named pipe")
+        text = out.decode("utf-8", errors="replace")
+        assert process.returncode == 2 and f"{path}: error: not a regular file" in text, (process.returncode, text)
 
 
 def check_code_page_option(dorvex):
@@ -400,6 +471,8 @@ def main():
     tests = [
         ("tables with one fault each", lambda: check_cases(dorvex)),
         ("files that are no tables", lambda: check_files_that_are_no_tables(dorvex)),
+        ("invisible characters printed escaped", lambda: check_invisible_characters(dorvex)),
+        ("a name swapped for a named pipe", lambda: check_name_swapped_for_a_fifo(dorvex)),
         ("several tables: the worst sets the exit code", lambda: check_several_tables(dorvex)),
         ("--codepage with --check", lambda: check_code_page_option(dorvex)),
         ("nothing written, created or locked", lambda: check_writes_nothing(dorvex)),

@@ -34,7 +34,8 @@ def check_answers(dorvex, project_version):
     """Options that answer without opening the editor: (arguments, exit
     code, what stdout must hold, what stderr must hold)."""
     version_line = re.compile(r"dorvex " + re.escape(project_version) + r"( \(git [0-9a-f]{8,}(-dirty)?\))?\n")
-    usage = b"Usage: dorvex [-r] [--codepage NAME] [--index FILE]... FILE.DBF | --check FILE... | --help | --version\n"
+    usage = (b"Usage: dorvex [-r] [--codepage NAME] [--index FILE]... [--no-journal] FILE.DBF | --check FILE... | "
+             b"--history FILE | --undo N FILE | --help | --version\n")
     cases = [
         (["--help"], 0, b"Usage: dorvex [OPTION]... FILE.DBF\n", b""),
         (["-h"], 0, b"Usage: dorvex [OPTION]... FILE.DBF\n", b""),
@@ -52,6 +53,15 @@ def check_answers(dorvex, project_version):
         (["--check", "TABLE.DBF"], 0, b"TABLE.DBF: note: version byte 03h", b""),
         (["--check", "--", "-x.dbf"], 2, b"-x.dbf: error: no such file\n", b""),
         (["-\x1b[2J"], 4, b"", b"dorvex: unknown option '-\\x1B'\n" + usage),
+        (["--history"], 4, b"", b"dorvex: option '--history' needs one table file\n" + usage),
+        (["--history", "TABLE.DBF", "TABLE.DBF"], 4, b"", b"dorvex: option '--history' needs one table file\n" + usage),
+        (["--history", "TABLE.DBF"], 0, b"TABLE.DBF: no journal (no change journaled)\n", b""),
+        (["--undo"], 4, b"", b"dorvex: option '--undo' needs a number of changes\n" + usage),
+        (["--undo", "0", "TABLE.DBF"], 4, b"", b"dorvex: option '--undo' needs a number of changes from 1, not '0'\n" + usage),
+        (["--undo=x1", "TABLE.DBF"], 4, b"", b"dorvex: option '--undo' needs a number of changes from 1, not 'x1'\n" + usage),
+        (["-r", "--undo", "1", "TABLE.DBF"], 4, b"", b"dorvex: option '--undo' writes through the journal" ),
+        (["--check", "--history", "TABLE.DBF"], 4, b"", b"dorvex: options '--check', '--history' and '--undo' exclude each other\n" + usage),
+        (["--no-journal=1", "TABLE.DBF"], 4, b"", b"dorvex: option '--no-journal' takes no argument\n" + usage),
     ]
     with scratch_folder("cli") as directory:
         table = three_records(os.path.join(directory, "TABLE.DBF"))

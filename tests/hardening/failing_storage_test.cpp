@@ -37,7 +37,10 @@ RunResult RunWithFileSizeLimit(const std::string& path, const std::vector<uint16
       ScriptedProgram program;
       for (const uint16_t key : keys) program.Script().Key(key);
       try {
-        code = program.RunOn(path);
+        // The limit holds for every file the program writes: the table's
+        // own write is to fail here, not its journal's (journal_test.py has
+        // the journal on a full disk).
+        code = program.Run({"--no-journal", path});
       } catch (const ScriptExhausted&) {
         code = 101;
       }

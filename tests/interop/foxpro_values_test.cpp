@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "app/app_state.h"
 #include "platform/bios_keys.h"
 #include "table/binary_fields.h"
 #include "tests/interop/interop_tables.h"
@@ -293,6 +294,61 @@ TEST(FoxProValues, AutoIncrementShowsItsValueAndIsNotEdited) {
   }
   EXPECT_NE(SnapshotText(screens[2], 21, 9, 38).find("I cannot edit AUTOINCREMENT field"), std::string::npos)
       << SnapshotScreen(screens[2]);
+  EXPECT_TRUE(ReadFileBytes(table.Path) == before);
+}
+
+// Visual FoxPro's _NullFlags, the last of dbase_31's 11 fields, is no field
+// of the user's: the cursor never reaches it in either view, the grid and
+// the record view leave it out, F2 lists it as a system field. The keys
+// from the first field, and the field they end on.
+struct SystemFieldCase {
+  const char* Name;
+  std::vector<uint16_t> Keys;
+  uint16_t Field;
+};
+
+TEST(FoxProValues, TheNullFlagsSystemFieldIsNeitherShownNorReached) {
+  const PreparedTable table = PrepareTable({"values_system_field", nullptr, "peers/infused-dbf/dbase_31.dbf"});
+  if (table.Path.empty()) GTEST_SKIP() << table.SkipReason;
+  const std::string before = ReadFileBytes(table.Path);
+  const std::vector<uint16_t> rights(15, KeyRight);
+  std::vector<uint16_t> recordDowns(15, KeyDown);
+  recordDowns.insert(recordDowns.begin(), KeyF4);
+  const SystemFieldCase cases[] = {
+      {"End", {KeyEnd}, 10},
+      {"End then Right", {KeyEnd, KeyRight}, 10},
+      {"Right past the last field", rights, 10},
+      {"End, Left", {KeyEnd, KeyLeft}, 9},
+      {"End, Home", {KeyEnd, KeyHome}, 1},
+      {"record view: Down past the last field", recordDowns, 10},
+      {"record view: End", {KeyF4, KeyEnd}, 10},
+  };
+  for (const SystemFieldCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScriptedProgram program;
+    for (const uint16_t key : c.Keys) program.Script().Key(key);
+    program.Script().Key(KeyF10);
+    ASSERT_EQ(program.RunOn(table.Path), 0) << ScreenDump();
+    EXPECT_EQ(App.FieldNo, c.Field);
+    const Snapshot& last = program.Script().Snapshots.back();
+    EXPECT_EQ(SnapshotScreen(last).find("_NullFlags"), std::string::npos) << SnapshotScreen(last);
+  }
+  // The record view lists the ten fields and nothing after them.
+  ScriptedProgram view;
+  view.Script().Keys({KeyF4, KeyF10});
+  ASSERT_EQ(view.RunOn(table.Path), 0);
+  const Snapshot& list = view.Script().Snapshots.back();
+  EXPECT_NE(SnapshotText(list, 2, 11, 12).find("DISCONTINU"), std::string::npos) << SnapshotScreen(list);
+  EXPECT_EQ(Trimmed(SnapshotText(list, 1, 12, 78)), "") << SnapshotScreen(list);
+  // F2 lists all 11, the last as the system field.
+  ScriptedProgram fields;
+  fields.Script().Keys({KeyF2, KeyEnd, KeyEsc, KeyF10});
+  ASSERT_EQ(fields.RunOn(table.Path), 0);
+  const std::string listed = SnapshotScreen(fields.Script().Snapshots.at(2));
+  EXPECT_NE(listed.find("11/11"), std::string::npos) << listed;
+  const size_t row = listed.find("_NullFlags");
+  ASSERT_NE(row, std::string::npos) << listed;
+  EXPECT_NE(listed.substr(row, 40).find("0 (system)"), std::string::npos) << listed;
   EXPECT_TRUE(ReadFileBytes(table.Path) == before);
 }
 

@@ -327,9 +327,12 @@ def check_end_of_long_utf8_field(dorvex, directory):
 
 
 def check_search(dorvex, directory):
-    cases = [(python_dbf_table(directory, "cp1251", ["Анна", "Борис", "Щукин"], "search1251"), "Щук"),
-             (gdal_table(directory, "search_utf8", "UTF-8", ["Anna", "Boris", "Ёжиков"]), "жик")]
-    for path, searched in cases:
+    # The box that says a text was not found repeats it letter for letter,
+    # those outside the PC's set through the second character set.
+    cases = [(python_dbf_table(directory, "cp1251", ["Анна", "Борис", "Щукин"], "search1251"), "Щук", "Zoë"),
+             (gdal_table(directory, "search_utf8", "UTF-8", ["Anna", "Boris", "Ёжиков"]), "жик", "αβγ"),
+             (python_dbf_table(directory, "cp1250", ["Gdańsk", "Łeba", "Ostrava"], "search1250"), "Ostr", "łeba")]
+    for path, searched, absent in cases:
         with Session(dorvex, path) as session:
             session.send("F7")
             session.wait("What Search")
@@ -339,9 +342,9 @@ def check_search(dorvex, directory):
             session.send("F7")
             session.wait("What Search")
             session.send("Home", *["DC"] * 10)
-            session.type("Zoë")  # not in the table; 1251 has no ë at all
+            session.type(absent)  # not in the table (1251 has no ë at all)
             session.send("Enter")
-            session.wait('Not Found')
+            session.wait(f'"{absent}" Not Found !')
             session.send("Escape")
             session.leave()
 

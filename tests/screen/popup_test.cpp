@@ -284,6 +284,32 @@ TEST_F(PopupTest, MessageBoxHidesTheCursorWhileItWaits) {
   InstallBackend(&backend);
 }
 
+TEST_F(PopupTest, MessageBoxOfAUtf8TextShowsLettersOutsideThePcSet) {
+  // The row of the text as the box shows it while it waits.
+  struct RowAtWait : ScriptedBackend {
+    std::vector<CellWord> Row;
+    uint16_t WaitForKey() override {
+      for (uint32_t column = 21; column < 59; ++column) Row.push_back(VideoRead(CellIndex(column, 9)));
+      return KeyEsc;
+    }
+  } watcher;
+  InstallBackend(&watcher);
+  MessageBox("",
+             "\"\xC5\x82"
+             "eba \xCE\xB1\xCE\xB2\xCE\xB3\" Not Found !",
+             EncodingOfNumber(Utf8CodePage));
+  InstallBackend(&backend);
+  // "łeba αβγ" and the quotes: 22 cells of 38, 8 blanks before.
+  ASSERT_EQ(watcher.Row.size(), 38u);
+  EXPECT_EQ(watcher.Row[8] & 0xFF, '"');
+  EXPECT_EQ(TableGlyphOf(watcher.Row[9]), U'\u0142');
+  EXPECT_EQ(watcher.Row[10] & 0xFF, 'e');
+  EXPECT_EQ(TableGlyphOf(watcher.Row[14]), U'\u03B1');
+  EXPECT_EQ(TableGlyphOf(watcher.Row[15]), U'\u03B2');
+  EXPECT_EQ(watcher.Row[29] & 0xFF, '!');
+  for (const CellWord cell : watcher.Row) EXPECT_EQ((cell >> 8) & 0xFF, 0x1A);
+}
+
 TEST_F(PopupTest, AStopWhileTheMessageBoxWaitsLeavesTheScreenAsItIs) {
   // No key in the script: the wait ends the run by an exception, which
   // frees the box's cells and leaves the box on the screen.

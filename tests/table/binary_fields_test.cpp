@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -67,7 +68,8 @@ TEST(BinaryValue, ShownTexts) {
 // text shown for the values above, for values at the edges (infinities,
 // nans, the smallest and largest numbers, milliseconds, bad date-times)
 // and for 250,000 random byte patterns per kind stays within them, and
-// within the buffer BinaryValueChars writes.
+// within the buffer BinaryValueChars writes; and every part of a shown
+// text passes BinaryShownMayHold.
 TEST(BinaryValue, ShownTextsStayWithinTheirCharacters) {
   std::vector<std::pair<BinaryKind, std::string>> values = {
       {BinaryKind::Double, Double(std::numeric_limits<double>::infinity())},
@@ -90,6 +92,7 @@ TEST(BinaryValue, ShownTextsStayWithinTheirCharacters) {
       if (kind == BinaryKind::DateTime && i % 2 == 0) bytes[3] = 0, bytes[2] = static_cast<char>(bytes[2] & 0x3f);
       values.emplace_back(kind, bytes);
     }
+  std::array<int, 5> checked{};
   for (const auto& [kind, bytes] : values) {
     const auto* stored = reinterpret_cast<const uint8_t*>(bytes.data());
     BinaryShownChars chars;
@@ -98,8 +101,36 @@ TEST(BinaryValue, ShownTextsStayWithinTheirCharacters) {
     const std::string shown(chars.data(), length);
     ASSERT_EQ(shown, BinaryValueText(kind, stored));
     ASSERT_EQ(shown.find_first_not_of(BinaryShownCharacters(kind)), std::string::npos) << shown;
+    // Every part of a few thousand of them passes the search's test of the
+    // kind's layout.
+    if (++checked[static_cast<size_t>(kind)] > 5000) continue;
+    for (size_t at = 0; at < shown.size(); ++at)
+      for (size_t part = 1; at + part <= shown.size(); ++part)
+        ASSERT_TRUE(BinaryShownMayHold(kind, shown.substr(at, part))) << shown << " at " << at << ", " << part;
   }
   EXPECT_TRUE(BinaryShownCharacters(BinaryKind::None).empty());
+}
+
+// Texts no shown value of a kind can contain, by their characters or by
+// the layout of the values; and texts that fit.
+TEST(BinaryValue, TextsNoValueOfAKindShows) {
+  struct LayoutCase {
+    BinaryKind Kind;
+    const char* Text;
+    bool MayHold;
+  };
+  const LayoutCase cases[] = {
+      {BinaryKind::Integer, "-12", true},         {BinaryKind::Integer, "1-2", false},
+      {BinaryKind::Integer, "1.5", false},        {BinaryKind::Integer, "", false},
+      {BinaryKind::Currency, "-0.5", true},       {BinaryKind::Currency, "5.00001", false},
+      {BinaryKind::Currency, "1.2.3", false},     {BinaryKind::Currency, "0-", false},
+      {BinaryKind::Double, "-1.5e+300", true},    {BinaryKind::Double, "inf", true},
+      {BinaryKind::Double, "1/2", false},         {BinaryKind::DateTime, "12/31/2099 23:", true},
+      {BinaryKind::DateTime, "1 1 1", false},     {BinaryKind::DateTime, "12345", false},
+      {BinaryKind::DateTime, "59.123", true},     {BinaryKind::DateTime, "(bad date", true},
+      {BinaryKind::DateTime, "date-time)", true}, {BinaryKind::None, "1", false},
+  };
+  for (const LayoutCase& c : cases) EXPECT_EQ(BinaryShownMayHold(c.Kind, c.Text), c.MayHold) << c.Text;
 }
 
 struct ParseCase {

@@ -45,6 +45,26 @@ TEST_F(CodePageTest, OptionThenCpgThenByte29ThenDefault) {
   EXPECT_EQ(CodePageReport(fromOption), "1252 (option)");
 }
 
+// Pages are named as their users know them: DOS and Windows pages by
+// number, the others by their names.
+TEST_F(CodePageTest, ReportsNameThePagesAsTheirUsersKnowThem) {
+  const std::string path = Table(0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"koi8-r", "KOI8-R (option)"},         {"20866", "KOI8-R (option)"},      {"KOI8U", "KOI8-U (option)"},
+      {"iso-8859-2", "ISO-8859-2 (option)"}, {"latin1", "ISO-8859-1 (option)"}, {"8859_15", "ISO-8859-15 (option)"},
+      {"windows-1250", "1250 (option)"},     {"OEM 866", "866 (option)"},       {"utf8", "UTF-8 (option)"},
+      {"10000", "10000 (option)"},
+  };
+  for (const auto& [option, report] : cases) {
+    EXPECT_EQ(CodePageReport(Find(path, option)), report) << option;
+    CloseBase(base);
+  }
+  Cpg("towns.cpg", "KOI8-R\r\n");
+  EXPECT_EQ(CodePageReport(Find(path)), "KOI8-R (.cpg)");
+  CloseBase(base);
+  std::remove(PathOf("towns.cpg").c_str());
+}
+
 TEST_F(CodePageTest, UnknownByte29AndCpgFallBackToTheDefaultAndSaySo) {
   const std::string path = Table(0x7F);
   TableCodePage found = Find(path);

@@ -105,23 +105,25 @@ def message_box_text(lines):
     return lines[9][21:59].strip() if len(lines) > 9 else ""
 
 
-def opens_in_dorvex(dorvex, path):
-    """Runs dorvex on the table in a tmux pane: it must show its first screen
-    (closing a count message with Esc if one comes) and end with Ok. Returns
-    the message it gave, or ""."""
+def opens_in_dorvex(dorvex, path, env=None):
+    """Runs dorvex on the table in a tmux pane (env added to its
+    environment): it must show its first screen (closing the count's and the
+    journal's message boxes with Esc if they come) and end with Ok. Returns
+    the messages it gave, joined by " / ", or ""."""
     with tmux_harness.Tmux() as tmux:
-        tmux.start([dorvex, path])
+        tmux.start([dorvex, path], env=env)
         lines = tmux.wait_until(lambda rows: "/" in tmux_harness.record_counter(rows), what="the first screen")
-        message = ""
-        if "WARNING" in "\n".join(lines[7:8]):
-            message = message_box_text(lines)
+        messages = []
+        while any(title in "\n".join(lines[7:8]) for title in ("WARNING", "JOURNAL")):
+            messages.append(message_box_text(lines))
             tmux.send("Escape")
-            tmux.wait_until(lambda rows: "WARNING" not in "\n".join(rows[7:8]), what="the box to close")
+            shown = lines[7:10]
+            lines = tmux.wait_until(lambda rows: rows[7:10] != shown, what="the box to close")
         tmux.send("F10")
         status = tmux.wait_exit()
         assert status == 0, f"dorvex ended with {status}:\n" + tmux.text()
         assert "Ok" in tmux.text(), tmux.text()
-        return message
+        return " / ".join(messages)
 
 
 class SideBySide:

@@ -19,6 +19,7 @@ Standard library only; run with /usr/bin/python3. A test script calls
 require_tmux() first, which exits with 77 (skipped) when tmux is missing.
 """
 
+import atexit
 import itertools
 import os
 import re
@@ -45,6 +46,21 @@ status=$?
 echo "$status" > "$status_file.new" && mv "$status_file.new" "$status_file"
 if [ -n "$after" ]; then sh -c "$after"; fi
 """
+
+
+_state_home = None
+
+
+def scratch_state_home():
+    """The state folder the programs a test starts keep their journals in:
+    one scratch folder per test process, removed at its end, so that no
+    test writes into the user's home. A test that looks at journals passes
+    its own XDG_STATE_HOME in env."""
+    global _state_home
+    if _state_home is None:
+        _state_home = tempfile.mkdtemp(prefix="dorvex-state-")
+        atexit.register(shutil.rmtree, _state_home, True)
+    return _state_home
 
 
 def skip(message):
@@ -190,7 +206,8 @@ class Tmux:
         LANG=C.UTF-8 and env set; then the shell commands of after, if any,
         in the same terminal (stty -a, to see what the program left). The
         pane's title is set first to title, if given."""
-        settings = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": "", "LC_CTYPE": ""}
+        settings = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": "", "LC_CTYPE": "",
+                    "XDG_STATE_HOME": scratch_state_home()}
         settings.update(env or {})
         assignments = " ".join(f"{key}={shlex.quote(value)}" for key, value in settings.items())
         wrapped = ["sh", "-c", _WRAPPER, "wrapper", self._pid_file, self._status_file, after or "", *command]

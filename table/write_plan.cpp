@@ -1,0 +1,182 @@
+// Write plans: their states, the check that the file is in one of them, and
+// the one code path by which a command's bytes reach the file - journal
+// first, then the steps, each committed, put back in reverse when one fails.
+#include "table/write_plan.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/dos_file.h"
+#include "table/journal.h"
+
+namespace {
+
+constexpr int Absent = -1;  // a byte past the end of the file
+
+// The bytes a plan names as they stand after some of its steps, with the
+// file's size where the plan changes it.
+struct PlanState {
+  std::map<uint64_t, int> Bytes;
+  bool SizeKnown = false;
+  uint64_t Size = 0;
+};
+
+PlanState StateBefore(const WritePlan& plan) {
+  PlanState state;
+  // From the last step back, so that the first step's Old - what the file
+  // held before any of them - is what stands.
+  for (auto step = plan.Steps.rbegin(); step != plan.Steps.rend(); ++step) {
+    const size_t span = std::max(step->Old.size(), step->New.size());
+    for (size_t i = 0; i < span; ++i)
+      state.Bytes[step->Offset + i] = i < step->Old.size() ? step->Old[i] : (step->ChangesSize() ? Absent : 0);
+    if (step->ChangesSize()) {
+      state.SizeKnown = true;
+      state.Size = step->Offset + step->Old.size();
+    }
+  }
+  return state;
+}
+
+void Advance(PlanState& state, const PlanStep& step) {
+  for (size_t i = 0; i < step.New.size(); ++i) state.Bytes[step.Offset + i] = step.New[i];
+  if (!step.ChangesSize()) return;
+  for (size_t i = step.New.size(); i < step.Old.size(); ++i) state.Bytes[step.Offset + i] = Absent;
+  state.SizeKnown = true;
+  state.Size = step.Offset + step.New.size();
+}
+
+uint16_t HandleOf(const Base& base, PlanFile) { return base.Handle; }
+
+// The file's bytes of each step's span and its size, read once.
+struct FileBytes {
+  std::map<uint64_t, int> Bytes;
+  uint64_t Size = 0;
+  bool Read = false;
+};
+
+FileBytes ReadPlanBytes(const Base& base, const WritePlan& plan) {
+  FileBytes file;
+  if (!DosFileSize(base.Handle, file.Size)) return file;
+  for (const PlanStep& step : plan.Steps) {
+    const size_t span = std::max(step.Old.size(), step.New.size());
+    std::vector<uint8_t> bytes(span);
+    const uint16_t got = DosReadAt(HandleOf(base, step.File), step.Offset, bytes.data(), static_cast<uint16_t>(span));
+    for (size_t i = 0; i < span; ++i) file.Bytes[step.Offset + i] = i < got ? bytes[i] : Absent;
+  }
+  file.Read = true;
+  return file;
+}
+
+bool Matches(const FileBytes& file, const PlanState& state) {
+  if (state.SizeKnown && file.Size != state.Size) return false;
+  for (const auto& [offset, value] : state.Bytes) {
+    const auto found = file.Bytes.find(offset);
+    if (found == file.Bytes.end() || found->second != value) return false;
+  }
+  return true;
+}
+
+bool WriteStep(const Base& base, const PlanStep& step, const std::vector<uint8_t>& bytes, bool cut) {
+  const uint16_t handle = HandleOf(base, step.File);
+  if (cut && !DosTruncate(handle, step.Offset + bytes.size())) return false;
+  const auto count = static_cast<uint16_t>(bytes.size());
+  if (count > 0 && DosWriteAt(handle, step.Offset, bytes.data(), count) != count) return false;
+  return DosCommit(handle);
+}
+
+// The steps before `done` undone, last first: each step's Old back, the
+// file cut where a step lengthened it.
+void PutBack(const Base& base, const WritePlan& plan, size_t done) {
+  for (size_t i = done; i-- > 0;) {
+    const PlanStep& step = plan.Steps[i];
+    WriteStep(base, step, step.Old, step.Old.size() < step.New.size());
+  }
+}
+
+// Whether the name still names the file the handle opened. A program that
+// saves the table the usual safe way writes a new file and renames it over
+// the name, or the table is deleted: bytes written on to the old file would
+// look stored and be lost with it. Asked under the lock, before the first
+// write of a plan.
+WriteRefusal NameNoLongerNamesTheFile(const Base& base) {
+  DosFileIdentity named;
+  if (!DosIdentityOfPath(base.FileName.c_str(), named)) return WriteRefusal::FileDeleted;
+  return named == base.Identity ? WriteRefusal::None : WriteRefusal::FileReplaced;
+}
+
+}  // namespace
+
+bool WritePlan::ChangesSize() const {
+  return std::any_of(Steps.begin(), Steps.end(), [](const PlanStep& step) { return step.ChangesSize(); });
+}
+
+WritePlan ReversedPlan(const WritePlan& plan) {
+  WritePlan reversed = plan;
+  reversed.Kind = PlanKind::Undo;
+  reversed.Reverts = plan.Sequence;
+  reversed.Sequence = 0;
+  reversed.Steps.assign(plan.Steps.rbegin(), plan.Steps.rend());
+  for (PlanStep& step : reversed.Steps) std::swap(step.Old, step.New);
+  if (plan.ChangesSize()) {
+    PlanState after = StateBefore(plan);
+    for (const PlanStep& step : plan.Steps) Advance(after, step);
+    reversed.OldSize = after.Size;
+  }
+  return reversed;
+}
+
+int StepsDoneInFile(const Base& base, const WritePlan& plan) {
+  const FileBytes file = ReadPlanBytes(base, plan);
+  if (!file.Read) return -1;
+  std::vector<PlanState> states{StateBefore(plan)};
+  for (const PlanStep& step : plan.Steps) {
+    states.push_back(states.back());
+    Advance(states.back(), step);
+  }
+  for (size_t done = states.size(); done-- > 0;)
+    if (Matches(file, states[done])) return static_cast<int>(done);
+  return -1;
+}
+
+bool PlanHoldsInFile(const Base& base, const WritePlan& plan) {
+  return StepsDoneInFile(base, plan) == static_cast<int>(plan.Steps.size());
+}
+
+BaseError ApplyWritePlan(Base& base, WritePlan& plan, size_t first) {
+  base.Refused = WriteRefusal::None;
+  if (base.ReadOnly || !base.IsOpen) return BaseError::WriteError;
+  if (plan.Steps.empty() || first >= plan.Steps.size()) return BaseError::Ok;
+  if (const WriteRefusal gone = NameNoLongerNamesTheFile(base); gone != WriteRefusal::None) {
+    base.Refused = gone;
+    return BaseError::Ok;
+  }
+  // The bytes must be those the plan was made from (after the steps already
+  // done, for a plan being finished): nothing another program wrote since
+  // is ever written over.
+  {
+    const FileBytes file = ReadPlanBytes(base, plan);
+    PlanState expected = StateBefore(plan);
+    for (size_t i = 0; i < first; ++i) Advance(expected, plan.Steps[i]);
+    if (!file.Read || !Matches(file, expected)) {
+      base.Refused = WriteRefusal::ChangedMeanwhile;
+      return BaseError::Ok;
+    }
+  }
+  // Write-ahead: no byte of the file before the journal holds the plan.
+  if (base.Journal.Kept && plan.Sequence == 0 && !JournalPlan(base, plan)) {
+    base.Refused = WriteRefusal::JournalUnwritable;
+    return BaseError::Ok;
+  }
+  for (size_t i = first; i < plan.Steps.size(); ++i) {
+    const PlanStep& step = plan.Steps[i];
+    if (!WriteStep(base, step, step.New, step.New.size() < step.Old.size())) {
+      // A write that failed part-way: the file gets back what it held
+      // before the plan (the failed step's bytes too).
+      PutBack(base, plan, i + 1);
+      if (base.Journal.Kept) JournalOutcome(base, plan.Sequence, false);
+      return BaseError::WriteError;
+    }
+  }
+  if (base.Journal.Kept) JournalOutcome(base, plan.Sequence, true);
+  return BaseError::Ok;
+}

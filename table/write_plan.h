@@ -1,0 +1,74 @@
+// One command's writes as a plan: every command that changes a file (an
+// edit, F8, F9, an undo or a redo) says which bytes it changes from what to
+// what, and ApplyWritePlan is the one way they reach the disk - the journal
+// entry first, made durable, then the steps in order, each committed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "table/dbf_layout.h"
+
+// The file a step writes, by identity: the table itself (index files get
+// their own names when their pages are written through plans too).
+enum class PlanFile : uint8_t { Table };
+
+// Bytes from Offset that held Old and are to hold New. A step whose Old and
+// New differ in length stands at the end of the file: before it the file
+// ends at Offset + Old.size(), after it at Offset + New.size() (a longer New
+// lengthens the file, a shorter one cuts it there).
+struct PlanStep {
+  PlanFile File = PlanFile::Table;
+  uint64_t Offset = 0;
+  std::vector<uint8_t> Old;
+  std::vector<uint8_t> New;
+
+  bool ChangesSize() const { return Old.size() != New.size(); }
+};
+
+// What the command was, for the journal and for what an undo does.
+enum class PlanKind : uint8_t {
+  Edit,    // Enter: the bytes of one field
+  Flag,    // F8: the deletion flag
+  Append,  // F9: a blank record behind the last one, and the count
+  Undo,    // the reverse of the entry Reverts
+};
+
+struct WritePlan {
+  PlanKind Kind = PlanKind::Edit;
+  int64_t Time = 0;       // seconds since 1970, when it was planned
+  int32_t Record = 0;     // the record changed
+  uint16_t Field = 0;     // the field changed; 0 for the whole record
+  uint64_t OldSize = 0;   // the file's size before a plan that changes it (an append, an undone append)
+  uint64_t Reverts = 0;   // Undo: the journal's number of the entry reverted
+  uint64_t Sequence = 0;  // the journal's number of this plan, once journaled (0: not journaled)
+  std::vector<PlanStep> Steps;
+
+  bool ChangesSize() const;
+};
+
+// The plan that puts back what plan did: its steps in reverse order with
+// Old and New swapped (an append's record is cut off again, the count put
+// back).
+WritePlan ReversedPlan(const WritePlan& plan);
+
+// Which of the states a plan passes through the file's bytes (those the
+// plan names, and the size where the plan changes it) are in now: 0 before
+// the first step, Steps.size() after the last; -1 when none (another program
+// changed them). States are tried from the last back.
+int StepsDoneInFile(const Base& base, const WritePlan& plan);
+// True when the file holds what the plan's steps, all of them, leave.
+bool PlanHoldsInFile(const Base& base, const WritePlan& plan);
+
+// The plan carried out on base's file, the caller holding the locks it
+// needs: the table's name must still name the open file (else Refused
+// FileReplaced or FileDeleted, nothing written); the file is checked to hold the state before the plan (else
+// Refused ChangedMeanwhile, nothing written); the plan is journaled and made
+// durable when base keeps a journal (else Refused JournalUnwritable, nothing
+// written); then each step is written and committed in order. Codes: 0, also
+// for a refusal; 4 when a write or commit fails, the steps written then
+// undone in reverse (the file as it was before the plan) and the journal
+// told so. plan.Sequence is the journal's number of it afterwards.
+// first: the step to begin with (recovery finishes a plan cut off after
+// some of its steps; the check is then of the state after them).
+BaseError ApplyWritePlan(Base& base, WritePlan& plan, size_t first = 0);
