@@ -17,7 +17,6 @@
 #include "app/read_only_refusal.h"
 #include "app/search.h"
 #include "app/shared_table_notes.h"
-#include "app/table_index_files.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
 #include "table/base.h"
@@ -181,7 +180,6 @@ void MainLoop() {
     if (firstPass) {
       for (const Text& note : App.JournalNotes) MessageBox(" JOURNAL ", note);
       TellCountMismatch(App.Table);
-      TellMissingStructuralIndex();
     }
     HideCursor();
     const KeyCode key = ReadKey();

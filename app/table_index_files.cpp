@@ -3,7 +3,6 @@
 #include "app/table_index_files.h"
 
 #include "app/app_state.h"
-#include "screen/popup.h"
 #include "table/dbf_header.h"
 #include "text/table_encoding.h"
 
@@ -23,8 +22,3 @@ void OpenTableIndexFiles() {
 void CloseTableIndexFiles() { CloseTableIndexes(App.Indexes); }
 
 bool TableHasIndexes() { return !App.Indexes.Indexes.empty() || (App.Table.TableFlags & HasStructuralIndexFlag) != 0; }
-
-void TellMissingStructuralIndex() {
-  if (App.Indexes.StructuralMissing)
-    MessageBox(" WARNING ", "Header announces an index (.cdx/.mdx)", "that is not beside the table");
-}

@@ -9,6 +9,3 @@ void CloseTableIndexFiles();
 // True when the table has an index or header byte 28 announces one: F6
 // and F3's index row are there only then.
 bool TableHasIndexes();
-// Once, over the first screen: byte 28 announces a structural index that
-// is not beside the table.
-void TellMissingStructuralIndex();
