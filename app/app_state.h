@@ -4,13 +4,15 @@
 //
 // A lower layer cannot see app/, so each layer keeps its own record and
 // app/ gathers them:
-//   platform/  the emulated PC (platform/pc.h): video memory, BIOS data area,
-//              cursor and key buffer; ResetPc puts it back to power-on, as
-//              the machine a run starts on rather than the program's state.
-//   screen/    the console window and TextAttribute (screen/console.h);
-//              InitConsole sets them from the screen, as at every start.
-//   table/     TableEngine (table/dbf_layout.h): the last result and what a
-//              failure does.
+//   platform/  the emulated PC (platform/pc.h): Bios, its data area, and the
+//              machine behind it (video memory, cursor, key buffer);
+//              ResetPc assigns them afresh, the machine a run starts on
+//              rather than the program's state.
+//   screen/    Console (screen/console.h): the console window and its
+//              attribute; InitConsole assigns it from the screen, as at
+//              every start.
+//   table/     TableEngine (table/engine_state.h): the last result and what
+//              a failure does.
 //   app/       App, below: the options, the table, the file name and the view.
 // What only one file needs lives in that file, and is set up by that file
 // before each use (the editor screen's windows in OpenEditorScreen, the

@@ -141,7 +141,7 @@ uint16_t DrawGridHeader() {
   uint16_t columns = 0;
   for (uint16_t f = App.FieldNo; f <= ShownFieldCount(App.Table); ++f, ++columns) {
     const uint16_t length = LayoutLength(f);
-    if (columns >= 1 && uint16_t(total + std::max<uint16_t>(length, 11)) >= uint16_t(ScreenColumns - 6)) break;
+    if (columns >= 1 && uint16_t(total + std::max<uint16_t>(length, 11)) >= uint16_t(Bios.ScreenColumns - 6)) break;
     ViewPane.Attribute = NameAttr;
     ViewPane.CellWrite(" " + PadToWidth(FieldName(f), std::min(ValueWidth(length), MaxCellValue), TableCharacters()));
     total = static_cast<uint16_t>(total + std::max<uint16_t>(static_cast<uint16_t>(length + 5), 12));

@@ -207,7 +207,7 @@ bool EditLogicalDialog(Text& text) {
   OpenPopup(window, 30, 3, Text(), DialogStyle, DialogFrameAttr, DialogFrameAttr, DialogInsideAttr);
   ShowPopup(window, 25, DialogRow);
   ConsoleWrite("     Edit Logical : ");
-  TextAttribute = DialogValueAttr;
+  Console.Attribute = DialogValueAttr;
   // A field starting with a zero byte reads as an empty text: the dialog
   // shows a blank, and Enter without a choice leaves the zero byte.
   char value = text.empty() ? '\0' : text[0];

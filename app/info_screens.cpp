@@ -75,9 +75,7 @@ void WriteLine(const Text& text) {
 void WriteRule() { ConsoleWrite(RepeatChar('-', InfoInsideWidth)); }
 
 void WriteListRow(const FieldDesc& desc) {
-  TextCharacters = TableCharacters();  // the name is the table's text
-  ConsoleWrite(TextFromBytes(desc.Name, FieldNameBytes), 11);
-  TextCharacters = PcCharacters;
+  ConsoleWrite(TextFromBytes(desc.Name, FieldNameBytes), 11, TableCharacters());  // the name is the table's text
   // Visual FoxPro's _NullFlags is no field of the user's: the grid and the
   // record view leave it out, and the list says what it is.
   const bool system = KindOf(desc, false).NullFlags;
@@ -97,13 +95,13 @@ void DrawFieldList(uint16_t selected) {
   const uint32_t first = (count < 10 || selected < 7) ? 1u : selected - 6u;
   for (uint32_t i = first; i < first + ListRows; ++i) {
     if (i > count) {
-      TextAttribute = ListAttribute;
+      Console.Attribute = ListAttribute;
       ConsoleWrite(RepeatChar(' ', ListWidth));
       continue;
     }
     FieldDesc desc;
     GetFieldDesc(App.Table, desc, static_cast<uint16_t>(i));
-    TextAttribute = i == selected ? HighlightAttribute : ListAttribute;
+    Console.Attribute = i == selected ? HighlightAttribute : ListAttribute;
     WriteListRow(desc);
   }
 }
@@ -183,9 +181,9 @@ void ShowFieldsInfo() {
   PopupWindow window;
   OpenPopup(window, 60, 15, " Fields Info ", 3, RuleAttribute, ListAttribute, ListAttribute);
   ShowPopup(window, 10, 5);
-  TextAttribute = HeadingAttribute;
+  Console.Attribute = HeadingAttribute;
   ConsoleWrite(FieldsHeading);
-  TextAttribute = RuleAttribute;
+  Console.Attribute = RuleAttribute;
   ConsoleWrite(RepeatChar('-', ListWidth));
 
   // A copy: moving the highlight does not change the current field.

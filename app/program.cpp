@@ -97,7 +97,7 @@ void WriteBanner(const Text& creditText) {
 [[noreturn]] void StartUpAndRun(const std::vector<std::string>& files) {
   InitConsole();
   const Text creditText = RestoredCreditText();
-  if (ScreenColumns < 80) SetVideoMode(3);
+  if (Bios.ScreenColumns < 80) SetVideoMode(3);
   WriteBanner(creditText);
   if (files.empty()) FatalError(UsageText);
   const uint8_t rowAfterBanner = ConsoleCursorRow();  // where the closing "Ok" goes
@@ -128,7 +128,7 @@ void WriteBanner(const Text& creditText) {
 
   CloseTableIndexFiles();
   CloseBase(App.Table);
-  TextAttribute = 7;
+  Console.Attribute = 7;
   SetConsoleWindow(1, 1, 80, 25);
   MoveConsoleCursor(3, rowAfterBanner);
   ConsoleWrite("Ok");

@@ -46,7 +46,7 @@ struct MaskedEdit {
   }
 };
 
-bool InsertStateOn() { return (KeyboardFlags & InsertBit) != 0; }
+bool InsertStateOn() { return (Bios.KeyboardFlags & InsertBit) != 0; }
 
 // The position in Content (1-based) that the cursor stands on; it may lie
 // past the end of Content, never past the value's last position.
@@ -155,12 +155,10 @@ void ShowMarks(const MaskedEdit& edit, uint8_t row) {
 }
 
 void ShowField(const MaskedEdit& edit, uint8_t row, uint8_t valueAttr) {
-  TextAttribute = valueAttr;
+  Console.Attribute = valueAttr;
   ShowMarks(edit, row);
   MoveConsoleCursor(static_cast<uint8_t>(edit.FirstColumn), row);
-  TextCharacters = edit.Characters->Shown();
-  ConsoleWriteCells(ShownPart(edit));
-  TextCharacters = PcCharacters;
+  ConsoleWriteCells(ShownPart(edit), edit.Characters->Shown());
   if (edit.CursorColumn() <= 255) MoveConsoleCursor(static_cast<uint8_t>(edit.CursorColumn()), row);
 }
 
@@ -187,13 +185,13 @@ bool IsExitKey(KeyCode key) {
 }
 
 int WritePromptAndField(uint8_t column, uint8_t row, const Text& prompt, uint8_t promptAttr, const Text& shownField,
-                        uint8_t valueAttr) {
+                        uint8_t valueAttr, CharacterSet characters) {
   MoveConsoleCursor(column, row);
-  TextAttribute = promptAttr;
-  ConsoleWrite(prompt);
+  Console.Attribute = promptAttr;
+  ConsoleWrite(prompt, 0, characters);
   const int first = ConsoleCursorColumn();
-  TextAttribute = valueAttr;
-  ConsoleWriteCells(shownField);
+  Console.Attribute = valueAttr;
+  ConsoleWriteCells(shownField, characters);
   return first;
 }
 
@@ -209,15 +207,13 @@ KeyCode EditMasked(Text& value, const MaskedEditOptions& options) {
   edit.Content = working.size() > edit.Length ? working.substr(0, edit.Length) : working;
 
   // The prompt is ASCII, the same in every character set.
-  TextCharacters = characters.Shown();
   edit.FirstColumn = WritePromptAndField(options.Column, options.Row, options.Prompt, options.PromptAttr,
-                                         ShownPart(edit), options.ValueAttr);
-  TextCharacters = PcCharacters;
+                                         ShownPart(edit), options.ValueAttr, characters.Shown());
   // The field's last column: where the write above leaves the cursor, less
   // one, whenever the field fits on its row as the callers ensure.
   edit.LastColumn = edit.FirstColumn + options.Width - 1;
   edit.Position = 1;
-  KeyboardFlags |= InsertBit;
+  Bios.KeyboardFlags |= InsertBit;
 
   KeyCode key = 0;
   bool done = false;

@@ -103,6 +103,7 @@ bool IsExitKey(KeyCode key);
 
 // Shared with the numeric editor: writes prompt at (column, row) in
 // promptAttr and then shownField in valueAttr (its bytes as cells, controls as
-// their glyphs); returns the field's first column (where the prompt ended).
+// their glyphs), both in characters; returns the field's first column (where
+// the prompt ended). Console.Attribute is valueAttr afterwards.
 int WritePromptAndField(uint8_t column, uint8_t row, const Text& prompt, uint8_t promptAttr, const Text& shownField,
-                        uint8_t valueAttr);
+                        uint8_t valueAttr, CharacterSet characters = PcCharacters);

@@ -35,19 +35,25 @@ CellWord VideoRead(uint32_t cellIndex);              // BlankCell when out of ra
 void VideoWrite(uint32_t cellIndex, CellWord cell);  // dropped when out of range
 
 // ---- BIOS data area (segment 0040h) ---------------------------------------
-extern uint8_t VideoModeByte;   // 0049h: current video mode
-extern uint16_t ScreenColumns;  // 004Ah: cells per row
-extern uint16_t PageOffset;     // 004Eh: byte offset of the active page
-extern uint8_t LastRowIndex;    // 0084h: rows on screen minus 1
-extern uint16_t KeyboardFlags;  // 0017h: shift states; bit 7 is Insert
+// One record, as at power-on until a mode is set; ResetPc assigns it anew.
+struct BiosDataArea {
+  uint8_t VideoModeByte = 3;    // 0049h: current video mode
+  uint16_t ScreenColumns = 80;  // 004Ah: cells per row
+  uint16_t PageOffset = 0;      // 004Eh: byte offset of the active page
+  uint8_t LastRowIndex = 24;    // 0084h: rows on screen minus 1
+  uint16_t KeyboardFlags = 0;   // 0017h: shift states; bit 7 is Insert
+};
+extern BiosDataArea Bios;
 
 constexpr uint16_t InsertBit = 0x80;
 
 // The video cell index of screen cell (column, row), 0-based, on the active
-// page: the page's first cell (PageOffset / 2), then row x ScreenColumns +
-// column. Columns past the row's end run on into the next row and rows past
+// page: the page's first cell (Bios.PageOffset / 2), then row x
+// Bios.ScreenColumns + column. Columns past the row's end run on into the next row and rows past
 // the screen's last into those below it, as the addresses do on the PC.
-inline uint32_t CellIndex(uint32_t column, uint32_t row) { return PageOffset / 2u + row * ScreenColumns + column; }
+inline uint32_t CellIndex(uint32_t column, uint32_t row) {
+  return Bios.PageOffset / 2u + row * Bios.ScreenColumns + column;
+}
 
 // INT 10h, AH=00h. Modes 0 and 1 are 40 x 25, 2, 3 and 7 are 80 x 25; any
 // other mode is taken as 80 x 25. The visible page is cleared to BlankCell,
@@ -76,7 +82,7 @@ bool BiosKeyPending();
 // key waiting: returns how many found none (`calls` when none did).
 uint64_t BiosKeyPendingCalls(uint64_t calls);
 // Puts a key word into the buffer as the keyboard interrupt does: an Ins key
-// (scan code 52h) flips the Insert bit of KeyboardFlags as it arrives.
+// (scan code 52h) flips the Insert bit of Bios.KeyboardFlags as it arrives.
 // A KeyOtherCharacter word carries its character along.
 void BiosTakeKeystroke(uint16_t keyWord, char32_t otherCharacter = 0);
 
@@ -98,7 +104,8 @@ void SetClosingLine(const std::string& line);
 const std::string& ClosingLine();
 
 // ---- The whole machine ----------------------------------------------------
-// Back to power-on: mode 3, blank screen in attribute 7, cursor top-left and
-// in the overwrite-sized default shape, empty keyboard buffer, flags 0.
-// startMode lets a test start the PC in a 40-column mode.
+// Back to power-on, by assigning the PC's records afresh: mode 3, blank
+// screen in attribute 7, cursor top-left and in the overwrite-sized default
+// shape, empty keyboard buffer, flags 0, no closing line. startMode lets a
+// test start the PC in a 40-column mode. The installed back end stays.
 void ResetPc(uint8_t startMode = 3);

@@ -7,40 +7,35 @@
 #include "platform/pc.h"
 #include "text/keys.h"
 
-uint8_t TextAttribute = 0x07;
-CharacterSet TextCharacters = PcCharacters;
+ConsoleState Console;
 
 namespace {
 
-// The window in 0-based screen cells, inclusive.
-uint8_t windowLeft = 0;
-uint8_t windowTop = 0;
-uint8_t windowRight = 79;
-uint8_t windowBottom = 24;
-
-uint8_t ScreenRows() { return static_cast<uint8_t>(LastRowIndex + 1); }
+uint8_t ScreenRows() { return static_cast<uint8_t>(Bios.LastRowIndex + 1); }
 
 bool CursorInWindow() {
   const uint8_t column = BiosCursorColumn();
   const uint8_t row = BiosCursorRow();
-  return column >= windowLeft && column <= windowRight && row >= windowTop && row <= windowBottom;
+  return column >= Console.WindowLeft && column <= Console.WindowRight && row >= Console.WindowTop &&
+         row <= Console.WindowBottom;
 }
 
 void ScrollWindowUp() {
-  for (uint8_t row = windowTop; row < windowBottom; ++row) {
-    for (uint8_t column = windowLeft; column <= windowRight; ++column) {
+  for (uint8_t row = Console.WindowTop; row < Console.WindowBottom; ++row) {
+    for (uint8_t column = Console.WindowLeft; column <= Console.WindowRight; ++column) {
       VideoWrite(CellIndex(column, row), VideoRead(CellIndex(column, static_cast<uint8_t>(row + 1))));
     }
   }
-  const uint16_t blank = static_cast<uint16_t>((TextAttribute << 8) | ' ');
-  for (uint8_t column = windowLeft; column <= windowRight; ++column) VideoWrite(CellIndex(column, windowBottom), blank);
+  const uint16_t blank = static_cast<uint16_t>((Console.Attribute << 8) | ' ');
+  for (uint8_t column = Console.WindowLeft; column <= Console.WindowRight; ++column)
+    VideoWrite(CellIndex(column, Console.WindowBottom), blank);
 }
 
 void LineFeed() {
   const uint8_t row = BiosCursorRow();
-  if (row >= windowBottom) {
+  if (row >= Console.WindowBottom) {
     ScrollWindowUp();
-    BiosSetCursorPosition(BiosCursorColumn(), windowBottom);
+    BiosSetCursorPosition(BiosCursorColumn(), Console.WindowBottom);
   } else {
     BiosSetCursorPosition(BiosCursorColumn(), static_cast<uint8_t>(row + 1));
   }
@@ -48,11 +43,11 @@ void LineFeed() {
 
 // A cell at the cursor, which moves on as after a character.
 void PutCellAtCursor(Cell cell) {
-  if (!CursorInWindow()) BiosSetCursorPosition(windowLeft, windowTop);
+  if (!CursorInWindow()) BiosSetCursorPosition(Console.WindowLeft, Console.WindowTop);
   const uint8_t column = BiosCursorColumn();
   VideoWrite(CellIndex(column, BiosCursorRow()), cell);
-  if (column >= windowRight) {
-    BiosSetCursorPosition(windowLeft, BiosCursorRow());
+  if (column >= Console.WindowRight) {
+    BiosSetCursorPosition(Console.WindowLeft, BiosCursorRow());
     LineFeed();
   } else {
     BiosSetCursorPosition(static_cast<uint8_t>(column + 1), BiosCursorRow());
@@ -62,25 +57,25 @@ void PutCellAtCursor(Cell cell) {
 void PutOne(char ch) {
   // A cursor left outside the window (hidden, for example) starts again at
   // the window's top-left, so that output is never lost below the screen.
-  if (!CursorInWindow()) BiosSetCursorPosition(windowLeft, windowTop);
+  if (!CursorInWindow()) BiosSetCursorPosition(Console.WindowLeft, Console.WindowTop);
   const uint8_t column = BiosCursorColumn();
   switch (static_cast<uint8_t>(ch)) {
     case 7:
       BiosBell();
       return;
     case 8:
-      if (column > windowLeft) BiosSetCursorPosition(static_cast<uint8_t>(column - 1), BiosCursorRow());
+      if (column > Console.WindowLeft) BiosSetCursorPosition(static_cast<uint8_t>(column - 1), BiosCursorRow());
       return;
     case 10:
       LineFeed();
       return;
     case 13:
-      BiosSetCursorPosition(windowLeft, BiosCursorRow());
+      BiosSetCursorPosition(Console.WindowLeft, BiosCursorRow());
       return;
     default:
       break;
   }
-  PutCellAtCursor(MakeCell(ch, TextAttribute));
+  PutCellAtCursor(MakeCell(ch, Console.Attribute));
 }
 
 // Takes the last echoed character of a line input off the screen. An echo
@@ -90,33 +85,33 @@ void EraseLastEcho() {
   if (!CursorInWindow()) return;
   const uint8_t column = BiosCursorColumn();
   const uint8_t row = BiosCursorRow();
-  if (column > windowLeft) {
+  if (column > Console.WindowLeft) {
     BiosSetCursorPosition(static_cast<uint8_t>(column - 1), row);
-  } else if (row > windowTop) {
-    BiosSetCursorPosition(windowRight, static_cast<uint8_t>(row - 1));
+  } else if (row > Console.WindowTop) {
+    BiosSetCursorPosition(Console.WindowRight, static_cast<uint8_t>(row - 1));
   } else {
     return;  // scrolled out of the window: nothing left to blank
   }
-  VideoWrite(CellIndex(BiosCursorColumn(), BiosCursorRow()), static_cast<uint16_t>((TextAttribute << 8) | ' '));
+  VideoWrite(CellIndex(BiosCursorColumn(), BiosCursorRow()), static_cast<uint16_t>((Console.Attribute << 8) | ' '));
 }
 
 // controlsAct: control bytes act as in the PC's own text (bell, Backspace,
 // line feed, carriage return); otherwise every byte is a cell.
-void WritePadded(const std::string& text, uint8_t width, bool controlsAct = true) {
-  if (TextCharacters == PcCharacters) {
+void WritePadded(const std::string& text, uint8_t width, CharacterSet characters, bool controlsAct = true) {
+  if (characters == PcCharacters) {
     for (size_t i = text.size(); i < width; ++i) PutOne(' ');
     for (char ch : text) {
       if (controlsAct) {
         PutOne(ch);
       } else {
-        PutCellAtCursor(MakeCell(ch, TextAttribute));
+        PutCellAtCursor(MakeCell(ch, Console.Attribute));
       }
     }
     return;
   }
-  for (size_t i = ShownWidth(text, TextCharacters); i < width; ++i) PutOne(' ');
+  for (size_t i = ShownWidth(text, characters); i < width; ++i) PutOne(' ');
   for (size_t at = 0; at < text.size();) {
-    const ShownCharacter shown = ShowCharacterAt(text, at, TextCharacters, TextAttribute);
+    const ShownCharacter shown = ShowCharacterAt(text, at, characters, Console.Attribute);
     if (controlsAct && static_cast<uint8_t>(shown.Shown) < 0x20 && TableGlyphOf(shown.Shown) == 0) {
       PutOne(static_cast<char>(shown.Shown & 0xFF));
     } else {
@@ -129,45 +124,48 @@ void WritePadded(const std::string& text, uint8_t width, bool controlsAct = true
 }  // namespace
 
 void InitConsole() {
-  TextCharacters = PcCharacters;
-  windowLeft = 0;
-  windowTop = 0;
-  windowRight = static_cast<uint8_t>(ScreenColumns - 1);
-  windowBottom = static_cast<uint8_t>(ScreenRows() - 1);
-  TextAttribute = static_cast<uint8_t>((VideoRead(CellIndex(BiosCursorColumn(), BiosCursorRow())) >> 8) & 0x7F);
+  Console = ConsoleState{
+      .Attribute = static_cast<uint8_t>((VideoRead(CellIndex(BiosCursorColumn(), BiosCursorRow())) >> 8) & 0x7F),
+      .WindowLeft = 0,
+      .WindowTop = 0,
+      .WindowRight = static_cast<uint8_t>(Bios.ScreenColumns - 1),
+      .WindowBottom = static_cast<uint8_t>(ScreenRows() - 1),
+  };
 }
 
 void SetConsoleWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
   if (left < 1 || top < 1 || left > right || top > bottom) return;
-  if (right > ScreenColumns || bottom > ScreenRows()) return;
-  windowLeft = static_cast<uint8_t>(left - 1);
-  windowTop = static_cast<uint8_t>(top - 1);
-  windowRight = static_cast<uint8_t>(right - 1);
-  windowBottom = static_cast<uint8_t>(bottom - 1);
-  BiosSetCursorPosition(windowLeft, windowTop);
+  if (right > Bios.ScreenColumns || bottom > ScreenRows()) return;
+  Console.WindowLeft = static_cast<uint8_t>(left - 1);
+  Console.WindowTop = static_cast<uint8_t>(top - 1);
+  Console.WindowRight = static_cast<uint8_t>(right - 1);
+  Console.WindowBottom = static_cast<uint8_t>(bottom - 1);
+  BiosSetCursorPosition(Console.WindowLeft, Console.WindowTop);
 }
 
 void MoveConsoleCursor(uint8_t column, uint8_t row) {
   if (column < 1 || row < 1) return;
-  if (column > windowRight - windowLeft + 1 || row > windowBottom - windowTop + 1) return;
-  BiosSetCursorPosition(static_cast<uint8_t>(windowLeft + column - 1), static_cast<uint8_t>(windowTop + row - 1));
+  if (column > Console.WindowRight - Console.WindowLeft + 1 || row > Console.WindowBottom - Console.WindowTop + 1)
+    return;
+  BiosSetCursorPosition(static_cast<uint8_t>(Console.WindowLeft + column - 1),
+                        static_cast<uint8_t>(Console.WindowTop + row - 1));
 }
 
-uint8_t ConsoleCursorColumn() { return static_cast<uint8_t>(BiosCursorColumn() - windowLeft + 1); }
-uint8_t ConsoleCursorRow() { return static_cast<uint8_t>(BiosCursorRow() - windowTop + 1); }
+uint8_t ConsoleCursorColumn() { return static_cast<uint8_t>(BiosCursorColumn() - Console.WindowLeft + 1); }
+uint8_t ConsoleCursorRow() { return static_cast<uint8_t>(BiosCursorRow() - Console.WindowTop + 1); }
 
-void ConsoleWrite(const Text& text, uint8_t width) { WritePadded(text, width); }
+void ConsoleWrite(const Text& text, uint8_t width, CharacterSet characters) { WritePadded(text, width, characters); }
 
-void ConsoleWriteCells(const Text& text) { WritePadded(text, 0, false); }
+void ConsoleWriteCells(const Text& text, CharacterSet characters) { WritePadded(text, 0, characters, false); }
 
-void ConsoleWriteChar(char ch, uint8_t width) { WritePadded(std::string(1, ch), width); }
+void ConsoleWriteChar(char ch, uint8_t width) { WritePadded(std::string(1, ch), width, PcCharacters); }
 
-void ConsoleWriteInt(int32_t value, uint8_t width) { WritePadded(IntToText(value, 10), width); }
+void ConsoleWriteInt(int32_t value, uint8_t width) { WritePadded(IntToText(value, 10), width, PcCharacters); }
 
 void ConsoleWriteReal(double value, uint8_t width, uint8_t decimals) {
   char digits[64];
   std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
-  WritePadded(digits, width);
+  WritePadded(digits, width, PcCharacters);
 }
 
 void ConsoleNewLine() {

@@ -28,7 +28,7 @@ void OpenPopup(PopupWindow& window, uint8_t width, uint8_t height, const Text& t
   // The composing area: column 0 of the first row below the visible screen.
   // What it holds is kept and given back, so neither the visible screen nor
   // those rows change.
-  const uint8_t composeRow = static_cast<uint8_t>(LastRowIndex + 1);
+  const uint8_t composeRow = static_cast<uint8_t>(Bios.LastRowIndex + 1);
   SaveRect(0, composeRow, width, height, cells.get());
   FillRect(0, composeRow, width, height, ' ', insideAttribute);
   DrawTitledFrame(0, composeRow, width, height, title, frameAttribute, titleAttribute, style);
@@ -58,7 +58,7 @@ void ShowPopup(PopupWindow& window, uint8_t column, uint8_t row) {
   // (0, 0) before the first HidePopup: ignored, the cursor stays at the
   // inside's top-left where SetConsoleWindow put it.
   MoveConsoleCursor(window.CursorColumn, window.CursorRow);
-  TextAttribute = window.InsideAttribute;
+  Console.Attribute = window.InsideAttribute;
   window.Shown = true;
 }
 
@@ -111,7 +111,7 @@ Text InputLine(const Text& prompt) {
   OpenPopup(window, 40, 3, Text(), 1, 0x17, 0x17, 0x1A);
   ShowPopup(window, 20, 8);
   ConsoleWrite(prompt);
-  TextAttribute = 0x1F;
+  Console.Attribute = 0x1F;
   const Text line = ConsoleReadLine();
   ClosePopup(window);
   return line;

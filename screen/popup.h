@@ -35,12 +35,12 @@ void OpenPopup(PopupWindow& window, uint8_t width, uint8_t height, const Text& t
                uint8_t frameAttribute, uint8_t titleAttribute, uint8_t insideAttribute);
 // Puts the window's frame top-left at (column, row), hiding it first when it
 // is shown elsewhere; makes its inside the console window, puts the console
-// cursor back where the last HidePopup left it and sets TextAttribute to the
+// cursor back where the last HidePopup left it and sets Console.Attribute to the
 // inside attribute. A window shown at the same place again changes no cells.
 // Windows that overlap are hidden in the reverse order of showing.
 void ShowPopup(PopupWindow& window, uint8_t column, uint8_t row);
 // Gives the screen back what lay under the window, keeps the window's look
-// and the console cursor's place in it; the console window and TextAttribute
+// and the console cursor's place in it; the console window and Console.Attribute
 // stay as they are. Nothing happens when the window is hidden.
 void HidePopup(PopupWindow& window);
 // Hides when shown, then releases the cells; the window is then 0 x 0 until
@@ -49,7 +49,7 @@ void ClosePopup(PopupWindow& window);
 
 // A 40 x 5 box at column 20, row 7 with the text (cut to 38) centred; waits
 // for any key, which goes no further. Afterwards the console window is still
-// the box's inside and TextAttribute 1Ah.
+// the box's inside and Console.Attribute 1Ah.
 void MessageBox(const Text& title, const Text& text);
 // The same box with a second text (cut to 38, centred) on the row below the
 // first: a refusal and its reason.
@@ -61,5 +61,5 @@ void MessageBox(const Text& title, const Text& text, CharacterSet characters);
 // A 40 x 3 box at column 20, row 8: the prompt, then one line of input
 // (at most 126 characters; Esc clears it), echoed in 1Fh and wrapping and
 // scrolling in the one inside row. Returns the line. Afterwards the console
-// window is still the box's inside and TextAttribute 1Fh.
+// window is still the box's inside and Console.Attribute 1Fh.
 Text InputLine(const Text& prompt);

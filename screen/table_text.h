@@ -1,6 +1,6 @@
 // Text of the table on the screen. Code that writes field text selects the
-// table's character set the way it selects an attribute (CellBuffer's
-// Characters, the console's TextCharacters); every stored character then
+// table's character set for each write (CellBuffer's Characters, the
+// console's writes take it as an argument); every stored character then
 // becomes one cell: a character the PC's set has as its PC byte, any other
 // character that takes one terminal column as a cell of the second
 // character set (TableGlyphCell), and everything that cannot be shown - a

@@ -31,7 +31,9 @@ BaseError OpenBase(Base& base, const Text& name, BaseAccess access = BaseAccess:
 // As OpenBase, through a handle already open on name's file (DosOpen with
 // the access's mode), which the Base then owns: closed when the open fails
 // and by CloseBase. The table check reads the file it checks through one
-// open.
+// open. A failure is only returned (and kept in TableEngine.LastError),
+// never reported, whatever TableEngine.StopOnError says: to the check a
+// table that does not open is an answer.
 BaseError OpenBaseOnHandle(Base& base, const Text& name, uint16_t handle, BaseAccess access);
 // Closes the file (only when IsOpen) and releases the fields and buffer;
 // always Ok (0), with TableEngine.LastError Ok.

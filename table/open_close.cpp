@@ -152,7 +152,7 @@ BaseError OpenSteps(Base& base, const Text& name, BaseAccess access) {
 }
 
 // The end every open shares: a failed Base closes what it opened.
-BaseError FinishOpen(Base& base, BaseError code) {
+BaseError ReleaseOnFailure(Base& base, BaseError code) {
   if (code != BaseError::Ok) {
     // The failed Base is not used again; the file it opened is closed here,
     // before a report can end the program, and no field entry is left that
@@ -161,13 +161,13 @@ BaseError FinishOpen(Base& base, BaseError code) {
     base.IsOpen = false;
     ReleaseFieldsAndBuffer(base);
   }
-  return FinishBaseOperation(code);
+  return code;
 }
 
 }  // namespace
 
 BaseError OpenBase(Base& base, const Text& name, BaseAccess access) {
-  return FinishOpen(base, OpenSteps(base, name, access));
+  return FinishBaseOperation(ReleaseOnFailure(base, OpenSteps(base, name, access)));
 }
 
 BaseError OpenBaseOnHandle(Base& base, const Text& name, uint16_t handle, BaseAccess access) {
@@ -175,7 +175,8 @@ BaseError OpenBaseOnHandle(Base& base, const Text& name, uint16_t handle, BaseAc
   base.ReadOnly = access == BaseAccess::ReadOnly;
   base.Handle = handle;
   base.IsOpen = true;
-  return FinishOpen(base, ReadTableSteps(base));
+  TableEngine.LastError = ReleaseOnFailure(base, ReadTableSteps(base));
+  return TableEngine.LastError;
 }
 
 BaseError CloseBase(Base& base) {

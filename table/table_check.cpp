@@ -604,16 +604,14 @@ std::vector<CheckFinding> TableChecker::Run() {
     Fail("record count " + std::to_string(count_) + " is past the 2^31 - 1 a table can count");
   if (headerKnown_ && recordSize_ == 0) Fail("record size 0");
 
-  // The editor's own reading of the header and the fields, never for writing.
-  const bool stop = TableEngine.StopOnError;
-  TableEngine.StopOnError = false;
+  // The editor's own reading of the header and the fields, never for
+  // writing; a failure is a finding, never the end of the program.
   if (path_.find('\0') == std::string::npos) {
     openError_ = OpenBaseOnHandle(base_, path_, forEditor, BaseAccess::ReadOnly);
   } else {
     DosClose(forEditor);
     openError_ = BaseError::OpenError;
   }
-  TableEngine.StopOnError = stop;
   opens_ = openError_ == BaseError::Ok;
 
   if (layoutKnown_) {

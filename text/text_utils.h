@@ -3,9 +3,11 @@
 // Cyrillic letters of code page 866), byte areas read as text, integers
 // written as text.
 //
-// A Text is a string of 8-bit characters in the PC character set (code page
-// 437 for frames, 866 for Cyrillic) of at most 255 characters. Every result
-// here is cut to that length.
+// A Text is a string of 8-bit characters of any length: screen text in the
+// PC character set (code page 437 for frames, 866 for Cyrillic), or a
+// table's stored bytes in the table's code page (a character field may hold
+// more than 255, a file name too). The functions here cut what they build
+// to MaxTextLength (255) characters.
 #pragma once
 
 #include <cstdint>

@@ -31,7 +31,7 @@ InteractiveStart ScriptedBackend::StartInteractive() {
 
 uint16_t ScriptedBackend::WaitForKey() {
   if (RecordSnapshots) {
-    std::vector<uint16_t> cells(uint32_t{ScreenColumns} * (LastRowIndex + 1u));
+    std::vector<uint16_t> cells(uint32_t{Bios.ScreenColumns} * (Bios.LastRowIndex + 1u));
     for (uint32_t i = 0; i < cells.size(); ++i) cells[i] = VideoRead(CellIndex(0, 0) + i);
     Snapshots.push_back(std::move(cells));
   }
@@ -77,7 +77,7 @@ void ScriptedBackend::Finish(int exitCode) {
 }
 
 uint16_t ScreenCell(int column, int row) {
-  if (column < 0 || row < 0 || column >= ScreenColumns || row > LastRowIndex) return BlankCell;
+  if (column < 0 || row < 0 || column >= Bios.ScreenColumns || row > Bios.LastRowIndex) return BlankCell;
   return VideoRead(CellIndex(static_cast<uint32_t>(column), static_cast<uint32_t>(row)));
 }
 
@@ -91,25 +91,25 @@ std::string ScreenText(int column, int row, int count) {
   return text;
 }
 
-std::string ScreenRow(int row) { return ScreenText(0, row, ScreenColumns); }
+std::string ScreenRow(int row) { return ScreenText(0, row, Bios.ScreenColumns); }
 
 std::string SnapshotText(const std::vector<uint16_t>& snapshot, int column, int row, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) {
-    const size_t index = static_cast<size_t>(row) * ScreenColumns + static_cast<size_t>(column + i);
+    const size_t index = static_cast<size_t>(row) * Bios.ScreenColumns + static_cast<size_t>(column + i);
     text += index < snapshot.size() ? static_cast<char>(snapshot[index] & 0xFF) : ' ';
   }
   return text;
 }
 
 uint8_t SnapshotAttribute(const std::vector<uint16_t>& snapshot, int column, int row) {
-  const size_t index = static_cast<size_t>(row) * ScreenColumns + static_cast<size_t>(column);
+  const size_t index = static_cast<size_t>(row) * Bios.ScreenColumns + static_cast<size_t>(column);
   return index < snapshot.size() ? static_cast<uint8_t>(snapshot[index] >> 8) : 7;
 }
 
 std::string ScreenDump() {
   std::string dump;
-  for (int row = 0; row <= LastRowIndex; ++row) dump += ScreenRow(row) + "\n";
+  for (int row = 0; row <= Bios.LastRowIndex; ++row) dump += ScreenRow(row) + "\n";
   if (!ClosingLine().empty()) dump += ClosingLine() + "\n";
   return dump;
 }

@@ -9,7 +9,7 @@ namespace {
 
 std::string RowText(int row, CodePage codePage) {
   std::vector<char32_t> glyphs;
-  for (uint32_t column = 0; column < ScreenColumns; ++column) {
+  for (uint32_t column = 0; column < Bios.ScreenColumns; ++column) {
     glyphs.push_back(GlyphOfCell(VideoRead(CellIndex(column, uint32_t(row))), codePage));
   }
   while (!glyphs.empty() && glyphs.back() == U' ') glyphs.pop_back();
@@ -21,7 +21,7 @@ std::string RowText(int row, CodePage codePage) {
 }  // namespace
 
 std::string ClosingText(CodePage codePage) {
-  const int rowCount = LastRowIndex + 1;
+  const int rowCount = Bios.LastRowIndex + 1;
   std::vector<std::string> rows;
   for (int row = 0; row < rowCount; ++row) rows.push_back(RowText(row, codePage));
 

@@ -15,8 +15,8 @@ namespace {
 
 constexpr uint32_t NotSent = 0xFFFFFFFF;
 
-int VisibleColumns() { return ScreenColumns; }
-int VisibleRows() { return LastRowIndex + 1; }
+int VisibleColumns() { return Bios.ScreenColumns; }
+int VisibleRows() { return Bios.LastRowIndex + 1; }
 
 // The PC disables the cursor with bit 5 of its first scan line; a cursor
 // of at most three scan lines is the thin one (underline), taller is a block.

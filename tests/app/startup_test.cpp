@@ -112,10 +112,10 @@ TEST(Startup, OnlyTheFirstArgumentIsOpened) {
 
 TEST(Startup, FortyColumnDisplayIsSwitchedTo80Columns) {
   ScriptedProgram program(1);
-  ASSERT_EQ(ScreenColumns, 40);
+  ASSERT_EQ(Bios.ScreenColumns, 40);
   program.Run({});
-  EXPECT_EQ(ScreenColumns, 80);
-  EXPECT_EQ(VideoModeByte, 3);
+  EXPECT_EQ(Bios.ScreenColumns, 80);
+  EXPECT_EQ(Bios.VideoModeByte, 3);
   EXPECT_EQ(ScreenText(0, 1, 79), BannerTop) << "the banner does not wrap";
   EXPECT_EQ(Trimmed(ScreenRow(5)), "  Usage :> DORVEX.exe  FileName.DBF");
 }

@@ -465,9 +465,17 @@ def check_fixtures(dorvex, fixtures):
 
 def main():
     dorvex = tmux_harness.argument("dorvex")
-    # A checkout elsewhere (a second worktree) names the folder in DORVEX_FIXTURES.
-    fixtures = os.environ.get("DORVEX_FIXTURES") or tmux_harness.argument("fixtures")
     tmux_harness.require_file(dorvex, "the dorvex program")
+    if tmux_harness.argument("fixtures") is not None:
+        # The fixture tables alone, a ctest entry of their own. A checkout
+        # elsewhere (a second worktree) names the folder in DORVEX_FIXTURES.
+        fixtures = os.environ.get("DORVEX_FIXTURES") or tmux_harness.argument("fixtures")
+        if not os.path.isdir(fixtures):
+            tmux_harness.skip_for_missing_fixture(f"{fixtures} is absent")
+        tmux_harness.run_tests([
+            ("the fixture tables", lambda: check_fixtures(dorvex, fixtures)),
+            ("an index made stale on purpose", lambda: check_stale_index(dorvex, fixtures)),
+        ])
     tests = [
         ("tables with one fault each", lambda: check_cases(dorvex)),
         ("files that are no tables", lambda: check_files_that_are_no_tables(dorvex)),
@@ -478,11 +486,6 @@ def main():
         ("nothing written, created or locked", lambda: check_writes_nothing(dorvex)),
         ("the records read in large blocks", lambda: check_large_blocks(dorvex)),
     ]
-    if fixtures and os.path.isdir(fixtures):
-        tests.append(("the fixture tables", lambda: check_fixtures(dorvex, fixtures)))
-        tests.append(("an index made stale on purpose", lambda: check_stale_index(dorvex, fixtures)))
-    else:
-        print(f"SKIP the fixture tables: {fixtures} is absent")
     tmux_harness.run_tests(tests)
 
 

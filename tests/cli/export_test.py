@@ -236,7 +236,7 @@ def check_visual_foxpro_values_match_python_dbf(dorvex, fixtures):
     are not compared, and the nulls are checked against the Northwind data."""
     folder = os.path.join(fixtures, "peers", "xsharp", "vfp-northwind")
     if not os.path.isdir(folder):
-        tmux_harness.skip("the Visual FoxPro fixtures are not there")
+        tmux_harness.skip_for_missing_fixture("the Visual FoxPro fixtures are not there")
     # (python3-dbf stops on products.dbf and employees.dbf, at their null flags.)
     for name in ("orders.dbf", "customers.dbf", "suppliers.dbf"):
         path = os.path.join(folder, name)
@@ -436,7 +436,7 @@ def main():
     if fixtures is not None:
         # The fixture comparisons: a test of their own, skipped without them.
         if not os.path.isdir(fixtures):
-            tmux_harness.skip(f"the fixtures folder is not there ({fixtures})")
+            tmux_harness.skip_for_missing_fixture(f"the fixtures folder is not there ({fixtures})")
         tmux_harness.run_tests([
             ("every fixture table as python3-dbfread reads it", lambda: check_fixtures_match_dbfread(dorvex, fixtures)),
             ("Visual FoxPro values as python3-dbf reads them",

@@ -65,11 +65,11 @@ TEST_F(Keys, WordsHandedBackUnchangedInOrder) {
 TEST_F(Keys, InsFlipsTheInsertBitAsItArrives) {
   backend_.Keys({KeyIns, KeyIns});
   EXPECT_EQ(ReadKey(), KeyIns);
-  EXPECT_EQ(KeyboardFlags & InsertBit, InsertBit);
+  EXPECT_EQ(Bios.KeyboardFlags & InsertBit, InsertBit);
   EXPECT_TRUE(KeyWaiting());
-  EXPECT_EQ(KeyboardFlags & InsertBit, 0) << "the second Ins flipped it back on arrival";
+  EXPECT_EQ(Bios.KeyboardFlags & InsertBit, 0) << "the second Ins flipped it back on arrival";
   EXPECT_EQ(ReadKey(), KeyIns);
-  EXPECT_EQ(KeyboardFlags & InsertBit, 0);
+  EXPECT_EQ(Bios.KeyboardFlags & InsertBit, 0);
 }
 
 }  // namespace

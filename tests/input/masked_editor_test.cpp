@@ -470,7 +470,7 @@ TEST_F(MaskedEditorInsertState, CursorShapeFollowsTheInsertBitAtEveryPass) {
   for (const CursorAtWait& wait : backend_.Waits) shapes.push_back(wait.FirstLine);
   EXPECT_EQ(shapes, (std::vector<uint8_t>{InsertShape, OverwriteShape, InsertShape, OverwriteShape}));
   EXPECT_EQ(BiosCursorFirstLine(), OverwriteShape) << "the shape of the last pass stays";
-  EXPECT_EQ(KeyboardFlags & InsertBit, 0);
+  EXPECT_EQ(Bios.KeyboardFlags & InsertBit, 0);
 }
 
 TEST_F(MaskedEditorInsertState, DateKeepsTheInsertShapeAfterIns) {
@@ -486,7 +486,7 @@ TEST_F(MaskedEditorInsertState, EveryCallStartsInTheInsertState) {
   Script(KeyScript{KeyIns}.Then({KeyEnter}).Then("x").Then({KeyEnter}));
   Text first = "abc";
   EditText(first, {.Column = EditColumn, .Row = EditRow, .Width = 5, .PromptAttr = PromptAttr, .ValueAttr = ValueAttr});
-  ASSERT_EQ(KeyboardFlags & InsertBit, 0);
+  ASSERT_EQ(Bios.KeyboardFlags & InsertBit, 0);
   Text second = "abc";
   EditText(second,
            {.Column = EditColumn, .Row = EditRow, .Width = 5, .PromptAttr = PromptAttr, .ValueAttr = ValueAttr});
@@ -495,11 +495,11 @@ TEST_F(MaskedEditorInsertState, EveryCallStartsInTheInsertState) {
 }
 
 TEST_F(MaskedEditorInsertState, StartSetsOnlyTheInsertBit) {
-  KeyboardFlags = 0x0003;  // both Shift keys held
+  Bios.KeyboardFlags = 0x0003;  // both Shift keys held
   Script({KeyEnter});
   Text value = "abc";
   EditText(value, {.Column = EditColumn, .Row = EditRow, .Width = 5, .PromptAttr = PromptAttr, .ValueAttr = ValueAttr});
-  EXPECT_EQ(KeyboardFlags, 0x0003 | InsertBit);
+  EXPECT_EQ(Bios.KeyboardFlags, 0x0003 | InsertBit);
 }
 
 // ---- Exit keys ----

@@ -39,7 +39,8 @@ TEST_F(TableTextEdit, Utf8CharactersTakeOnePositionAndTheFieldsBytes) {
   EXPECT_EQ(backend_.BellCount, 0);
   // Each character one cell: "éЖк" and blanks.
   const auto cell = [](int offset) {
-    return VideoRead(static_cast<uint32_t>(ScreenRowOfEdit() * ScreenColumns + ScreenColumnOf(EditColumn) + offset));
+    return VideoRead(
+        static_cast<uint32_t>(ScreenRowOfEdit() * Bios.ScreenColumns + ScreenColumnOf(EditColumn) + offset));
   };
   EXPECT_EQ(TableGlyphOf(cell(0)), U'é');
   EXPECT_EQ(cell(1) & 0xFF, 0x86u);  // Ж, the PC's own byte in 866

@@ -38,7 +38,7 @@ void TypeInto(ScriptedBackend& script, uint8_t length, const std::string& bytes)
 
 TEST_P(Cp866Table, TypedLettersAreStoredInTheCodePageAndReadBack) {
   const PreparedTable table = PrepareTable(GetParam());
-  if (table.Path.empty()) GTEST_SKIP() << table.SkipReason;
+  SKIP_WITHOUT_TABLE(table);
   const TableShape shape = ReadShape(table.Path);
   ASSERT_TRUE(shape.Opened);
   ASSERT_GE(shape.Fields.size(), 2u);

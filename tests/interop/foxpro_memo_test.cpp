@@ -32,7 +32,7 @@ class FoxProLayout : public ::testing::TestWithParam<TableSource> {};
 
 TEST_P(FoxProLayout, OnlyTheRealFieldsAtTheOffsetsDbfreadFinds) {
   const PreparedTable table = PrepareTable(GetParam());
-  if (table.Path.empty()) GTEST_SKIP() << table.SkipReason;
+  SKIP_WITHOUT_TABLE(table);
   const TableShape shape = ReadShape(table.Path);
   ASSERT_TRUE(shape.Opened);
   const DbfreadView reader = ReadWithDbfread(table.Path);
@@ -71,7 +71,7 @@ class MemoTable : public ::testing::TestWithParam<TableSource> {};
 
 TEST_P(MemoTable, ShowsThePlaceholderOpensTheTextAndLeavesBothFilesAlone) {
   const PreparedTable table = PrepareTable(GetParam());
-  if (table.Path.empty()) GTEST_SKIP() << table.SkipReason;
+  SKIP_WITHOUT_TABLE(table);
   ASSERT_FALSE(table.MemoPath.empty()) << "no memo file beside " << table.Path;
   const std::string tableBytes = ReadFileBytes(table.Path);
   const std::string memoBytes = ReadFileBytes(table.MemoPath);

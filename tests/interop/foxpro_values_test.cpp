@@ -76,7 +76,7 @@ PreparedTable BinaryTable(const char* name) { return PrepareTable({name, "vfp_bi
 
 TEST(FoxProValues, ShownAsDbfreadReadsThemAndNullsAsNull) {
   const PreparedTable table = BinaryTable("values_shown");
-  if (table.Path.empty()) GTEST_SKIP() << table.SkipReason;
+  SKIP_WITHOUT_TABLE(table);
   if (!PythonToolsInstalled()) GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed";
   const DbfreadView reader = ReadWithDbfread(table.Path);
   ASSERT_TRUE(reader.Opened) << reader.Error;
@@ -142,7 +142,7 @@ class FoxProEdit : public testing::TestWithParam<EditCase> {};
 TEST_P(FoxProEdit, StoresTheExactBinaryFormOrRefuses) {
   const EditCase& c = GetParam();
   const PreparedTable table = BinaryTable((std::string("edit_") + c.Name).c_str());
-  if (table.Path.empty()) GTEST_SKIP() << table.SkipReason;
+  SKIP_WITHOUT_TABLE(table);
   if (!PythonToolsInstalled()) GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed";
   const DbfreadView before = ReadWithDbfread(table.Path);
   ASSERT_TRUE(before.Opened) << before.Error;
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FoxProValues, NullValuesAreNotEdited) {
   const PreparedTable table = BinaryTable("values_null");
-  if (table.Path.empty()) GTEST_SKIP() << table.SkipReason;
+  SKIP_WITHOUT_TABLE(table);
   const std::string before = ReadFileBytes(table.Path);
   ScriptedProgram program;
   // Record 4: COUNT is null, PRICE is not.
@@ -247,7 +247,7 @@ struct SearchCase {
 
 TEST(FoxProValues, SearchFindsValuesAsShown) {
   const PreparedTable table = BinaryTable("values_search");
-  if (table.Path.empty()) GTEST_SKIP() << table.SkipReason;
+  SKIP_WITHOUT_TABLE(table);
   const SearchCase cases[] = {
       {"12.3400", "1/4", "12.3400"},
       {"12/31/1999", "2/4", "12/31/1999 23:59:59"},
@@ -272,7 +272,7 @@ TEST(FoxProValues, SearchFindsValuesAsShown) {
 
 TEST(FoxProValues, AutoIncrementShowsItsValueAndIsNotEdited) {
   const PreparedTable table = PrepareTable({"values_autoincrement", nullptr, "peers/infused-dbf/dbase_31.dbf"});
-  if (table.Path.empty()) GTEST_SKIP() << table.SkipReason;
+  SKIP_WITHOUT_TABLE(table);
   const DbfreadView reader = ReadWithDbfread(table.Path);
   ASSERT_TRUE(reader.Opened) << reader.Error;
   const std::string before = ReadFileBytes(table.Path);

@@ -49,11 +49,13 @@ PreparedTable PrepareTable(const TableSource& source) {
   }
   if (FixturesDir().empty()) {
     table.SkipReason = "../shared/fixtures is absent";
+    table.FixtureMissing = true;
     return table;
   }
   const fs::path original = fs::path(FixturesDir()) / source.Fixture;
   if (!fs::exists(original)) {
     table.SkipReason = std::string(source.Fixture) + " is not in the fixtures";
+    table.FixtureMissing = true;
     return table;
   }
   table.Path = CopyInto(original, folder);

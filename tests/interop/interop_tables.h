@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/test_paths.h"
+
 struct TableSource {
   const char* Name;           // test name; also the scratch folder's
   const char* Tool;           // a MakeToolTable kind, or nullptr
@@ -17,10 +19,21 @@ struct TableSource {
 inline void PrintTo(const TableSource& source, std::ostream* out) { *out << source.Name; }
 
 struct PreparedTable {
-  std::string Path;        // the table's copy; empty when it is not to be had
-  std::string MemoPath;    // its memo file's copy, when it has one
-  std::string SkipReason;  // why there is no table
+  std::string Path;             // the table's copy; empty when it is not to be had
+  std::string MemoPath;         // its memo file's copy, when it has one
+  std::string SkipReason;       // why there is no table
+  bool FixtureMissing = false;  // the reason is a fixture that is not there
 };
+
+// Ends the current test when the table is not to be had: skipped for a
+// missing tool, SKIP_FOR_MISSING_FIXTURE for a missing fixture.
+#define SKIP_WITHOUT_TABLE(table)                                               \
+  do {                                                                          \
+    if ((table).Path.empty()) {                                                 \
+      if ((table).FixtureMissing) SKIP_FOR_MISSING_FIXTURE((table).SkipReason); \
+      GTEST_SKIP() << (table).SkipReason;                                       \
+    }                                                                           \
+  } while (0)
 
 // The table made or copied into a fresh scratch folder named after it.
 PreparedTable PrepareTable(const TableSource& source);

@@ -90,7 +90,7 @@ class MemoWindow : public testing::TestWithParam<TableSource> {};
 
 TEST_P(MemoWindow, ShowsWhatDbfreadReadsAndScrolls) {
   const PreparedTable table = PrepareTable(GetParam());
-  if (table.Path.empty()) GTEST_SKIP() << table.SkipReason;
+  SKIP_WITHOUT_TABLE(table);
   if (!PythonModuleInstalled("dbfread")) GTEST_SKIP() << "python3-dbfread is not installed";
   ASSERT_FALSE(table.MemoPath.empty());
   const std::string tableBytes = ReadFileBytes(table.Path);
@@ -146,7 +146,7 @@ std::string Centred(const std::string& text) {
 
 TEST(MemoRefusal, MissingMemoFileAndBadPointersAreNamed) {
   const PreparedTable table = PrepareTable({"memo_refusals", "db3_memo", nullptr});
-  if (table.Path.empty()) GTEST_SKIP() << table.SkipReason;
+  SKIP_WITHOUT_TABLE(table);
   const std::string original = ReadFileBytes(table.Path);
   const std::string memo = ReadFileBytes(table.MemoPath);
   // BODY is field 2, after TITLE C(15); its 10 pointer bytes follow the flag.

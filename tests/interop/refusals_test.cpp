@@ -38,7 +38,7 @@ class RefusedFile : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusedFile, EndsWithItsMessageAndLeavesTheFileAlone) {
   const PreparedTable table = PrepareTable(GetParam().Source);
-  if (table.Path.empty()) GTEST_SKIP() << table.SkipReason;
+  SKIP_WITHOUT_TABLE(table);
   namespace fs = std::filesystem;
   if (GetParam().ReadOnly)
     fs::permissions(table.Path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,

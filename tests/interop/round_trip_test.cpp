@@ -95,7 +95,7 @@ class RoundTrip : public ::testing::TestWithParam<TableSource> {
  protected:
   void SetUp() override {
     table = PrepareTable(GetParam());
-    if (table.Path.empty()) GTEST_SKIP() << table.SkipReason;
+    SKIP_WITHOUT_TABLE(table);
     original = ReadFileBytes(table.Path);
     if (!table.MemoPath.empty()) memo = ReadFileBytes(table.MemoPath);
     shape = ReadShape(table.Path);

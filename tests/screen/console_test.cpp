@@ -72,7 +72,7 @@ TEST_F(ConsoleTest, InitConsoleTakesTheAttributeUnderTheCursorWithoutBlink) {
   BiosSetCursorPosition(7, 3);
   VideoWrite(3 * 80 + 7, 0x9E41);
   InitConsole();
-  EXPECT_EQ(TextAttribute, 0x1E);
+  EXPECT_EQ(Console.Attribute, 0x1E);
   EXPECT_EQ(BiosCursorColumn(), 7);  // the cursor stays where it is
   EXPECT_EQ(BiosCursorRow(), 3);
 }
@@ -109,7 +109,7 @@ TEST_F(ConsoleTest, WritesPadToTheirWidthOnTheLeft) {
 }
 
 TEST_F(ConsoleTest, WritesUseTextAttribute) {
-  TextAttribute = 0x4E;
+  Console.Attribute = 0x4E;
   ConsoleWrite("ab", 3);
   for (int column = 0; column < 3; ++column) EXPECT_EQ(ScreenAttribute(column, 0), 0x4E);
   EXPECT_EQ(ScreenAttribute(3, 0), 0x07);
@@ -129,13 +129,13 @@ TEST_F(ConsoleTest, ScrollingStaysInsideTheWindowAndBlanksInTextAttribute) {
   FillVideoWithPattern();
   const auto before = AllVideoCells();
   SetConsoleWindow(3, 2, 8, 4);  // 6 x 3 at column 2, row 1
-  TextAttribute = 0x1F;
+  Console.Attribute = 0x1F;
   ConsoleWrite("line1");
   ConsoleNewLine();
   ConsoleWrite("line2");
   ConsoleNewLine();
   ConsoleWrite("line3");
-  TextAttribute = 0x4E;
+  Console.Attribute = 0x4E;
   ConsoleNewLine();  // scrolls
   // Each line moved up whole, the old cell after "line2" with it.
   EXPECT_EQ(ScreenText(2, 1, 6), "line2" + std::string(1, static_cast<char>(before[2 * 80 + 7] & 0xFF)));
@@ -207,7 +207,7 @@ TEST_F(ConsoleTest, OutputAfterHideCursorStartsAtTheWindowsTopLeft) {
 }
 
 TEST_F(ConsoleTest, ReadLineEchoesAndEndsWithEnter) {
-  TextAttribute = 0x1F;
+  Console.Attribute = 0x1F;
   backend.Type("hello").Key(KeyEnter);
   EXPECT_EQ(ConsoleReadLine(), "hello");
   EXPECT_EQ(ScreenText(0, 0, 6), "hello ");
@@ -224,7 +224,7 @@ TEST_F(ConsoleTest, ReadLineBackspaceRemovesTheLastCharacter) {
 
 TEST_F(ConsoleTest, ReadLineBackspaceErasesAnEchoThatWrappedToTheRowAbove) {
   SetConsoleWindow(1, 1, 10, 3);
-  TextAttribute = 0x1F;
+  Console.Attribute = 0x1F;
   backend.Type("0123456789AB").Keys({KeyBackspace, KeyBackspace, KeyBackspace}).Key(KeyEnter);
   const auto& snapshots = backend.Snapshots;
   EXPECT_EQ(ConsoleReadLine(), "012345678");
@@ -276,14 +276,14 @@ TEST_F(ConsoleTest, ReadLineKeepsCodePageLetters) {
 TEST_F(ConsoleTest, SetVideoModeFromA40ColumnStartGivesTheWholeNewScreen) {
   ResetPc(1);
   InitConsole();
-  ASSERT_EQ(ScreenColumns, 40);
+  ASSERT_EQ(Bios.ScreenColumns, 40);
   MoveConsoleCursor(41, 1);
   EXPECT_EQ(ConsoleCursorColumn(), 1);  // no column 41 in 40 columns
   ConsoleWrite("old");
 
   SetVideoMode(3);
-  EXPECT_EQ(VideoModeByte, 3);
-  EXPECT_EQ(ScreenColumns, 80);
+  EXPECT_EQ(Bios.VideoModeByte, 3);
+  EXPECT_EQ(Bios.ScreenColumns, 80);
   EXPECT_EQ(ScreenText(0, 0, 3), "   ");  // the mode switch cleared the screen
   MoveConsoleCursor(80, 25);
   EXPECT_EQ(BiosCursorColumn(), 79);

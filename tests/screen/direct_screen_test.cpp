@@ -63,14 +63,14 @@ TEST_F(DirectScreenTest, FillRectSetsEveryCellOfTheRectangleOnly) {
 }
 
 TEST_F(DirectScreenTest, AddressingReadsPageOffsetAndColumnsAtEachOperation) {
-  PageOffset = 4000;  // page 1 of 80 x 25
+  Bios.PageOffset = 4000;  // page 1 of 80 x 25
   PutText(0, 0, "A", 0x07);
   EXPECT_EQ(VideoRead(2000), 0x0741);
-  ScreenColumns = 40;
+  Bios.ScreenColumns = 40;
   PutText(1, 1, "B", 0x07);
   EXPECT_EQ(VideoRead(2000 + 40 + 1), 0x0742);
-  PageOffset = 0;
-  ScreenColumns = 80;
+  Bios.PageOffset = 0;
+  Bios.ScreenColumns = 80;
   EXPECT_EQ(VideoRead(0), BlankCell);
 }
 

@@ -49,8 +49,8 @@ TEST_F(PopupTest, OpenPopupComposesBelowTheScreenAndChangesNoCell) {
 TEST_F(PopupTest, OpenPopupComposesBelowWhateverScreenIsActive) {
   // A 40-column screen on page 1: the image is still whole.
   FillVideoWithPattern();
-  ScreenColumns = 40;
-  PageOffset = 2000;
+  Bios.ScreenColumns = 40;
+  Bios.PageOffset = 2000;
   const auto before = AllVideoCells();
   PopupWindow window;
   OpenPopup(window, 40, 20, "", 0, 0x17, 0x17, 0x1A);
@@ -87,7 +87,7 @@ TEST_F(PopupTest, ShownWindowIsTheConsoleWindowInItsInsideAttribute) {
   PopupWindow window;
   OpenPopup(window, 20, 5, "", 0, 0x17, 0x17, 0x1A);
   ShowPopup(window, 5, 3);
-  EXPECT_EQ(TextAttribute, 0x1A);
+  EXPECT_EQ(Console.Attribute, 0x1A);
   EXPECT_EQ(BiosCursorColumn(), 6);  // the inside's top-left
   EXPECT_EQ(BiosCursorRow(), 4);
   MoveConsoleCursor(18, 3);
@@ -117,7 +117,7 @@ TEST_F(PopupTest, HiddenAndShownElsewhereTheWindowKeepsItsTextAndTheFirstPlaceCo
   EXPECT_EQ(window.CursorRow, 1);
 
   SetConsoleWindow(1, 1, 80, 25);
-  TextAttribute = 0x07;
+  Console.Attribute = 0x07;
   ShowPopup(window, 40, 10);
   EXPECT_EQ(ScreenText(41, 11, 5), "Hello");
   EXPECT_EQ(ScreenAttribute(41, 11), 0x1A);
@@ -127,7 +127,7 @@ TEST_F(PopupTest, HiddenAndShownElsewhereTheWindowKeepsItsTextAndTheFirstPlaceCo
   EXPECT_EQ(ConsoleCursorRow(), 1);
   EXPECT_EQ(BiosCursorColumn(), 46);
   EXPECT_EQ(BiosCursorRow(), 11);
-  EXPECT_EQ(TextAttribute, 0x1A);
+  EXPECT_EQ(Console.Attribute, 0x1A);
   for (int r = 3; r < 8; ++r) {
     for (int c = 5; c < 25; ++c) ASSERT_EQ(ScreenCell(c, r), before[r * 80 + c]) << c << "," << r;
   }
@@ -153,10 +153,10 @@ TEST_F(PopupTest, ShowingAShownWindowAtTheSamePlaceOnlyResetsTheConsole) {
   ConsoleWrite("abc");
   const auto shown = AllVideoCells();
   SetConsoleWindow(1, 1, 80, 25);
-  TextAttribute = 0x70;
+  Console.Attribute = 0x70;
   ShowPopup(window, 5, 3);
   EXPECT_EQ(AllVideoCells(), shown);
-  EXPECT_EQ(TextAttribute, 0x1A);
+  EXPECT_EQ(Console.Attribute, 0x1A);
   EXPECT_EQ(BiosCursorColumn(), 6);  // never hidden: the inside's top-left
   EXPECT_EQ(BiosCursorRow(), 4);
   MoveConsoleCursor(19, 1);
@@ -247,7 +247,7 @@ TEST_F(PopupTest, MessageBoxShowsTheTextCentredAndWaitsForAKey) {
   EXPECT_EQ(backend.KeysLeft(), 1u);
   EXPECT_EQ(AllVideoCells(), before);
   // The console stays in the box's inside, in its attribute.
-  EXPECT_EQ(TextAttribute, 0x1A);
+  EXPECT_EQ(Console.Attribute, 0x1A);
   MoveConsoleCursor(38, 3);
   EXPECT_EQ(BiosCursorColumn(), 58);
   EXPECT_EQ(BiosCursorRow(), 10);
@@ -338,7 +338,7 @@ TEST_F(PopupTest, InputLineShowsThePromptAndEchoesTheTypedLine) {
   EXPECT_EQ(SnapshotAttribute(typed, 27, 9), 0x1F);  // the echo
   EXPECT_EQ(SnapshotAttribute(typed, 40, 9), 0x1A);  // the blank inside
   EXPECT_EQ(AllVideoCells(), before);
-  EXPECT_EQ(TextAttribute, 0x1F);
+  EXPECT_EQ(Console.Attribute, 0x1F);
   MoveConsoleCursor(38, 1);  // the console is still the one inside row
   EXPECT_EQ(BiosCursorColumn(), 58);
   EXPECT_EQ(BiosCursorRow(), 9);

@@ -20,6 +20,11 @@ std::string FixturesDir() {
   return std::filesystem::canonical(dir, error).string();
 }
 
+bool FixturesRequired() {
+  const char* required = std::getenv("DORVEX_FIXTURES_REQUIRED");
+  return required != nullptr && *required != '\0' && std::string(required) != "0";
+}
+
 namespace {
 
 // The running test's full name as a folder name, so that tests run in

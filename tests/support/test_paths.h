@@ -15,8 +15,21 @@ std::string FixturesDir();
 // tests running at the same time never share one.
 std::string ScratchDir(const std::string& name);
 
-// Skips the current test with a message when the fixtures are absent.
-#define REQUIRE_FIXTURES()                                                     \
-  do {                                                                         \
-    if (FixturesDir().empty()) GTEST_SKIP() << "../shared/fixtures is absent"; \
+// True when a missing fixture is a fault rather than a reason to skip:
+// DORVEX_FIXTURES_REQUIRED is set (CI sets it when ../shared is there).
+bool FixturesRequired();
+
+// Ends the current test for want of a fixture: skipped with the reason
+// (ctest reports it SKIPPED), or failed when FixturesRequired().
+#define SKIP_FOR_MISSING_FIXTURE(reason)                                         \
+  do {                                                                           \
+    if (FixturesRequired()) FAIL() << (reason) << " (DORVEX_FIXTURES_REQUIRED)"; \
+    GTEST_SKIP() << (reason);                                                    \
+  } while (0)
+
+// Ends the current test as SKIP_FOR_MISSING_FIXTURE when the fixtures are
+// absent.
+#define REQUIRE_FIXTURES()                                                               \
+  do {                                                                                   \
+    if (FixturesDir().empty()) SKIP_FOR_MISSING_FIXTURE("../shared/fixtures is absent"); \
   } while (0)

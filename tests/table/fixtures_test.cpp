@@ -95,7 +95,7 @@ class FixtureTables : public TableTest, public ::testing::WithParamInterface<Fix
 TEST_P(FixtureTables, OpensAsTheHeaderSays) {
   REQUIRE_FIXTURES();
   const std::filesystem::path source = std::filesystem::path(FixturesDir()) / GetParam().Path;
-  if (!std::filesystem::exists(source)) GTEST_SKIP() << GetParam().Path << " was not generated";
+  if (!std::filesystem::exists(source)) SKIP_FOR_MISSING_FIXTURE(GetParam().Path + std::string(" was not generated"));
   const std::string path = CopyOfFixture();
   const std::string before = ReadFileBytes(path);
 

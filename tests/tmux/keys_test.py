@@ -1,7 +1,9 @@
 """Every key the editor compares reaches the key-echo program as its BIOS
 key word, under several TERM values. Prints the coverage table (key x TERM).
 
-Usage: keys_test.py --key-echo PATH
+Usage: keys_test.py --key-echo PATH [--term TERM]
+With --term, only under that TERM (one of TERMS; ctest runs one entry per
+TERM, the list read from this file).
 """
 
 import tmux_harness
@@ -44,6 +46,9 @@ KEYS = [(f"F{n}", [0x3B00 + (n - 1) * 0x100]) for n in range(1, 11)] + [
     ("Enter", [0x1C0D]),
     ("C-j", [0x240A]),
     ("Escape", [0x011B]),
+    # Undo and redo in the main loop, blanking a date in the date dialogs.
+    ("C-u", [0x1615]),
+    ("C-r", [0x1312]),
     (("literal", "a"), [0x1E61]),
     (("literal", "ж"), [0x27A6]),
     (("literal", "Ё"), [0x29F0]),
@@ -84,7 +89,11 @@ def main():
             assert tmux.wait_exit() == 0, "the key-echo program did not end with 0"
             assert not wrong, "; ".join(wrong)
 
-    for term in TERMS:
+    only = tmux_harness.argument("term")
+    if only is not None and only not in TERMS:
+        print(f"FAIL: TERM {only!r} is not one of {TERMS}")
+        raise SystemExit(1)
+    for term in TERMS if only is None else [only]:
         tests.append((f"keys under TERM={term}", lambda term=term: check_term(term)))
     try:
         tmux_harness.run_tests(tests)
@@ -96,10 +105,11 @@ def print_coverage(results):
     if not results:
         return
     print("\nkey coverage (ok = the expected BIOS word arrived):")
-    print(f"{'key':22}" + "".join(f"{term:>23}" for term in TERMS))
+    terms = [term for term in TERMS if any((key_label(key), term) in results for key, _ in KEYS)]
+    print(f"{'key':22}" + "".join(f"{term:>23}" for term in terms))
     for key, _ in KEYS:
         label = key_label(key)
-        print(f"{label:22}" + "".join(f"{('ok' if results.get((label, t)) else '-' if (label, t) not in results else 'WRONG'):>23}" for t in TERMS))
+        print(f"{label:22}" + "".join(f"{('ok' if results.get((label, t)) else '-' if (label, t) not in results else 'WRONG'):>23}" for t in terms))
 
 
 if __name__ == "__main__":

@@ -1,13 +1,19 @@
 """kill -9 in the middle of a change: the real dorvex binary in tmux under
 strace, which kills it (SIGKILL) at one write or lock system call of an
 edit, an F8 or an F9 on a table made by python3-dbf - at each of them in
-turn. Afterwards the table must open in dorvex, and python3-dbfread,
-python3-dbf and ogrinfo must read the same records from it; the header's
-count is never above the records the file holds.
+turn, the journal on (the default, in a scratch XDG_STATE_HOME). Afterwards
+the table must open in dorvex (which finishes a change the journal holds
+and the table does not), and python3-dbfread, python3-dbf and ogrinfo must
+read the same records from it, before and after that open: the state before
+the change or the one after; the header's count is never above the records
+the file holds; and the journal agrees with the table (dorvex --history:
+the change holds when the table has it, and is not listed or not written
+when it does not).
 
 The calls are found by a first run under strace without the kill: every
-fcntl (the locks), pwrite64 and fdatasync on the table's descriptor while
-the command runs, numbered as strace counts them.
+fcntl (the locks), pwrite64 and fdatasync on the table's descriptor, and
+every pwrite64 and fdatasync on the journal's, while the command runs,
+numbered as strace counts them.
 
 Usage: kill_test.py --dorvex PATH --command edit|f8|f9
 """
@@ -16,6 +22,7 @@ import concurrent.futures
 import os
 import re
 import shutil
+import subprocess
 
 import tmux_harness
 from dbf_file import scratch_folder
@@ -44,24 +51,46 @@ def run_command(tmux, command):
 
 
 def table_calls(log, path):
-    """(syscall, n) for each watched call on the table's descriptor, n
-    counting that syscall's calls from the start, as strace's when= does."""
+    """(syscall, n) for each watched call on the table's descriptor and each
+    write and commit on the journal's, n counting that syscall's calls from
+    the start, as strace's when= does."""
     opened = re.compile(r'openat\(AT_FDCWD, "' + re.escape(path) + r'", O_RDWR[^)]*\) = (\d+)')
-    descriptor = None
+    journal = re.compile(r'openat\(AT_FDCWD, "[^"]*\.journal", O_RDWR[^)]*\) = (\d+)')
+    descriptors = {}
     seen = {name: 0 for name in WATCHED}
     calls = []
     for line in log.splitlines():
-        found = opened.search(line)
-        if found:
-            descriptor = found.group(1)
-            continue
+        for pattern, what in ((opened, "table"), (journal, "journal")):
+            found = pattern.search(line)
+            if found:
+                descriptors[found.group(1)] = what
         name = line.split("(", 1)[0]
         if name not in seen:
             continue
         seen[name] += 1
-        if descriptor is not None and re.match(rf"{name}\({descriptor}[,)]", line):
-            calls.append((name, seen[name], line.strip()))
+        descriptor = re.match(rf"{name}\((\d+)[,)]", line)
+        what = descriptors.get(descriptor.group(1)) if descriptor else None
+        if what == "table" or (what == "journal" and name != "fcntl"):
+            calls.append((name, seen[name], f"{what} {line.strip()}"))
     return calls
+
+
+def journal_agrees(dorvex, path, env, live, command):
+    """dorvex --history: the newest change holds when the table shows it;
+    otherwise it is not listed or was not written."""
+    result = subprocess.run([dorvex, "--history", path], capture_output=True, text=True, timeout=30,
+                            env=dict(os.environ, **env))
+    assert result.returncode == 0, result.stdout + result.stderr
+    entries = [line for line in result.stdout.splitlines() if line.startswith("#")]
+    if live == ORIGINAL:
+        assert not entries or entries[0].endswith("[not written]"), result.stdout
+    else:
+        assert entries and entries[0].endswith("[holds]"), result.stdout
+    return entries[0] if entries else "no entry"
+
+
+def state_env(directory):
+    return dict(TRACED_ENV, XDG_STATE_HOME=os.path.join(directory, "state"))
 
 
 def traced_run(dorvex, command, directory):
@@ -69,7 +98,8 @@ def traced_run(dorvex, command, directory):
     path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
     log_path = os.path.join(directory, "strace.log")
     with tmux_harness.Tmux() as tmux:
-        tmux.start(["strace", "-o", log_path, "-e", "trace=openat," + ",".join(WATCHED), dorvex, path], env=TRACED_ENV)
+        tmux.start(["strace", "-o", log_path, "-e", "trace=openat," + ",".join(WATCHED), dorvex, path],
+                   env=state_env(directory))
         tmux_harness.wait_counter(tmux, "1/3")
         run_command(tmux, command)
         if command == "f9":
@@ -87,19 +117,25 @@ def killed_run(dorvex, command, call):
     name, number, shown = call
     with scratch_folder("kill") as directory:
         path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
+        env = state_env(directory)
         with tmux_harness.Tmux() as tmux:
             tmux.start(["strace", "-o", "/dev/null", "-e", f"trace={name}",
-                        "-e", f"inject={name}:signal=SIGKILL:when={number}", dorvex, path], env=TRACED_ENV)
+                        "-e", f"inject={name}:signal=SIGKILL:when={number}", dorvex, path], env=env)
             tmux_harness.wait_counter(tmux, "1/3")
             run_command(tmux, command)
             status = tmux.wait_exit()
         assert status == KILLED_STATUS, f"not killed at {shown} (status {status})"
         count, whole = header_count_and_whole_records(path)
         assert count <= whole, f"killed at {shown}: the header counts {count}, the file holds {whole}"
-        message = opens_in_dorvex(dorvex, path)
         live = assert_readers_agree(path)
         assert live in OUTCOMES[command], f"killed at {shown}: records {live}"
-        return f"{shown} -> count {count}, whole {whole}, records {live}, message {message!r}"
+        message = opens_in_dorvex(dorvex, path, env)
+        count, whole = header_count_and_whole_records(path)
+        assert count == whole, f"killed at {shown}, reopened: the header counts {count}, the file holds {whole}"
+        live = assert_readers_agree(path)
+        assert live in OUTCOMES[command], f"killed at {shown}, reopened: records {live}"
+        entry = journal_agrees(dorvex, path, env, live, command)
+        return f"{shown} -> records {live}, message {message!r}, journal {entry}"
 
 
 def check_kills(dorvex, command):
@@ -108,6 +144,8 @@ def check_kills(dorvex, command):
     locks = [call for call in calls if call[0] == "fcntl"]
     writes = [call for call in calls if call[0] != "fcntl"]
     assert len(locks) == 2 and writes, f"the {command} made no lock and write calls: {calls}"
+    journal_calls = [call for call in writes if call[2].startswith("journal ")]
+    assert len(journal_calls) >= 2, f"the {command} wrote no journal entry: {calls}"
     with concurrent.futures.ThreadPoolExecutor(max_workers=len(calls)) as pool:
         for outcome in pool.map(lambda call: killed_run(dorvex, command, call), calls):
             print("  " + outcome)

@@ -12,7 +12,7 @@ Usage: shared_table_test.py --dorvex PATH
 
 import fcntl
 import os
-import time
+import shutil
 
 import tmux_harness
 from dbf_file import scratch_folder, write_dbf
@@ -127,23 +127,49 @@ def check_no_lost_update(dorvex):
         assert_table_whole(path, ["2AR1", "R2", "R3"])
 
 
+def refused_header_locks(trace_path):
+    """How many attempts at the header lock (byte 1,000,000,000) the trace
+    shows refused, and whether one after them succeeded."""
+    refused, locked_after = 0, False
+    try:
+        with open(trace_path, errors="replace") as trace:
+            for line in trace:
+                if "F_OFD_SETLK" not in line or "F_WRLCK" not in line or "l_start=1000000000" not in line:
+                    continue
+                if "EAGAIN" in line or "EACCES" in line:
+                    refused += 1
+                elif line.rstrip().endswith("= 0") and refused:
+                    locked_after = True
+    except FileNotFoundError:
+        pass
+    return refused, locked_after
+
+
 def check_waits_for_a_classic_lock(dorvex):
     """Another xBase program holds the header lock (a classic fcntl lock,
     lockf, on byte 1,000,000,000): F9 waits for it and appends as soon as it
-    is let go, within the wait."""
+    is let go, within the wait. The program runs under strace, so the test
+    sees F9's attempts at the lock refused while it is held, the table still
+    as it was then, and the append only after the lock is let go."""
+    if shutil.which("strace") is None:
+        tmux_harness.skip("strace is not installed")
     with scratch_folder("shared") as directory, tmux_harness.Tmux() as tmux:
         path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
-        tmux.start([dorvex, path])
+        trace_path = os.path.join(directory, "fcntl.trace")
+        tmux.start(tmux_harness.under_strace(["-o", trace_path, "-e", "trace=fcntl", dorvex, path]))
         editor = Editor(tmux)
         tmux_harness.wait_counter(tmux, "1/3")
         with open(path, "r+b") as holder:
             fcntl.lockf(holder, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 1000000000)
             tmux.send("F9")
-            time.sleep(1.0)
+            tmux_harness.wait_for_screen(tmux.lines, lambda _: refused_header_locks(trace_path)[0] >= 2,
+                                         what="F9's attempts at the held lock", settle=False)
             assert tmux_harness.record_counter(tmux.lines()) == "1/3", "F9 did not wait for the lock"
             assert header_count_and_whole_records(path) == (3, 3), "F9 wrote while the lock was held"
+            assert not refused_header_locks(trace_path)[1], "F9 took the lock while it was held"
             fcntl.lockf(holder, fcntl.LOCK_UN, 1, 1000000000)
             tmux_harness.wait_counter(tmux, "4/4")
+        assert refused_header_locks(trace_path)[1], "the append came without the lock"
         editor.leave()
         assert_table_whole(path, ["R1", "R2", "R3", ""])
 

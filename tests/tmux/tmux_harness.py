@@ -68,6 +68,15 @@ def skip(message):
     sys.exit(SKIP_EXIT_CODE)
 
 
+def skip_for_missing_fixture(message):
+    """Skips (77) for want of a fixture; fails instead when
+    DORVEX_FIXTURES_REQUIRED is set (CI sets it when ../shared is there)."""
+    if os.environ.get("DORVEX_FIXTURES_REQUIRED", "0") not in ("", "0"):
+        print("FAIL: " + message + " (DORVEX_FIXTURES_REQUIRED)")
+        sys.exit(1)
+    skip(message)
+
+
 def require_tmux():
     if shutil.which("tmux") is None:
         skip("tmux is not installed")
