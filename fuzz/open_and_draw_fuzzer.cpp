@@ -96,7 +96,7 @@ RecordMatch MatchByFields(const RecordScan& scan, const Text& searched, int32_t 
 Text PartOfShownValue() {
   Text shown;
   for (uint16_t j = 1; j <= App.Table.FieldCount; ++j)
-    if (App.Table.Field(j).FieldType != 'M' && ShownAsValue(App.Table, j, shown) && !shown.empty())
+    if (KindOf(App.Table, j).Search != FieldSearch::NotSearched && ShownAsValue(App.Table, j, shown) && !shown.empty())
       return shown.substr(shown.size() / 2, 2);
   return Text();
 }

@@ -39,9 +39,12 @@ BaseError OpenBaseOnHandle(Base& base, const Text& name, uint16_t handle, BaseAc
 // always Ok (0), with TableEngine.LastError Ok.
 BaseError CloseBase(Base& base);
 // Record n into RecordBuffer: 5 when n is outside 1..RecordCount (nothing
-// changes), 3 when fewer than RecordSize bytes arrive. Positions are
-// 64-bit: every record of the table is reached, past 4 GiB too.
-// CurrentRecord := n before the transfer.
+// changes), 3 when fewer than RecordSize bytes arrive from a file that still
+// holds the record whole. A record another program cut off the file since
+// the count was looked at reads as a blank record, with code 0: the next
+// RefreshRecordCount follows the file. Positions are 64-bit: every record
+// of the table is reached, past 4 GiB too. CurrentRecord := n before the
+// transfer.
 BaseError ReadRecord(Base& base, int32_t n);
 // RecordBuffer into record n, under record n's lock, when the file's record
 // n still holds seen (the bytes the change was made from, as read before the
@@ -80,9 +83,10 @@ BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen, W
 // written, when given, gets it once it reached the file.
 BaseError AppendRecord(Base& base, WritePlan* written = nullptr);
 // The header's record count read again (4 bytes); when it changed since the
-// last look, or counted records were missing, the file's size too: another
-// program appended or packed the table. RecordCount follows, never past the
-// whole records the file holds. 3 when the count cannot be read.
+// last look, or counted records were missing (a read found the file cut),
+// the file's size too: another program appended, packed or cut the table.
+// RecordCount follows, never past the whole records the file holds. 3 when
+// the count cannot be read.
 BaseError RefreshRecordCount(Base& base);
 // Field n's bytes from RecordBuffer, at most Length, ending before a zero
 // byte; trailing blanks kept. A field longer than 255 bytes gives a text

@@ -26,13 +26,43 @@ bool IsRecordNumber(const Base& base, int32_t n) { return n >= 1 && n <= base.Re
 // A Base whose open failed has no file and no buffer to transfer with.
 bool CanTransfer(const Base& base) { return base.IsOpen && base.RecordBuffer.size() >= base.RecordSize; }
 
+// A blank record holds zero bytes in FoxPro's binary fields: blanks there
+// would read as the number 20202020h - a memo pointer far past the end of
+// the memo file, which other programs refuse. Zero is no value, no memo.
+void ClearBinaryFields(Base& base) {
+  for (const FieldDesc& field : base.Fields) {
+    if (!IsBinaryField(field)) continue;
+    for (size_t i = field.Offset; i < static_cast<size_t>(field.Offset) + field.Length && i < base.RecordBuffer.size();
+         ++i)
+      base.RecordBuffer[i] = 0;
+  }
+}
+
+// RecordBuffer as a new record stands: blanks, zero bytes in the binary
+// fields, not deleted.
+void BlankRecord(Base& base) {
+  base.RecordBuffer.assign(base.RecordSize, static_cast<uint8_t>(' '));
+  ClearBinaryFields(base);
+}
+
 // One transfer at the record's place (64-bit: records lie past 4 GiB too).
 BaseError ReadRecordSteps(Base& base, int32_t n) {
   if (!IsRecordNumber(base, n)) return BaseError::NotFound;
   base.CurrentRecord = n;
   if (!CanTransfer(base)) return BaseError::ReadError;
-  const uint16_t got = DosReadAt(base.Handle, RecordPosition(base, n), base.RecordBuffer.data(), base.RecordSize);
-  return got < base.RecordSize ? BaseError::ReadError : BaseError::Ok;
+  const uint64_t position = RecordPosition(base, n);
+  const uint16_t got = DosReadAt(base.Handle, position, base.RecordBuffer.data(), base.RecordSize);
+  if (got == base.RecordSize) return BaseError::Ok;
+  // Short because another program cut the file under the record since the
+  // count was looked at: the record reads as a blank one (nothing is ever
+  // written from it: a write finds the file changed), and the records the
+  // file holds are noted, so that the next look at the count follows the
+  // file. Only a file that still holds the record failed to give it.
+  uint64_t size = 0;
+  if (!DosFileSize(base.Handle, size) || size >= position + base.RecordSize) return BaseError::ReadError;
+  base.RecordsInFile = WholeRecordsIn(size, base.HeaderSize, base.RecordSize);
+  BlankRecord(base);
+  return BaseError::Ok;
 }
 
 // The bytes of the field that holds byte `at` of the record (the deletion
@@ -119,18 +149,6 @@ BaseError WriteRecordSteps(Base& base, int32_t n, const std::vector<uint8_t>& se
   return code;
 }
 
-// A blank record holds zero bytes in FoxPro's binary fields: blanks there
-// would read as the number 20202020h - a memo pointer far past the end of
-// the memo file, which other programs refuse. Zero is no value, no memo.
-void ClearBinaryFields(Base& base) {
-  for (const FieldDesc& field : base.Fields) {
-    if (!IsBinaryField(field)) continue;
-    for (size_t i = field.Offset; i < static_cast<size_t>(field.Offset) + field.Length && i < base.RecordBuffer.size();
-         ++i)
-      base.RecordBuffer[i] = 0;
-  }
-}
-
 // The file's end as it was before an append: its size, and the bytes from
 // the new record's place to the end (a 1Ah marker, or the fragment of a
 // record some program left unfinished; always less than one record), which
@@ -182,8 +200,7 @@ BaseError AppendLocked(Base& base, WritePlan* written) {
   // it: readers that go by the count and readers that read on to the end of
   // the file (python3-dbfread) then list the same live records at every
   // moment, whenever the program is stopped.
-  base.RecordBuffer.assign(base.RecordSize, static_cast<uint8_t>(' '));
-  ClearBinaryFields(base);
+  BlankRecord(base);
   WritePlan plan;
   plan.Kind = PlanKind::Append;
   plan.Time = WallClockSeconds();

@@ -282,10 +282,11 @@ TEST_F(SearchTest, EmptyTableWarnsForSearchAndGoTo) {
   EXPECT_EQ(App.RecordNo, 1);
 }
 
-TEST_F(SearchTest, ReadErrorInsideTheScanEndsTheProgramAsReadRecordWould) {
+TEST_F(SearchTest, ARecordCutOffDuringTheScanIsPassedAndTheViewFollows) {
   // The last record is cut short while the table is open (at the first
   // key): the count still names it. Record mode, so that the view reads the
-  // current record only.
+  // current record only. The scan reads it as a blank record, finds
+  // nothing, and the next redraw counts the 29 records the file holds.
   DbfBuilder table = RowTable(30);
   const std::string path = Write(table);
   bool cut = false;
@@ -295,13 +296,12 @@ TEST_F(SearchTest, ReadErrorInsideTheScanEndsTheProgramAsReadRecordWould) {
   };
   Script().Key(KeyF4);
   Search("absent");
-  EXPECT_EQ(Program.RunOn(path), 4);
-  // The message is the line below the final screen, not written into the
-  // progress window behind its figure.
-  EXPECT_EQ(ClosingLine(), "Base Error : Read Error");
-  std::string inside;
-  for (int row = 7; row <= 9; ++row) inside += ScreenText(21, row, 38);
-  EXPECT_EQ(inside.find("Base Error"), std::string::npos) << ScreenDump();
+  CloseBoxAfterScan();
+  Script().Keys({KeyCtrlEnd, KeyF10});
+  EXPECT_EQ(Program.RunOn(path), 0) << ScreenDump();
+  EXPECT_TRUE(SawMessage("Not Found")) << ScreenDump();
+  EXPECT_EQ(App.Table.RecordCount, 29);
+  EXPECT_EQ(App.RecordNo, 29);
   // A match before the cut record ends the scan first (Esc closes the
   // message that the header counts one record more than the file holds).
   ScriptedProgram again;

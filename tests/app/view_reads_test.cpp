@@ -77,12 +77,11 @@ TEST(ViewReadsTest, EveryNavigationKeyLeavesWhatRecordByRecordReadsLeave) {
 }
 
 // A table cut 3 bytes into record 25 of 30 by another program while the
-// editor shows record 1 (the header's count stays, so the editor goes on
-// counting 30 records). The grid first needs record 25 when record 16 is
-// current (rows 6 to 25). Reading record by record, the read of record 25
-// fails there with Read Error, leaving its first 3 bytes over record 24's
-// in the buffer.
-TEST(ViewReadsTest, TableCutInsideARecordFailsWhereRecordByRecordReadsFail) {
+// editor shows record 1 (the header's count stays). The grid first needs
+// record 25 when record 16 is current (rows 6 to 25): it reads as a blank
+// row, the read notes the records the file holds, and from the next redraw
+// on the editor counts 24 records; Down stops at record 24.
+TEST(ViewReadsTest, TableCutInsideARecordIsFollowedFromTheNextRedraw) {
   constexpr int Records = 30;
   const DbfBuilder table = NamedTable(Records);
   const std::string path = table.WriteTo(ScratchDir("view_reads_cut") + "/T.DBF");
@@ -95,13 +94,14 @@ TEST(ViewReadsTest, TableCutInsideARecordFailsWhereRecordByRecordReadsFail) {
     if (!cut) WriteFileBytes(path, whole.substr(0, table.RecordOffset(25) + 3));
     cut = true;
   };
-  EXPECT_EQ(program.RunOn(path), 4);
-  EXPECT_EQ(program.Script().Snapshots.size(), 15u) << "the 15th Down makes record 16 current";
-  EXPECT_EQ(App.Table.CurrentRecord, 25);
-  const std::string buffer(App.Table.RecordBuffer.begin(), App.Table.RecordBuffer.end());
-  const std::string expected = RecordBytes(table, whole, 25).substr(0, 3) + RecordBytes(table, whole, 24).substr(3);
-  EXPECT_EQ(buffer, expected);
-  EXPECT_NE(ScreenDump().find("Base Error : Read Error"), std::string::npos) << ScreenDump();
+  EXPECT_EQ(program.RunOn(path), 0) << ScreenDump();
+  const auto& shots = program.Script().Snapshots;
+  ASSERT_EQ(shots.size(), 21u);
+  EXPECT_EQ(Counter(shots[15]), PadLeft("\xB3 Rec :  16/30", 23)) << "the redraw that reads the cut record";
+  EXPECT_EQ(Trimmed(PaneRow(shots[15], 20)), "") << "record 25 as a blank row";
+  EXPECT_EQ(Counter(shots[16]), PadLeft("\xB3 Rec :  17/24", 23));
+  EXPECT_EQ(Counter(shots[20]), PadLeft("\xB3 Rec :  21/24", 23));
+  EXPECT_EQ(ReadFileBytes(path), whole.substr(0, table.RecordOffset(25) + 3));
 }
 
 }  // namespace

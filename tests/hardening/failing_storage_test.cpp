@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/app_state.h"
 #include "tests/hardening/hardening_support.h"
 
 namespace {
@@ -113,14 +114,16 @@ struct CutCase {
   const char* Case;
   int64_t CutTo;  // bytes kept; negative: counted back from the end
   int Code;
+  int32_t Records;  // records shown at the end (exit code 0)
 };
 
 class CutWhileOpenTest : public testing::TestWithParam<CutCase> {};
 
-// The file is cut after the first key; the next redraw and the last record
-// read it again. A cut into the records gives "Read Error" and nothing is
-// written; only the end marker may go.
-TEST_P(CutWhileOpenTest, NextReadGivesReadError) {
+// The file is cut after the first key, its count left as it was; the next
+// redraw and Ctrl-End read it again. The view follows the records the file
+// still holds and nothing is written; only a file cut before its record
+// count ends the program with "Read Error".
+TEST_P(CutWhileOpenTest, TheViewFollowsTheFile) {
   const CutCase& param = GetParam();
   const DbfBuilder table = NumberedTable(30);
   const std::string path = table.WriteTo(ScratchDir(std::string("cut_") + param.Case) + "/T.DBF");
@@ -138,14 +141,18 @@ TEST_P(CutWhileOpenTest, NextReadGivesReadError) {
   EXPECT_EQ(code, param.Code) << ScreenDump();
   if (param.Code == 4) {
     EXPECT_NE(ScreenDump().find("Base Error : Read Error"), std::string::npos) << ScreenDump();
+  } else {
+    EXPECT_EQ(App.Table.RecordCount, param.Records);
+    EXPECT_EQ(App.RecordNo, param.Records) << "Ctrl-End went to the last record the file holds";
   }
   EXPECT_EQ(ReadFileBytes(path), before.substr(0, keep));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, CutWhileOpenTest,
-                         testing::Values(CutCase{"to_nothing", 0, 4}, CutCase{"inside_header", 20, 4},
-                                         CutCase{"inside_record_2", 97 + 16 + 5, 4},
-                                         CutCase{"inside_last_record", -3, 4}, CutCase{"end_marker_only", -1, 0}),
+                         testing::Values(CutCase{"to_nothing", 0, 4, 0}, CutCase{"inside_header", 20, 0, 0},
+                                         CutCase{"inside_record_2", 97 + 16 + 5, 0, 1},
+                                         CutCase{"inside_last_record", -3, 0, 29},
+                                         CutCase{"end_marker_only", -1, 0, 30}),
                          [](const auto& named) { return std::string(named.param.Case); });
 
 struct AccessCase {

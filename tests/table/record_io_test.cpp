@@ -71,14 +71,22 @@ TEST_F(RecordIoTest, ACountAboveTheWholeRecordsShowsOnlyTheWholeOnes) {
   EXPECT_EQ(base.CurrentRecord, 2);
 }
 
-TEST_F(RecordIoTest, FileCutWhileOpenIsAReadError) {
+// Another program cuts the file inside record 2 and leaves the count: the
+// record reads as a blank one, and the next look at the count follows the
+// file.
+TEST_F(RecordIoTest, FileCutWhileOpenReadsBlankUntilTheCountFollows) {
   const std::string path = Write(ThreeFieldTable(3));
   ASSERT_EQ(OpenBase(base, path), BaseError::Ok);
   ASSERT_EQ(ReadRecord(base, 3), BaseError::Ok);
-  std::filesystem::resize_file(path, 129 + 24);
+  std::filesystem::resize_file(path, 129 + 24 + 5);
   EXPECT_EQ(ReadRecord(base, 1), BaseError::Ok);
-  EXPECT_EQ(ReadRecord(base, 2), BaseError::ReadError);
-  EXPECT_EQ(TableEngine.LastError, BaseError::ReadError);
+  EXPECT_EQ(ReadRecord(base, 2), BaseError::Ok);
+  EXPECT_EQ(BufferText(base), std::string(24, ' '));
+  EXPECT_EQ(base.CurrentRecord, 2);
+  EXPECT_EQ(base.RecordCount, 3) << "this look's count stands until the next";
+  ASSERT_EQ(RefreshRecordCount(base), BaseError::Ok);
+  EXPECT_EQ(base.RecordCount, 1);
+  EXPECT_EQ(ReadRecord(base, 2), BaseError::NotFound);
 }
 
 TEST_F(RecordIoTest, WriteRecordPutsTheBufferInPlace) {
