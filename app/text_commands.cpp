@@ -5,11 +5,12 @@
 
 #include "app/build_version.h"
 #include "app/check_command.h"
+#include "app/editor_keys.h"
 #include "app/export_command.h"
 #include "app/journal_commands.h"
 #include "app/printable_text.h"
 
-const char* const HelpText = R"(Usage: dorvex [OPTION]... FILE.DBF
+const std::string HelpText = R"(Usage: dorvex [OPTION]... FILE.DBF
        dorvex --check FILE...
        dorvex --history FILE | --undo N FILE
        dorvex --export csv|json [-o OUT] [--deleted] [--fields A,B] FILE.DBF
@@ -54,33 +55,7 @@ Options (before the file name; "--" ends them):
   -V, --version        show the program's name and version and exit
 
 Keys in the editor:
-  F1                   help
-  F2                   the list of fields
-  F3                   facts about the file
-  F4                   switch between browse and record mode
-  F5                   go to a record by number
-  F6                   the table's indexes: files, tags, key and FOR
-                       expressions, flags and state (only on a table
-                       with indexes or whose header byte 28 announces one)
-  F7                   search the records for a text
-  Shift-F7, Alt-F7     the last search's next match, from the field after
-                       the current one (Alt-F7 where a terminal sends no
-                       Shift-F7)
-  F8                   mark or unmark the current record as deleted
-  F9                   append a blank record
-  Enter                edit the current field
-  Ctrl-U               undo the last change of this session, then the one
-                       before; in the date and date-time dialogs: blank the
-                       value (not Ctrl-Y, which st's mouse wheel sends)
-  Ctrl-R               redo the last change undone
-  Left, Right          previous, next field
-  Home, End            first, last field
-  Up, Down             previous, next record (field in record mode)
-  PgUp, PgDn           20 records back or on, the grid's 20 rows (one
-                       record in record mode)
-  Ctrl-Home, Ctrl-End  first record and field; last record
-  F10, Esc             leave the editor
-
+)" + EditorKeyHelpLines() + R"(
 Field types (what Enter does with the current field):
   C                    character: edited as free text; a field wider than
                        the dialog is edited whole in an edit line that

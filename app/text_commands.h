@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 #include "app/command_line.h"
 
@@ -12,5 +13,6 @@
 // message and short usage go to err.
 int RunTextCommand(const CommandLine& line, std::ostream& out, std::ostream& err);
 
-// The help text --help prints.
-extern const char* const HelpText;
+// The help text --help prints; its key list is written from the editor's
+// key table (app/editor_keys.h).
+extern const std::string HelpText;

@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/assertion.h"
 #include "platform/dos_file.h"
 #include "table/journal_state.h"
 #include "text/text_utils.h"
@@ -131,5 +132,9 @@ struct Base {
   bool HasMemoFile = false;
   JournalState Journal;  // the journal of the table's changes (table/journal.h), when one is kept
 
-  const FieldDesc& Field(uint16_t fieldNo) const { return Fields[fieldNo - 1u]; }
+  // Field fieldNo, from 1. REQUIRES: 1 <= fieldNo <= Fields.size().
+  const FieldDesc& Field(uint16_t fieldNo) const {
+    DORVEX_ASSERT(fieldNo >= 1 && fieldNo <= Fields.size());
+    return Fields[fieldNo - 1u];
+  }
 };

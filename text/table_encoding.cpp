@@ -5,6 +5,7 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/assertion.h"
 #include "platform/code_page.h"
 #include "text/code_page_tables.h"
 
@@ -119,6 +120,7 @@ const TableEncoding* EncodingNamed(std::string_view name) {
 }
 
 StoredCharacter ReadStoredCharacter(const TableEncoding& encoding, std::string_view bytes) {
+  DORVEX_ASSERT(!bytes.empty());
   constexpr char32_t Replacement = 0xFFFD;
   const auto first = static_cast<uint8_t>(bytes[0]);
   if (first < 0x80) return {first, 1, CharacterFault::None};

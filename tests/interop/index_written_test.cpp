@@ -169,10 +169,10 @@ std::vector<Entry> Expected(const std::vector<KeyedRecord>& keys) {
 // XBase::Index's reading of the file: record numbers in key order, and the
 // keys (character keys as their bytes, numbers as it prints them).
 std::string XBaseReading(const std::string& path, const std::string& tag) {
-  const std::string script =
-      "use XBase::Index; my $i = XBase::Index->new($ARGV[0], " + std::string(tag.empty() ? "" : "tag => $ARGV[1], ") +
-      "type => 'C') or die XBase::Index->errstr; $i->prepare_select; "
-      "while (my ($k, $v) = $i->fetch) { print \"$v $k\\n\" }";
+  const std::string script = "use XBase::Index; my $i = XBase::Index->new($ARGV[0], " +
+                             std::string(tag.empty() ? "" : "tag => $ARGV[1], ") +
+                             "type => 'C') or die XBase::Index->errstr; $i->prepare_select; "
+                             "while (my ($k, $v) = $i->fetch) { print \"$v $k\\n\" }";
   const ToolResult run =
       RunTool("perl -e " + ShellQuoted(script) + " " + ShellQuoted(path) + (tag.empty() ? "" : " " + tag));
   EXPECT_TRUE(run.Succeeded) << run.Errors;
@@ -321,8 +321,8 @@ TEST(HostileIndexes, AreReportedAndNeverChanged) {
     }
     CloseIndexFile(file);
     const std::vector<CheckFinding> findings = CheckTable(table, nullptr, {path});
-    const bool checkReports = CheckSays(findings, CheckLevel::Error, "index ") ||
-                              CheckSays(findings, CheckLevel::Warning, "index ");
+    const bool checkReports =
+        CheckSays(findings, CheckLevel::Error, "index ") || CheckSays(findings, CheckLevel::Warning, "index ");
     EXPECT_TRUE(reported || checkReports);
     EXPECT_TRUE(checkReports);
     EXPECT_EQ(ReadFileBytes(path), c.Bytes);
