@@ -214,7 +214,7 @@ bool EditLogicalDialog(Text& text) {
   KeyCode key;
   do {
     MoveConsoleCursor(21, 1);
-    ConsoleWriteChar(value);
+    ConsoleWriteCells(Text(1, value));  // the stored byte, never acted on
     MoveConsoleCursor(21, 1);
     key = ReadKey();
     char ch = CharacterOf(key);

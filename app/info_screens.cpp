@@ -75,7 +75,7 @@ void WriteLine(const Text& text) {
 void WriteRule() { ConsoleWrite(RepeatChar('-', InfoInsideWidth)); }
 
 void WriteListRow(const FieldDesc& desc) {
-  ConsoleWrite(TextFromBytes(desc.Name, FieldNameBytes), 11, TableCharacters());  // the name is the table's text
+  ConsoleWriteCells(TextFromBytes(desc.Name, FieldNameBytes), 11, TableCharacters());  // the table's text
   // Visual FoxPro's _NullFlags is no field of the user's: the grid and the
   // record view leave it out, and the list says what it is.
   const bool system = KindOf(desc, false).NullFlags;

@@ -197,10 +197,10 @@ int main(int argc, char** argv) {
       {"rare bytes (no value shows them)", "QZXWV-none", false, NoValueTarget},
       {"one letter and blanks (no value)", "A A A A", false, NoValueTarget},
       {"found in the last record (no value)", lastText, true, NoValueTarget},
-      {"digits (every value may show them)", "4242424", false, AnyTextTarget},
-      {"digits and blanks (date-times)", "1 1 1 1 1", false, AnyTextTarget},
-      {"a date-time of no record", "12/31/2099 23:", false, AnyTextTarget},
-      {"a number with its point", "-0.5", false, AnyTextTarget},
+      {"digits and blanks (no value's layout)", "1 1 1 1 1", false, NoValueTarget},
+      {"digits (integers, doubles as text)", "99999999", false, AnyTextTarget},
+      {"a date no calendar has (date-times)", "02/30/20", false, AnyTextTarget},
+      {"a number with its point (doubles)", "0.123456789", false, AnyTextTarget},
   };
 
   const long memoryBefore = PeakMemoryKiB();

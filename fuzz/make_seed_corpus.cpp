@@ -70,6 +70,24 @@ std::vector<Seed> TableSeeds() {
     seeds.emplace_back(name, odd.Bytes());
   }
 
+  // Visual FoxPro's binary fields and a null field: the search turns their
+  // values into text, and the fuzz target holds its block search against
+  // the field-by-field rule on them.
+  DbfBuilder foxPro;
+  foxPro.FileType = 0x30;
+  foxPro.AfterTerminator = std::string(263, '\0');
+  foxPro.Fields = {{"N", 'I', 4, 0}, {"P", 'Y', 8, 4}, {"D", 'B', 8, 2},
+                   {"T", 'T', 8, 0}, {"S", 'C', 6, 0}, {"_NullFlags", '0', 1, 0}};
+  for (int n = 1; n <= 8; ++n) {
+    const std::string number = std::string(1, static_cast<char>(n * 37)) + std::string(3, '\0');
+    const std::string stamp = std::string("\x2b\x85\x25\0", 4) + std::string(1, static_cast<char>(n)) + "\x15\x38\x02";
+    foxPro.Records.push_back({' ',
+                              {number, std::string(8, static_cast<char>(n)), std::string("\0\0\0\0\0\0\xf8\x3f", 8),
+                               stamp, "v" + std::to_string(n), std::string(1, static_cast<char>(n % 2))}});
+  }
+  foxPro.ByteOverrides[32 + 32 * 4 + 18] = 2;  // S may be null: bit 0
+  seeds.emplace_back("foxpro_values", foxPro.Bytes());
+
   DbfBuilder manyFields;
   manyFields.Records = {{' ', {}}};
   for (int i = 0; i < 255; ++i) {

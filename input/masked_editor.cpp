@@ -158,7 +158,7 @@ void ShowField(const MaskedEdit& edit, uint8_t row, uint8_t valueAttr) {
   Console.Attribute = valueAttr;
   ShowMarks(edit, row);
   MoveConsoleCursor(static_cast<uint8_t>(edit.FirstColumn), row);
-  ConsoleWriteCells(ShownPart(edit), edit.Characters->Shown());
+  ConsoleWriteCells(ShownPart(edit), 0, edit.Characters->Shown());
   if (edit.CursorColumn() <= 255) MoveConsoleCursor(static_cast<uint8_t>(edit.CursorColumn()), row);
 }
 
@@ -191,7 +191,7 @@ int WritePromptAndField(uint8_t column, uint8_t row, const Text& prompt, uint8_t
   ConsoleWrite(prompt, 0, characters);
   const int first = ConsoleCursorColumn();
   Console.Attribute = valueAttr;
-  ConsoleWriteCells(shownField, characters);
+  ConsoleWriteCells(shownField, 0, characters);
   return first;
 }
 

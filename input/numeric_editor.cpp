@@ -71,7 +71,7 @@ bool MoveToEnd(NumberEdit& edit, int target, bool leaveOnEdge) {
 
 void ShowField(const NumberEdit& edit, uint8_t row) {
   MoveConsoleCursor(static_cast<uint8_t>(edit.FirstColumn), row);
-  ConsoleWrite(edit.Content, edit.Width);
+  ConsoleWriteCells(edit.Content, edit.Width);
   if (edit.CursorColumn >= 0 && edit.CursorColumn <= 255)
     MoveConsoleCursor(static_cast<uint8_t>(edit.CursorColumn), row);
 }

@@ -156,7 +156,9 @@ uint8_t ConsoleCursorRow() { return static_cast<uint8_t>(BiosCursorRow() - Conso
 
 void ConsoleWrite(const Text& text, uint8_t width, CharacterSet characters) { WritePadded(text, width, characters); }
 
-void ConsoleWriteCells(const Text& text, CharacterSet characters) { WritePadded(text, 0, characters, false); }
+void ConsoleWriteCells(const Text& text, uint8_t width, CharacterSet characters) {
+  WritePadded(text, width, characters, false);
+}
 
 void ConsoleWriteChar(char ch, uint8_t width) { WritePadded(std::string(1, ch), width, PcCharacters); }
 

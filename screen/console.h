@@ -45,7 +45,7 @@ void ConsoleWrite(const Text& text, uint8_t width = 0, CharacterSet characters =
 // As ConsoleWrite, but every byte is a character of the text: a control
 // byte (01h-1Fh, 7Fh) shows as its PC glyph and never acts. For data, whose
 // bytes are never commands to the screen.
-void ConsoleWriteCells(const Text& text, CharacterSet characters = PcCharacters);
+void ConsoleWriteCells(const Text& text, uint8_t width = 0, CharacterSet characters = PcCharacters);
 void ConsoleWriteChar(char ch, uint8_t width = 0);
 void ConsoleWriteInt(int32_t value, uint8_t width = 0);
 // Fixed-point with the given count of decimals, right-aligned in width.

@@ -4,7 +4,9 @@ which keeps every byte the program sends to the terminal, no control byte
 of the field reaches the terminal (no bell, nothing but the terminal's own
 sequences and cursor moves), and the dialog shows each byte as its PC glyph,
 as the grid does. Once in code page 866 (the default), once in a table of
-code page 1252, whose text is drawn through the table's character set.
+code page 1252, whose text is drawn through the table's character set; and
+the same for a field name in F2's list and a logical field's byte in the
+Edit Logical dialog.
 
 Usage: control_bytes_test.py --dorvex PATH
 """
@@ -63,6 +65,36 @@ def check_edit_dialog(dorvex, code_page_byte):
         assert not leaked, "control bytes of the field reached the terminal: " + " ".join(f"{b:02X}" for b in leaked)
 
 
+def check_field_name_and_logical_value(dorvex):
+    # A field name with a bell and a line feed in F2's list; a logical
+    # field holding a bell in the Edit Logical dialog.
+    fields = [("AB", "C", 5, 0), ("FLAG", "L", 1, 0)]
+    data = dbf_bytes(fields, [[b"x", b"\x07"]], raw_names=[b"A\x07\x0aB", b"FLAG"])
+    with ScratchTable("controls", data, name="T.DBF") as table, tmux_harness.Tmux() as tmux:
+        typescript = os.path.join(table.directory, "typescript")
+        tmux.start(["script", "-q", "-e", "-f", "-c", shlex.join([dorvex, table.path]), typescript],
+                   term="xterm-256color")
+        tmux.wait_for_text("A•◙B")  # the grid's heading
+        tmux.send("F2")
+        lines = tmux.wait_for_text("Character")
+        assert any("A•◙B" in line and "Character" in line for line in lines), "\n".join(lines)
+        tmux.send("Escape")
+        tmux.wait_until(lambda shown: "Character" not in "\n".join(shown), what="the list closed")
+        tmux.send("Right")
+        tmux.send("Enter")
+        lines = tmux.wait_for_text("Edit Logical")
+        assert any("Edit Logical : •" in line for line in lines), "\n".join(lines)
+        tmux.send("Escape")
+        tmux.wait_until(lambda shown: "Edit Logical" not in "\n".join(shown), what="the dialog closed")
+        tmux.send("F10")
+        assert tmux.wait_exit() == 0
+        assert tmux.info("#{window_bell_flag}") == "0", "a byte of the table rang the bell"
+        assert table.read() == table.original, "the table changed"
+        with open(typescript, "rb") as file:
+            leaked = data_controls(file.read())
+        assert not leaked, "control bytes of the table reached the terminal: " + " ".join(f"{b:02X}" for b in leaked)
+
+
 def main():
     dorvex = tmux_harness.program_argument("dorvex")
     if shutil.which("script") is None:
@@ -70,6 +102,7 @@ def main():
     tmux_harness.run_tests([
         ("code page 866: every control byte a glyph in the Edit String dialog", lambda: check_edit_dialog(dorvex, 0)),
         ("code page 1252: the same", lambda: check_edit_dialog(dorvex, 0x03)),
+        ("a field name in F2 and a logical value in its dialog", lambda: check_field_name_and_logical_value(dorvex)),
     ])
 
 
