@@ -170,6 +170,11 @@ BaseError OpenBase(Base& base, const Text& name, BaseAccess access) {
   return FinishBaseOperation(ReleaseOnFailure(base, OpenSteps(base, name, access)));
 }
 
+BaseError TryOpenBase(Base& base, const Text& name, BaseAccess access) {
+  TableEngine.LastError = ReleaseOnFailure(base, OpenSteps(base, name, access));
+  return TableEngine.LastError;
+}
+
 BaseError OpenBaseOnHandle(Base& base, const Text& name, uint16_t handle, BaseAccess access) {
   base.FileName = name;
   base.ReadOnly = access == BaseAccess::ReadOnly;
