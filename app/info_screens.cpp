@@ -119,7 +119,9 @@ void ShowHelp() {
 
 void ShowBaseInfo() {
   PopupWindow window;
-  OpenPopup(window, 50, 13, " Base Info ", 3, GreyAttribute, GreyAttribute, GreyAttribute);
+  // One more row where the file system refused the locks a write took.
+  const bool unlocked = App.Table.LocksRefused;
+  OpenPopup(window, 50, unlocked ? 14 : 13, " Base Info ", 3, GreyAttribute, GreyAttribute, GreyAttribute);
   ShowPopup(window, 15, 6);
   // The file's facts are looked up afresh: it may have changed or gone.
   // The whole name where it fits in the row (23 + 24 < 48 columns, so the
@@ -145,6 +147,7 @@ void ShowBaseInfo() {
   ConsoleWrite("       Header Size  :  ");
   ConsoleWriteInt(App.Table.HeaderSize, 3);
   WriteLine(" bytes");
+  if (unlocked) WriteLine("       Locks        :  none (refused)");
   WriteRule();
   // The program's name and version as --version prints them, kept shorter
   // than the inside's 48 columns so that the line end does not follow a wrap.
