@@ -14,10 +14,7 @@ void FollowReplacedTable() {
   Base fresh;
   // A name that holds no table now ends nothing: the view stays on the
   // old file.
-  const bool stop = TableEngine.StopOnError;
-  TableEngine.StopOnError = false;
-  const BaseError opened = OpenBase(fresh, App.Table.FileName, BaseAccess::ReadWrite);
-  TableEngine.StopOnError = stop;
+  const BaseError opened = TryOpenBase(fresh, App.Table.FileName, BaseAccess::ReadWrite);
   TableEngine.LastError = BaseError::Ok;
   if (opened != BaseError::Ok) return;
   fresh.LockWaitMilliseconds = App.Table.LockWaitMilliseconds;

@@ -32,6 +32,14 @@ DbfBuilder LayoutOf(BenchLayout layout) {
     };
     return table;
   }
+  if (layout == BenchLayout::Memo) {
+    table.FileType = 0x83;
+    table.Year = 126;
+    table.Month = 12;
+    table.Day = 23;
+    table.Fields = {{"TEXT", 'C', 89, 0}, {"BODY", 'M', 10, 0}};
+    return table;
+  }
   if (layout == BenchLayout::Wide) {
     for (int i = 1; i <= WideFieldCount; ++i)
       table.Fields.push_back({"TEXT" + std::to_string(i), 'C', WideFieldLength, 0});
@@ -98,16 +106,32 @@ DbfRecordSpec WideRecord(uint32_t r) {
   return record;
 }
 
+DbfRecordSpec MemoRecord(uint32_t) { return {' ', {std::string(89, 'x'), "         1"}}; }
+
+// A .DBT of two 512-byte blocks: the header (next free block 3), and block
+// 1 that every record points to, empty.
+void WriteMemoFile(const std::string& tablePath) {
+  const std::string memoPath = tablePath.substr(0, tablePath.size() - 4) + ".DBT";
+  std::ofstream memo(memoPath, std::ios::binary | std::ios::trunc);
+  const std::string blocks = std::string(1, '\x03') + std::string(1023, '\0');
+  if (!memo.write(blocks.data(), static_cast<std::streamsize>(blocks.size()))) {
+    std::fprintf(stderr, "bench: cannot write %s\n", memoPath.c_str());
+    std::exit(1);
+  }
+}
+
 }  // namespace
 
 void WriteBenchTable(const std::string& path, uint32_t records, BenchLayout layout) {
   const auto recordAt = layout == BenchLayout::Wide     ? WideRecord
                         : layout == BenchLayout::FoxPro ? FoxProRecord
+                        : layout == BenchLayout::Memo   ? MemoRecord
                                                         : NarrowRecord;
   if (!LayoutOf(layout).WriteStreamed(path, records, recordAt)) {
     std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
     std::exit(1);
   }
+  if (layout == BenchLayout::Memo) WriteMemoFile(path);
 }
 
 uint64_t BenchTableSize(uint32_t records, BenchLayout layout) {

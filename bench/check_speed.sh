@@ -16,25 +16,7 @@ plain=$("$build/bench/session_bench" make "$folder" "$records")
 
 # The memo table: TEXT C(89) and BODY M(10) pointing at block 1 of a
 # two-block .DBT; written once and kept, like the other benchmark tables.
-memo="$folder/MEMO$records.DBF"
-if [ ! -f "$memo" ] || [ "$(stat -c %s "$memo")" -ne $((98 + 100 * records)) ]; then
-  /usr/bin/python3 - "$memo" "$records" <<'PYTHON'
-import struct, sys
-path, records = sys.argv[1], int(sys.argv[2])
-record = b" " + b"x" * 89 + b"         1"
-header = struct.pack("<BBBBIHH17xB2x", 0x83, 126, 12, 23, records, 97, 100, 1)
-fields = b"".join(struct.pack("<11sc4xBB14x", name, kind, size, 0) for name, kind, size in
-                  [(b"TEXT", b"C", 89), (b"BODY", b"M", 10)])
-with open(path, "wb") as table:
-    table.write(header + fields + b"\r")
-    chunk = record * 10000
-    for _ in range(records // 10000):
-        table.write(chunk)
-    table.write(record * (records % 10000) + b"\x1a")
-with open(path[:-4] + ".DBT", "wb") as memo:
-    memo.write(b"\x03" + bytes(1023))
-PYTHON
-fi
+memo=$("$build/bench/session_bench" make "$folder" "$records" memo)
 
 best() {
   local best_ms=

@@ -4,7 +4,10 @@
 // on a small and on a large table: CPU time and peak memory must not grow
 // with the number of records.
 //
-//   session_bench make FOLDER RECORDS   writes the table, prints its path
+//   session_bench make FOLDER RECORDS [memo]
+//                                       writes the table (with memo: the
+//                                       memo-pointer table and its .DBT),
+//                                       prints its path
 //   session_bench run TABLE             the session; exit code of the program
 #include <cstdio>
 #include <cstdlib>
@@ -18,13 +21,16 @@
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "make" && argc == 4) {
+  const bool memo = argc == 5 && std::string(argv[4]) == "memo";
+  if (mode == "make" && (argc == 4 || memo)) {
     const auto records = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
-    std::printf("%s\n", EnsureBenchTable(argv[2], "SESSION", records).c_str());
+    const std::string path = memo ? EnsureBenchTable(argv[2], "MEMO", records, BenchLayout::Memo)
+                                  : EnsureBenchTable(argv[2], "SESSION", records);
+    std::printf("%s\n", path.c_str());
     return 0;
   }
   if (mode != "run" || argc != 3) {
-    std::fprintf(stderr, "usage: session_bench make FOLDER RECORDS | session_bench run TABLE\n");
+    std::fprintf(stderr, "usage: session_bench make FOLDER RECORDS [memo] | session_bench run TABLE\n");
     return 2;
   }
   ScriptedBackend backend;

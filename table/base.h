@@ -28,6 +28,10 @@ enum class BaseAccess { ReadWrite, ReadOnly };
 // and FoxPro fields longer than 255 bytes). A failed open closes what it opened
 // and leaves no fields and no buffer (FieldCount 0, IsOpen false).
 BaseError OpenBase(Base& base, const Text& name, BaseAccess access = BaseAccess::ReadWrite);
+// As OpenBase, but a failure is only returned (and kept in
+// TableEngine.LastError), never reported, whatever TableEngine.StopOnError
+// says: for a caller to whom a table that does not open is an answer.
+BaseError TryOpenBase(Base& base, const Text& name, BaseAccess access);
 // As OpenBase, through a handle already open on name's file (DosOpen with
 // the access's mode), which the Base then owns: closed when the open fails
 // and by CloseBase. The table check reads the file it checks through one

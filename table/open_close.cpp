@@ -101,6 +101,8 @@ BaseError ReadTableSteps(Base& base) {
   base.UpdateMonth = header.UpdateMonth;
   base.UpdateDay = header.UpdateDay;
   base.LanguageDriver = header.LanguageDriver;
+  base.Version = header.Version;
+  base.TableFlags = header.TableFlags;
   base.RecordCount = static_cast<int32_t>(header.RecordCount);
   base.HeaderSize = header.HeaderSize;
   base.RecordSize = header.RecordSize;
@@ -166,6 +168,11 @@ BaseError ReleaseOnFailure(Base& base, BaseError code) {
 
 BaseError OpenBase(Base& base, const Text& name, BaseAccess access) {
   return FinishBaseOperation(ReleaseOnFailure(base, OpenSteps(base, name, access)));
+}
+
+BaseError TryOpenBase(Base& base, const Text& name, BaseAccess access) {
+  TableEngine.LastError = ReleaseOnFailure(base, OpenSteps(base, name, access));
+  return TableEngine.LastError;
 }
 
 BaseError OpenBaseOnHandle(Base& base, const Text& name, uint16_t handle, BaseAccess access) {

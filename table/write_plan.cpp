@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/dos_file.h"
+#include "platform/signal_hold.h"
 #include "table/journal.h"
 
 namespace {
@@ -162,6 +163,10 @@ BaseError ApplyWritePlan(Base& base, WritePlan& plan, size_t first) {
       return BaseError::Ok;
     }
   }
+  // From the journal entry to the last commit the command is one: a hang-up
+  // or a kill arriving meanwhile is acted on once it is done (the lock
+  // waits were before this).
+  const TerminationSignalHold hold;
   // Write-ahead: no byte of the file before the journal holds the plan.
   if (base.Journal.Kept && plan.Sequence == 0 && !JournalPlan(base, plan)) {
     base.Refused = WriteRefusal::JournalUnwritable;

@@ -2,6 +2,7 @@
 // through the format's page decoder, each page read at most once (a bitmap
 // of the pages seen), never deeper than a B-tree of any real file, so that
 // a hostile file with loops or wild pointers ends in faults, not in a hang.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos_file.h"
@@ -13,6 +14,9 @@ namespace {
 constexpr uint32_t MaxDepth = 40;
 // The faults a walk keeps (it counts them all).
 constexpr size_t KeptFaults = 20;
+// Bytes read at a time: a tag's pages mostly follow each other in the file,
+// so one read serves many of them.
+constexpr uint32_t WindowBytes = 64 * 1024;
 
 struct Walk {
   const IndexFile& File;
@@ -24,6 +28,23 @@ struct Walk {
   std::vector<uint8_t> Seen;  // one bit a possible page
   TagWalkResult Result;
   bool Stop = false;
+  std::vector<uint8_t> Window;  // the file's bytes from WindowStart
+  uint64_t WindowStart = 0;
+
+  // The page at offset (inside the file, as Admit found) into bytes.
+  bool ReadPage(uint64_t offset, std::vector<uint8_t>& bytes) {
+    if (offset < WindowStart || offset + File.PageSize > WindowStart + Window.size()) {
+      const uint64_t rest = File.Size - offset;
+      const uint32_t count =
+          static_cast<uint32_t>(std::max<uint64_t>(File.PageSize, std::min<uint64_t>(WindowBytes, rest)));
+      WindowStart = offset;
+      ReadIndexBytes(File, offset, count, Window);
+      if (Window.size() < File.PageSize) return false;
+    }
+    const auto from = Window.begin() + static_cast<std::ptrdiff_t>(offset - WindowStart);
+    bytes.assign(from, from + File.PageSize);
+    return true;
+  }
 
   void Fault(uint64_t offset, const Text& what) {
     ++Result.FaultCount;
@@ -59,7 +80,7 @@ struct Walk {
     }
     if (!Admit(offset)) return;
     std::vector<uint8_t> bytes;
-    if (!ReadIndexBytes(File, offset, File.PageSize, bytes)) {
+    if (!ReadPage(offset, bytes)) {
       Fault(offset, "a page cannot be read");
       return;
     }
@@ -94,7 +115,7 @@ struct Walk {
 
 TagWalkResult WalkPages(const IndexFile& file, size_t tag, PageDecoder decode, uint32_t alignment,
                         const IndexVisitor& visit, uint64_t entryLimit) {
-  Walk walk{file, file.Tags[tag], decode, alignment, visit, entryLimit, {}, {}};
+  Walk walk{file, file.Tags[tag], decode, alignment, visit, entryLimit, {}, {}, false, {}, 0};
   walk.Seen.assign(file.Size / alignment / 8 + 1, 0);
   walk.Page(file.Tags[tag].RootOffset, 0);
   return walk.Result;

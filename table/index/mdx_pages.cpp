@@ -59,6 +59,7 @@ void DecodeMdxBlock(const IndexFile& file, const IndexTag& tag, const std::vecto
   const uint32_t last = after + 4 <= file.PageSize ? Long(page.data() + after) : 0;
   const bool branch = last != 0;
   decoded.Keys.reserve(static_cast<size_t>(count) * tag.KeyLength);
+  decoded.Items.reserve(count + 1u);
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* item = page.data() + 8 + i * tag.ItemLength;
     const uint32_t reference = Long(item);

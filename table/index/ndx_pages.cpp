@@ -35,6 +35,7 @@ void DecodeNdxBlock(const IndexFile&, const IndexTag& tag, const std::vector<uin
     return;
   }
   decoded.Keys.reserve(static_cast<size_t>(count) * tag.KeyLength);
+  decoded.Items.reserve(count + 1u);
   for (uint32_t i = 0; i < items; ++i) {
     const uint8_t* item = page.data() + 4 + i * tag.ItemLength;
     PageItem entry;

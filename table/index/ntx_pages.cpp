@@ -42,6 +42,7 @@ void DecodeNtxPage(const IndexFile&, const IndexTag& tag, const std::vector<uint
   }
   const uint32_t tableEnd = 2u + 2u * (maxItems + 1u);
   decoded.Keys.reserve(static_cast<size_t>(count) * tag.KeyLength);
+  decoded.Items.reserve(count + 1u);
   bool anyChild = false;
   bool anyLeafItem = false;
   for (uint16_t i = 0; i <= count; ++i) {

@@ -36,6 +36,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tmux"))
 import tmux_harness  # noqa: E402
+from dbf_file import write_dbf  # noqa: E402
 
 MARK = "\ufffd"
 
@@ -266,12 +267,8 @@ def check_unshowable_fields_refused(dorvex, directory):
 def long_utf8_table(directory, name, text, length=500):
     """One C(length) field, its length's high byte in descriptor byte 17, the
     text stored as UTF-8 (a .cpg says so)."""
-    value = text.encode().ljust(length, b" ")
-    header = struct.pack("<BBBBIHH20x", 0x03, 124, 1, 1, 1, 32 + 32 + 1, 1 + length)
-    descriptor = struct.pack("<11sc4xBB14x", b"LONGT", b"C", length & 0xFF, length >> 8)
     path = os.path.join(directory, name + ".dbf")
-    with open(path, "wb") as file:
-        file.write(header + descriptor + b"\r" + b" " + value + b"\x1a")
+    write_dbf(path, [("LONGT", "C", length & 0xFF, length >> 8)], [[text.encode()]])
     with open(os.path.join(directory, name + ".cpg"), "w") as file:
         file.write("UTF-8")
     return path
