@@ -24,6 +24,7 @@
 
 #include "app/command_line.h"
 #include "table/dbf_layout.h"
+#include "table/index/table_indexes.h"
 #include "table/table_code_page.h"
 #include "table/write_plan.h"
 #include "text/text_utils.h"
@@ -41,6 +42,10 @@ struct AppState {
   // The code page of the table's text and where it came from (the default
   // until the table is open).
   TableCodePage CodePage;
+  // The table's index files, open for reading only; the guard keeps every
+  // change that would leave one of them stale from being written.
+  TableIndexes Indexes;
+  IndexedTable IndexTable;  // what the index finder and check know of the table
   // What opening the table's journal found and did, told once over the
   // first screen (empty: nothing to tell).
   std::vector<Text> JournalNotes;

@@ -267,6 +267,17 @@ def test_unwritable_journal_folder(dorvex):
         assert read(path) == table, "the table was written without its journal entry"
         undo = run(dorvex, "--undo", "1", path, env=env)
         assert undo.returncode == 2 and "no journal" in undo.stdout, undo.stdout
+        # --read-only never makes a journal, even where one could be made.
+        readable = state_env(directory + "/ro")
+        with tmux_harness.Tmux() as tmux:
+            tmux.start([dorvex, "--read-only", path], env=readable)
+            tmux_harness.wait_counter(tmux, "1/2")
+            tmux.send("F9")
+            expect_box(tmux, "Base is Open Read-Only")
+            tmux.send("C-u")
+            expect_box(tmux, "Base is Open Read-Only")
+            leave(tmux)
+        assert not os.path.exists(readable["XDG_STATE_HOME"]), "a read-only run made a state folder"
         # --no-journal edits without one.
         with tmux_harness.Tmux() as tmux:
             tmux.start([dorvex, "--no-journal", path], env=env)
