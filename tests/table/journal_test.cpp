@@ -178,9 +178,8 @@ TEST_F(JournalTest, TheOldestEntriesAreDroppedToKeepTheBound) {
   // entry holds 2,500 bytes before and after, as hex (about 10 KiB). On
   // /dev/shm, where a commit costs nothing, when there is one.
   // The folder is this process's own: two builds' tests may run at once.
-  const std::string folder = std::filesystem::is_directory("/dev/shm")
-                                 ? "/dev/shm/dorvex-journal-bound-" + std::to_string(getpid())
-                                 : dir;
+  const std::string folder =
+      std::filesystem::is_directory("/dev/shm") ? "/dev/shm/dorvex-journal-bound-" + std::to_string(getpid()) : dir;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
