@@ -55,10 +55,11 @@ struct AppState {
   std::vector<WritePlan> Redoable;  // the undos Ctrl-R takes back, the last one last
 
   // ---- The view ----
-  int32_t RecordNo = 1;    // current record, from 1 (0 in an empty table after PgDn or Ctrl-End)
-  uint16_t FieldNo = 1;    // current field, from 1
-  bool BrowseMode = true;  // true: records as rows; false: one record's fields as rows
-  Text SearchText;         // the last search as typed (UTF-8), offered again by the next one
+  int32_t RecordNo = 1;      // current record, from 1 (0 in an empty table after PgDn or Ctrl-End)
+  uint16_t FieldNo = 1;      // current field, from 1
+  bool BrowseMode = true;    // true: records as rows; false: one record's fields as rows
+  Text SearchText;           // the last search as typed (UTF-8), offered again by the next one
+  bool NoLocksTold = false;  // the user was told that the file system refuses locks
 };
 
 // The one run state of the program.

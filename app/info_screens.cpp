@@ -141,7 +141,10 @@ void ShowBaseInfo() {
   // every other table's window stays as it was.
   const bool indexRow = TableHasIndexes();
   PopupWindow window;
-  OpenPopup(window, 50, indexRow ? 14 : 13, " Base Info ", 3, GreyAttribute, GreyAttribute, GreyAttribute);
+  // One more row where the file system refused the locks a write took.
+  const bool unlocked = App.Table.LocksRefused;
+  const uint8_t height = static_cast<uint8_t>(13 + (indexRow ? 1 : 0) + (unlocked ? 1 : 0));
+  OpenPopup(window, 50, height, " Base Info ", 3, GreyAttribute, GreyAttribute, GreyAttribute);
   ShowPopup(window, 15, 6);
   // The file's facts are looked up afresh: it may have changed or gone.
   // The whole name where it fits in the row (23 + 24 < 48 columns, so the
@@ -168,6 +171,7 @@ void ShowBaseInfo() {
   ConsoleWriteInt(App.Table.HeaderSize, 3);
   WriteLine(" bytes");
   if (indexRow) WriteLine("       Indexes      :  " + IndexCountText());
+  if (unlocked) WriteLine("       Locks        :  none (refused)");
   WriteRule();
   // The program's name and version as --version prints them, kept shorter
   // than the inside's 48 columns so that the line end does not follow a wrap.

@@ -184,6 +184,7 @@ void MainLoop() {
     HideCursor();
     const KeyCode key = ReadKey();
     RunCommand(key);
+    TellOnceLocksRefused(App.Table, App.NoLocksTold);
     Move(key);
     if (key == KeyF10 || key == KeyEsc) return;
   }

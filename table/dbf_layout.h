@@ -127,6 +127,9 @@ struct Base {
   bool ReadOnly = false;                      // opened for reading only: nothing is ever written
   WriteRefusal Refused = WriteRefusal::None;  // of the last WriteRecord or AppendRecord
   uint32_t LockWaitMilliseconds = DefaultLockWaitMilliseconds;
+  // The file system refused a lock (it keeps none, as some network mounts):
+  // the writes went on unlocked, and other programs may overwrite them.
+  bool LocksRefused = false;
   // A memo file lay beside the table when it was opened; looked for only
   // when a field's kind depends on it (field_kinds.h).
   bool HasMemoFile = false;
