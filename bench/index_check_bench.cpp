@@ -16,8 +16,8 @@
 
 namespace {
 
-const char* const Lasts[] = {"Smith", "Jones", "Miller", "Davis", "Garcia", "Wilson", "Taylor", "Clark", "Lewis",
-                             "Walker", "Young", "Allen", "King", "Wright", "Scott", "Green", "Baker", "Adams"};
+const char* const Lasts[] = {"Smith",  "Jones", "Miller", "Davis", "Garcia", "Wilson", "Taylor", "Clark", "Lewis",
+                             "Walker", "Young", "Allen",  "King",  "Wright", "Scott",  "Green",  "Baker", "Adams"};
 const char* const States[] = {"AK", "AL", "AZ", "CA", "CO", "FL", "GA", "IL", "NY", "OR", "TX", "WA", "WI", "WY"};
 
 uint32_t Mix(uint32_t n) {
@@ -131,8 +131,9 @@ int main(int argc, char** argv) {
   for (const std::string& index : indexes) ready = ready && std::filesystem::exists(index);
   if (!ready) {
     builder.WriteStreamed(table, records, [](uint32_t n) {
-      return DbfRecordSpec{' ', {"First" + std::to_string(n % 977), Last(n), std::to_string(n) + " Main Street",
-                                 "Springfield", State(n), std::to_string(10000 + n % 89999), SalaryText(n)}};
+      return DbfRecordSpec{' ',
+                           {"First" + std::to_string(n % 977), Last(n), std::to_string(n) + " Main Street",
+                            "Springfield", State(n), std::to_string(10000 + n % 89999), SalaryText(n)}};
     });
     std::vector<Keyed> keys(records);
     for (uint32_t n = 1; n <= records; ++n) {
