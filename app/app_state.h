@@ -24,6 +24,7 @@
 
 #include "app/command_line.h"
 #include "table/dbf_layout.h"
+#include "table/index/table_indexes.h"
 #include "table/table_code_page.h"
 #include "table/write_plan.h"
 #include "text/text_utils.h"
@@ -41,6 +42,10 @@ struct AppState {
   // The code page of the table's text and where it came from (the default
   // until the table is open).
   TableCodePage CodePage;
+  // The table's index files, open for reading only; the guard keeps every
+  // change that would leave one of them stale from being written.
+  TableIndexes Indexes;
+  IndexedTable IndexTable;  // what the index finder and check know of the table
   // What opening the table's journal found and did, told once over the
   // first screen (empty: nothing to tell).
   std::vector<Text> JournalNotes;
@@ -50,10 +55,11 @@ struct AppState {
   std::vector<WritePlan> Redoable;  // the undos Ctrl-R takes back, the last one last
 
   // ---- The view ----
-  int32_t RecordNo = 1;    // current record, from 1 (0 in an empty table after PgDn or Ctrl-End)
-  uint16_t FieldNo = 1;    // current field, from 1
-  bool BrowseMode = true;  // true: records as rows; false: one record's fields as rows
-  Text SearchText;         // the last search as typed (UTF-8), offered again by the next one
+  int32_t RecordNo = 1;      // current record, from 1 (0 in an empty table after PgDn or Ctrl-End)
+  uint16_t FieldNo = 1;      // current field, from 1
+  bool BrowseMode = true;    // true: records as rows; false: one record's fields as rows
+  Text SearchText;           // the last search as typed (UTF-8), offered again by the next one
+  bool NoLocksTold = false;  // the user was told that the file system refuses locks
 };
 
 // The one run state of the program.

@@ -13,7 +13,12 @@ constexpr EditorKey Keys[] = {
     {"F3", {KeyF3}, "facts about the file", nullptr},
     {"F4", {KeyF4}, "switch between browse and record mode", nullptr},
     {"F5", {KeyF5}, "go to a record by number", nullptr},
-    {"F6", {KeyF6}, "the index window: the table's indexes and their state", nullptr, KeyPlan::Planned},
+    {"F6",
+     {KeyF6},
+     "the table's indexes: files, tags, key and FOR\n"
+     "expressions, flags and state (only on a table\n"
+     "with indexes or whose header byte 28 announces one)",
+     nullptr},
     {"F7", {KeyF7}, "search the records for a text", nullptr},
     {"Shift-F7, Alt-F7",
      {KeyShiftF7, KeyAltF7},

@@ -12,6 +12,7 @@
 #include "app/binary_field_editing.h"
 #include "app/change_history.h"
 #include "app/edit_dialog.h"
+#include "app/index_guard.h"
 #include "app/memo_window.h"
 #include "app/read_only_refusal.h"
 #include "app/shared_table_notes.h"
@@ -42,8 +43,13 @@ bool EditNumberDialog(Text& text, uint8_t length, uint8_t decimals);
 bool EditLogicalDialog(Text& text);
 
 // The edited record written back, a refusal told, the change remembered
-// for Ctrl-U.
+// for Ctrl-U - unless the change would leave an index stale: the record
+// then goes back to what was shown.
 void WriteEditedRecord(const std::vector<uint8_t>& seen) {
+  if (RefusedByIndexes(seen, App.Table.RecordBuffer)) {
+    App.Table.RecordBuffer = seen;
+    return;
+  }
   WritePlan written;
   WriteRecord(App.Table, App.RecordNo, seen, &written);
   TellWhyNotWritten(App.Table);

@@ -10,6 +10,7 @@
 #include "app/app_state.h"
 #include "app/build_version.h"
 #include "app/table_characters.h"
+#include "app/table_index_files.h"
 #include "screen/console.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
@@ -53,6 +54,8 @@ const Text HelpLines[] = {
     "  F9 - Append Record   \xB3"
     " ^Home,^End  - ....",
 };
+constexpr size_t IndexKeyHelpLine = 2;  // the F3 line, whose right half is free
+const Text IndexKeyHelp = "  F6         - Indexes";
 // The last row of each window is written without a line end, and a text
 // filling it would wrap and scroll the window: these stay shorter than 48.
 const Text ProductNoteFirst = "  DORVEX - edits one dBASE table in place";
@@ -103,13 +106,29 @@ void DrawFieldList(uint16_t selected) {
   }
 }
 
+// "2 (F6)", "1, byte 28's missing (F6)".
+Text IndexCountText() {
+  int32_t count = 0;
+  for (const TableIndex& index : App.Indexes.Indexes)
+    if (index.Standing != IndexStanding::OtherTable) ++count;
+  Text text = IntToText(count, 10);
+  if (App.Indexes.StructuralMissing) text += ", byte 28's missing";
+  return text + " (F6)";
+}
+
 }  // namespace
 
 void ShowHelp() {
   PopupWindow window;
   OpenPopup(window, 50, 13, " Help ", 1, GreyAttribute, GreyAttribute, GreyAttribute);
   ShowPopup(window, 15, 6);
-  for (const Text& line : HelpLines) WriteLine(line);
+  for (const Text& line : HelpLines) {
+    // F6 has a place beside F3, taken only where F6 does something.
+    if (&line == &HelpLines[IndexKeyHelpLine] && TableHasIndexes())
+      WriteLine(line + IndexKeyHelp);
+    else
+      WriteLine(line);
+  }
   WriteRule();
   WriteLine(ProductNoteFirst);
   ConsoleWrite(ProductNoteSecond);
@@ -118,8 +137,14 @@ void ShowHelp() {
 }
 
 void ShowBaseInfo() {
+  // A row for the indexes only on a table that has some or announces one:
+  // every other table's window stays as it was.
+  const bool indexRow = TableHasIndexes();
   PopupWindow window;
-  OpenPopup(window, 50, 13, " Base Info ", 3, GreyAttribute, GreyAttribute, GreyAttribute);
+  // One more row where the file system refused the locks a write took.
+  const bool unlocked = App.Table.LocksRefused;
+  const uint8_t height = static_cast<uint8_t>(13 + (indexRow ? 1 : 0) + (unlocked ? 1 : 0));
+  OpenPopup(window, 50, height, " Base Info ", 3, GreyAttribute, GreyAttribute, GreyAttribute);
   ShowPopup(window, 15, 6);
   // The file's facts are looked up afresh: it may have changed or gone.
   // The whole name where it fits in the row (23 + 24 < 48 columns, so the
@@ -145,6 +170,8 @@ void ShowBaseInfo() {
   ConsoleWrite("       Header Size  :  ");
   ConsoleWriteInt(App.Table.HeaderSize, 3);
   WriteLine(" bytes");
+  if (indexRow) WriteLine("       Indexes      :  " + IndexCountText());
+  if (unlocked) WriteLine("       Locks        :  none (refused)");
   WriteRule();
   // The program's name and version as --version prints them, kept shorter
   // than the inside's 48 columns so that the line end does not follow a wrap.

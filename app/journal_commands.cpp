@@ -51,8 +51,6 @@ std::string ShownText(const TableEncoding& encoding, const std::vector<uint8_t>&
       AppendUtf8(shown, character.CodePoint);
     } else {
       shown += PrintableText(std::string(stored.substr(at, length)));
-      // PrintableText keeps printable bytes: a control must still show escaped.
-      if (length == 1 && static_cast<uint8_t>(stored[at]) < 0x20 && shown.back() == stored[at]) shown.pop_back();
     }
     at += length;
   }

@@ -11,6 +11,8 @@
 #include "app/change_history.h"
 #include "app/editor_screen.h"
 #include "app/field_editing.h"
+#include "app/index_guard.h"
+#include "app/index_window.h"
 #include "app/info_screens.h"
 #include "app/read_only_refusal.h"
 #include "app/search.h"
@@ -37,6 +39,10 @@ void ToggleDeleted() {
   const std::vector<uint8_t> seen = App.Table.RecordBuffer;
   uint8_t& flag = App.Table.RecordBuffer[0];
   flag = flag == PresentFlag ? DeletedFlag : PresentFlag;
+  if (RefusedByIndexes(seen, App.Table.RecordBuffer)) {
+    App.Table.RecordBuffer = seen;
+    return;
+  }
   WritePlan written;
   WriteRecord(App.Table, App.RecordNo, seen, &written);
   TellWhyNotWritten(App.Table);
@@ -46,6 +52,7 @@ void ToggleDeleted() {
 // F9: the new record becomes current; one not appended leaves the view
 // where it was.
 void Append() {
+  if (RefusedByIndexes({}, {})) return;
   WritePlan written;
   AppendRecord(App.Table, &written);
   if (App.Table.Refused != WriteRefusal::None) {
@@ -80,7 +87,8 @@ struct Command {
 };
 
 // The commands of both views. F10 and Esc leave the loop after their
-// (empty) command; F6 and every key not listed only redraw.
+// (empty) command; every key not listed only redraws (F6 too on a table
+// without indexes).
 constexpr Command Commands[] = {
     {KeyEnter, EditCurrentField},
     {KeyF1, ShowHelp},
@@ -88,6 +96,7 @@ constexpr Command Commands[] = {
     {KeyF3, ShowBaseInfo},
     {KeyF4, ToggleView},
     {KeyF5, GoToRecord},
+    {KeyF6, ShowIndexWindow},
     {KeyF7, SearchBase},
     {KeyShiftF7, FindNext},
     {KeyAltF7, FindNext},  // for terminals that send no Shift-F7
@@ -175,6 +184,7 @@ void MainLoop() {
     HideCursor();
     const KeyCode key = ReadKey();
     RunCommand(key);
+    TellOnceLocksRefused(App.Table, App.NoLocksTold);
     Move(key);
     if (key == KeyF10 || key == KeyEsc) return;
   }

@@ -88,10 +88,14 @@ std::vector<std::string> MemoLines(const std::string& text, size_t width, Charac
 }
 
 void ShowMemoWindow(const Text& fieldName, const std::string& text, CharacterSet characters) {
+  ShowTextWindow(" Memo : " + fieldName + " ", text, characters);
+}
+
+void ShowTextWindow(const Text& title, const std::string& text, CharacterSet characters) {
   const std::vector<std::string> lines = MemoLines(text, TextWidth, characters);
   const size_t lastTop = lines.size() > TextRows ? lines.size() - TextRows : 0;
   PopupWindow window;
-  OpenPopup(window, WindowWidth, WindowHeight, " Memo : " + fieldName + " ", 1, FrameAttr, TitleAttr, TextAttr);
+  OpenPopup(window, WindowWidth, WindowHeight, title, 1, FrameAttr, TitleAttr, TextAttr);
   ShowPopup(window, WindowColumn, WindowRow);
   HideCursor();
   size_t top = 0;

@@ -17,6 +17,8 @@ std::vector<std::string> MemoLines(const std::string& text, size_t width, Charac
 // The memo window over the editor, titled with the field's name, the text
 // in the table's character set; returns when Esc is pressed.
 void ShowMemoWindow(const Text& fieldName, const std::string& text, CharacterSet characters);
+// The same window with another title (the index window's report).
+void ShowTextWindow(const Text& title, const std::string& text, CharacterSet characters);
 
 // Enter on memo field fieldNo of the current record: its memo in the
 // window, or the refusal " Warning " / "I cannot edit MEMO field" with the

@@ -10,6 +10,7 @@
 #include "app/journal_commands.h"
 #include "app/main_loop.h"
 #include "app/table_characters.h"
+#include "app/table_index_files.h"
 #include "app/text_commands.h"
 #include "platform/backend.h"
 #include "platform/display_text.h"
@@ -110,6 +111,7 @@ void WriteBanner(const Text& creditText) {
   TableEngine.StopHandler = FatalError;
   FindCodePageOfTable(App.Options.CodePage);
   StartTableJournal();
+  OpenTableIndexFiles();
   switch (InstalledBackend()->StartInteractive()) {
     case InteractiveStart::Started:
       break;
@@ -124,6 +126,7 @@ void WriteBanner(const Text& creditText) {
   }
   RunEditor();
 
+  CloseTableIndexFiles();
   CloseBase(App.Table);
   Console.Attribute = 7;
   SetConsoleWindow(1, 1, 80, 25);
@@ -153,6 +156,7 @@ int RunProgram(const std::vector<std::string>& args) {
 
 void ResetProgramState() {
   if (App.Table.IsOpen) CloseBase(App.Table);
+  CloseTableIndexFiles();
   App = AppState{};
   TableEngine = TableEngineState{.StopHandler = FatalError};
   InitConsole();

@@ -48,6 +48,12 @@ void TellWhyNotWritten(const Base& base) {
   }
 }
 
+void TellOnceLocksRefused(const Base& base, bool& told) {
+  if (told || !base.LocksRefused) return;
+  told = true;
+  MessageBox(WarningTitle, "This file system takes no locks:", "other programs may overwrite changes");
+}
+
 void TellCountMismatch(const Base& base) {
   const int64_t counted = base.CountInHeader;
   if (counted > base.RecordsInFile) {

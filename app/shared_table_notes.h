@@ -10,6 +10,10 @@
 // file, the view then moves to the new file (FollowReplacedTable), so base
 // (App.Table) is another table afterwards.
 void TellWhyNotWritten(const Base& base);
+// Once per run, after the first command that wrote without locks because
+// the file system refused them (base.LocksRefused): a message box saying
+// so. told keeps whether it was said.
+void TellOnceLocksRefused(const Base& base, bool& told);
 // A message box when the header counts more records than the file holds
 // whole, or fewer; nothing when they agree.
 void TellCountMismatch(const Base& base);

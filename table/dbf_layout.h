@@ -4,14 +4,15 @@
 // All numbers little-endian.
 //
 // Header, 32 bytes at offset 0:
-//   0   1  file type byte               not used
+//   0   1  file type byte               Version
 //   1   1  last-update year             UpdateYear (not tested)
 //   2   1  last-update month            UpdateMonth, must be 1..12
 //   3   1  last-update day              UpdateDay, must be 1..31
 //   4   4  record count                 RecordCount; raised by each append
 //   8   2  header size in bytes         HeaderSize
 //  10   2  record size in bytes         RecordSize (deletion flag included)
-//  12  17  rest                         never changed
+//  12  16  rest                         never changed
+//  28   1  table flags                  TableFlags (01h: a structural index)
 //  29   1  language driver              LanguageDriver (the code page)
 //  30   2  rest                         never changed
 //
@@ -109,6 +110,8 @@ struct Base {
   uint8_t UpdateMonth = 0;
   uint8_t UpdateDay = 0;
   uint8_t LanguageDriver = 0;  // header byte 29: the code page, where set
+  uint8_t Version = 0;         // header byte 0: the file type
+  uint8_t TableFlags = 0;      // header byte 28: a structural index (01h), a memo (02h)
   int32_t RecordCount = 0;     // records shown: the counted ones the file holds whole
   uint32_t CountInHeader = 0;  // the header's record count when last read
   int64_t RecordsInFile = 0;   // whole records the file held then
@@ -124,6 +127,9 @@ struct Base {
   bool ReadOnly = false;                      // opened for reading only: nothing is ever written
   WriteRefusal Refused = WriteRefusal::None;  // of the last WriteRecord or AppendRecord
   uint32_t LockWaitMilliseconds = DefaultLockWaitMilliseconds;
+  // The file system refused a lock (it keeps none, as some network mounts):
+  // the writes went on unlocked, and other programs may overwrite them.
+  bool LocksRefused = false;
   // A memo file lay beside the table when it was opened; looked for only
   // when a field's kind depends on it (field_kinds.h).
   bool HasMemoFile = false;

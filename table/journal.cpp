@@ -388,7 +388,9 @@ bool FollowJournal(Base& base) {
   if (!ReadOpenJournal(base, contents) || !contents.HasHeader) return false;
   journal.LastSequence = std::max(journal.LastSequence, NewestSequence(contents));
   journal.KnownSize = contents.WholeBytes;
-  return true;
+  // Under the journal's lock no one else is writing: bytes after the last
+  // whole line are what a stopped run left, and the next line goes there.
+  return !contents.TornTail || DosTruncate(journal.Handle, contents.WholeBytes);
 }
 
 // Opens the journal file at journal.Path, making it and its folder when

@@ -101,6 +101,8 @@ BaseError ReadTableSteps(Base& base) {
   base.UpdateMonth = header.UpdateMonth;
   base.UpdateDay = header.UpdateDay;
   base.LanguageDriver = header.LanguageDriver;
+  base.Version = header.Version;
+  base.TableFlags = header.TableFlags;
   base.RecordCount = static_cast<int32_t>(header.RecordCount);
   base.HeaderSize = header.HeaderSize;
   base.RecordSize = header.RecordSize;

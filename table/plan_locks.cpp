@@ -10,7 +10,7 @@ bool PlanWritesHeader(const Base& base, const WritePlan& plan) {
                                            [&](const PlanStep& step) { return step.Offset < base.HeaderSize; });
 }
 
-PlanLocks TakePlanLocks(const Base& base, const WritePlan& plan) {
+PlanLocks TakePlanLocks(Base& base, const WritePlan& plan) {
   PlanLocks locks;
   locks.Result = PlanWritesHeader(base, plan) ? LockHeader(base) : LockRecord(base, plan.Record);
   locks.Taken = locks.Result != DosLockResult::Busy;

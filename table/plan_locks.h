@@ -15,7 +15,7 @@ struct PlanLocks {
 
 // Waits base.LockWaitMilliseconds for the plan's lock; Taken false when
 // another program held it all that time.
-PlanLocks TakePlanLocks(const Base& base, const WritePlan& plan);
+PlanLocks TakePlanLocks(Base& base, const WritePlan& plan);
 void GiveBackPlanLocks(const Base& base, const WritePlan& plan, const PlanLocks& locks);
 // True when the plan writes the header (the record count).
 bool PlanWritesHeader(const Base& base, const WritePlan& plan);

@@ -7,14 +7,21 @@ constexpr uint64_t LockBytes = 1;
 
 uint64_t RecordLockPosition(int32_t n) { return LockBase + static_cast<uint64_t>(static_cast<uint32_t>(n)); }
 
-}  // namespace
-
-DosLockResult LockHeader(const Base& base) {
-  return DosLock(base.Handle, LockBase, LockBytes, base.LockWaitMilliseconds);
+// A lock the file system refused is remembered: the user is told, once,
+// that the table is written unlocked.
+DosLockResult Noted(Base& base, DosLockResult result) {
+  if (result == DosLockResult::Unsupported) base.LocksRefused = true;
+  return result;
 }
 
-DosLockResult LockRecord(const Base& base, int32_t n) {
-  return DosLock(base.Handle, RecordLockPosition(n), LockBytes, base.LockWaitMilliseconds);
+}  // namespace
+
+DosLockResult LockHeader(Base& base) {
+  return Noted(base, DosLock(base.Handle, LockBase, LockBytes, base.LockWaitMilliseconds));
+}
+
+DosLockResult LockRecord(Base& base, int32_t n) {
+  return Noted(base, DosLock(base.Handle, RecordLockPosition(n), LockBytes, base.LockWaitMilliseconds));
 }
 
 void UnlockHeader(const Base& base, DosLockResult taken) {

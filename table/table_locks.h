@@ -9,9 +9,10 @@
 #include "table/dbf_layout.h"
 
 // Wait up to base.LockWaitMilliseconds for the lock. Unsupported (a file system
-// without locks) leaves nothing held: the write goes on unlocked.
-DosLockResult LockHeader(const Base& base);
-DosLockResult LockRecord(const Base& base, int32_t n);
+// without locks) leaves nothing held: the write goes on unlocked, and
+// base.LocksRefused is set.
+DosLockResult LockHeader(Base& base);
+DosLockResult LockRecord(Base& base, int32_t n);
 // Give back what the Lock call of the same bytes took (nothing when it did
 // not take it).
 void UnlockHeader(const Base& base, DosLockResult taken);

@@ -24,7 +24,7 @@ import subprocess
 
 import tmux_harness
 from dbf_file import scratch_folder, write_dbf
-from shared_tables import assert_readers_agree, make_table, message_box_text, missing_tools
+from shared_tables import SideBySide, assert_readers_agree, make_table, message_box_text, missing_tools
 
 CHANGED_ELSEWHERE = "Record changed by another program"
 
@@ -267,6 +267,17 @@ def test_unwritable_journal_folder(dorvex):
         assert read(path) == table, "the table was written without its journal entry"
         undo = run(dorvex, "--undo", "1", path, env=env)
         assert undo.returncode == 2 and "no journal" in undo.stdout, undo.stdout
+        # --read-only never makes a journal, even where one could be made.
+        readable = state_env(directory + "/ro")
+        with tmux_harness.Tmux() as tmux:
+            tmux.start([dorvex, "--read-only", path], env=readable)
+            tmux_harness.wait_counter(tmux, "1/2")
+            tmux.send("F9")
+            expect_box(tmux, "Base is Open Read-Only")
+            tmux.send("C-u")
+            expect_box(tmux, "Base is Open Read-Only")
+            leave(tmux)
+        assert not os.path.exists(readable["XDG_STATE_HOME"]), "a read-only run made a state folder"
         # --no-journal edits without one.
         with tmux_harness.Tmux() as tmux:
             tmux.start([dorvex, "--no-journal", path], env=env)
@@ -295,6 +306,35 @@ def test_full_disk_for_the_journal(dorvex):
         assert read(path) == table, "the table was written without its journal entry"
 
 
+def test_two_runs_share_the_journal(dorvex):
+    """Two dorvex runs on one table in two panes: their changes go to the one
+    journal, numbered in turn, and each run's Ctrl-U undoes its own."""
+    with scratch_folder("journal") as directory:
+        path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2", "R3"])
+        env = {"XDG_STATE_HOME": tmux_harness.scratch_state_home()}
+        with SideBySide([dorvex, path], [dorvex, path]) as (left, right):
+            for pane in (left, right):
+                pane.wait_until(lambda rows: tmux_harness.record_counter(rows) == "1/3", what="the first screen")
+            edit_first_field(left, "L")
+            right.send("Down")
+            right.wait_until(lambda rows: tmux_harness.record_counter(rows) == "2/3", what="record 2")
+            edit_first_field(right, "R")
+            edit_first_field(left, "M")
+            right.send("C-u")
+            right.wait_until(lambda rows: "R2" in "\n".join(rows) and "RR2" not in "\n".join(rows),
+                             what="the undo of record 2")
+            for pane in (left, right):
+                pane.send("F10")
+                assert pane.wait_exit() == 0
+        history = run(dorvex, "--history", path, env=env)
+        lines = [line for line in history.stdout.splitlines() if line.startswith("#")]
+        assert [line.split()[0] for line in lines] == ["#4", "#3", "#2", "#1"], history.stdout
+        assert "undo of #2" in lines[0] and lines[0].endswith("[holds]"), history.stdout
+        assert "'LR1" in lines[1] and "'MLR1" in lines[1] and lines[1].endswith("[holds]"), history.stdout
+        assert lines[2].endswith("[undone by #4]") and lines[3].endswith("[no longer holds]"), history.stdout
+        assert assert_readers_agree(path) == ["MLR1", "R2", "R3"]
+
+
 def main():
     dorvex = tmux_harness.program_argument("dorvex")
     missing = missing_tools()
@@ -309,6 +349,7 @@ def main():
         ("a journal of another table at the same path", lambda: test_journal_of_another_table(dorvex)),
         ("a journal folder that cannot be made", lambda: test_unwritable_journal_folder(dorvex)),
         ("a full disk for the journal", lambda: test_full_disk_for_the_journal(dorvex)),
+        ("two runs on one table share its journal", lambda: test_two_runs_share_the_journal(dorvex)),
     ])
 
 

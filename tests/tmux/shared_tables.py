@@ -141,7 +141,8 @@ class SideBySide:
         left_status = os.path.join(self.folder.name, "left")
         right_status = os.path.join(self.folder.name, "right")
         self.tmux.start(with_status(self.commands[0], left_status))
-        settings = "TERM=tmux-256color LANG=C.UTF-8 LC_ALL= LC_CTYPE="
+        settings = ("TERM=tmux-256color LANG=C.UTF-8 LC_ALL= LC_CTYPE= "
+                    f"XDG_STATE_HOME={shlex.quote(tmux_harness.scratch_state_home())}")
         self.tmux.tmux("split-window", "-h", "-l", "80", "-t", "main:0.0",
                        f"exec env {settings} {shlex.join(with_status(self.commands[1], right_status))}")
         for target in ("main:0.0", "main:0.1"):

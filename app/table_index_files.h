@@ -1,0 +1,11 @@
+// The open table's index files, found once when the editor starts (the
+// structural index of header byte 28, the --index files, or the fitting
+// index files of its folder) and kept open for reading while it runs.
+#pragma once
+
+// Finds App.Table's indexes into App.Indexes (read-only; never written).
+void OpenTableIndexFiles();
+void CloseTableIndexFiles();
+// True when the table has an index or header byte 28 announces one: F6
+// and F3's index row are there only then.
+bool TableHasIndexes();
