@@ -85,8 +85,8 @@ Exit codes:
   2    --check: the editor would refuse a table or misread its layout;
        --undo: fewer than N changes could be reverted
   4    usage error, a table that cannot be opened, read or written, an
-       export that cannot be written, no terminal to run the editor in, or
-       one that cannot position the cursor
+       export that cannot be written, no terminal to run the editor in (TERM
+       unset, a locale not UTF-8), or one that cannot position the cursor
   203  out of memory
 )";
 

@@ -23,8 +23,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import functools
 import time
 
+print = functools.partial(print, flush=True)  # noqa: A001
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "tmux"))
 import tmux_harness  # noqa: E402
@@ -94,9 +96,9 @@ def run_case(dorvex, table, text, last, runs):
                 tmux.wait_until(lambda lines: "What Search" not in "\n".join(lines) and
                                 "Scaning" not in "\n".join(lines), timeout=TIMEOUT, what="the last record")
             else:
-                tmux.wait_for_text("Not Found", timeout=TIMEOUT)
+                tmux.wait_for_text("Not Fou", timeout=TIMEOUT)  # the box cuts a long text
                 tmux.send("Enter")
-                tmux.wait_until(lambda lines: "Not Found" not in "\n".join(lines))
+                tmux.wait_until(lambda lines: "Not Fou" not in "\n".join(lines))
         tmux.send("F10")
         tmux.wait_exit(timeout=60)
     searches = search_seconds(log)

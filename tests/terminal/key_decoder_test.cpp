@@ -109,6 +109,7 @@ const std::vector<DecoderCase> Cases = {
      {0x532E, 0x4E2B, 0x4A2D, 0x372A, 0x352F}},
     {"Tab", AllTypes, {"\t"}, false, {KeyTab}},
     {"Ctrl-letters", AllTypes, {"\x01\x04"}, false, {0x1E01, 0x2004}},
+    {"Ctrl-U and Ctrl-R: undo and redo", AllTypes, {"\x15\x12"}, false, {KeyCtrlU, KeyCtrlR}},
     {"NUL dropped", AllTypes, {std::string(1, '\0') + "a"}, false, {Char('a')}},
     // Esc alone, and what the delay does to held bytes.
     {"Esc alone", AllTypes, {"\x1b"}, true, {KeyEsc}},
