@@ -13,6 +13,7 @@
 #include "tests/interop/index_entries.h"
 #include "tests/interop/tool_run.h"
 #include "tests/support/test_paths.h"
+#include "tools/dbf_builder.h"
 
 namespace {
 
@@ -217,6 +218,46 @@ TEST(IndexFixtures, TagsDescribeWhatTheHeadersSay) {
   EXPECT_EQ(file.Tags[2].KeyLength, 9);  // the null flag byte and the 8 of the date
   EXPECT_EQ(file.Tags[2].Options, "null flag byte, compact, compound");
   CloseIndexFile(file);
+}
+
+// A compact .idx holds one tag as a .cdx holds each: Customers.CDX with its
+// CITY tag's header copied to the front (options 20h, compact only) is a
+// compact .idx over the same nodes, read entry for entry as the tag is.
+TEST(IndexFixtures, CompactIdxReadsAsTheSameTagOfACdx) {
+  REQUIRE_FIXTURES();
+  const std::string cdxPath = Xsharp("vfp-northwind/Customers.CDX");
+  std::string bytes = ReadFileBytes(cdxPath);
+  ASSERT_GT(bytes.size(), 0x1e00u);
+  IndexFile cdx;
+  Text why;
+  ASSERT_TRUE(OpenIndexFile(cdxPath, cdx, why)) << why;
+  ASSERT_EQ(cdx.Tags[0].Name, "CITY");
+  const size_t header = cdx.Tags[0].HeaderOffset;
+  const TagEntries expected = ReadTagEntries(cdx, 0, false);
+  CloseIndexFile(cdx);
+  bytes.replace(0, 1024, bytes.substr(header, 1024));
+  bytes[14] = 0x20;
+  const std::string idxPath = ScratchDir("compact_idx") + "/city.idx";
+  WriteFileBytes(idxPath, bytes);
+  IndexFile idx;
+  ASSERT_TRUE(OpenIndexFile(idxPath, idx, why)) << why;
+  EXPECT_EQ(idx.Format, IndexFormat::CompactIdx);
+  ASSERT_EQ(idx.Tags.size(), 1u);
+  EXPECT_EQ(idx.Tags[0].Name, "city");
+  EXPECT_EQ(idx.Tags[0].KeyExpression, "UPPER(city)");
+  EXPECT_EQ(idx.Tags[0].NotUnderstood, "");
+  const TagEntries read = ReadTagEntries(idx, 0, false);
+  EXPECT_EQ(read.Faults, 0u);
+  EXPECT_EQ(read.Entries.size(), 91u);
+  EXPECT_EQ(read.Entries, expected.Entries);
+  CloseIndexFile(idx);
+  // Named .cdx, the same single tag is not taken for a compound file.
+  const std::string misnamed = ScratchDir("compact_idx_misnamed") + "/city.cdx";
+  WriteFileBytes(misnamed, bytes);
+  ASSERT_TRUE(OpenIndexFile(misnamed, idx, why)) << why;
+  EXPECT_EQ(idx.NotUnderstood, "a single index in a file named .cdx");
+  EXPECT_TRUE(idx.Tags.empty());
+  CloseIndexFile(idx);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// NDX and MDX files written here from their documented layouts (no program
+// NDX, MDX and FoxBASE IDX files written here from their documented layouts (no program
 // on the machine writes them) over a table of numbered records: the reader
 // walks them as XBase::Index reads them, and --check finds them current, or
 // stale once a key field changes. Hostile variants of real and written
@@ -152,6 +152,48 @@ std::string MdxFile(const std::vector<KeyedRecord>& keys, uint16_t perBlock) {
   return file + root;
 }
 
+// A FoxBASE .idx (whole keys, 512-byte nodes): leaves of (key, record
+// number big-endian), then a root branch of (key, child offset).
+std::string OldIdxFile(const std::vector<KeyedRecord>& keys, uint16_t perNode) {
+  const auto putBig = [](std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * (3 - i))) & 0xff);
+  };
+  std::vector<std::string> nodes;
+  std::vector<std::string> lastKeys;
+  for (size_t start = 0; start < keys.size(); start += perNode) {
+    std::string node(512, '\0');
+    const size_t count = std::min<size_t>(perNode, keys.size() - start);
+    PutWord(node, 0, 2);
+    PutWord(node, 2, static_cast<uint16_t>(count));
+    PutLongAt(node, 4, 0xffffffff);
+    PutLongAt(node, 8, 0xffffffff);
+    for (size_t i = 0; i < count; ++i) {
+      PutText(node, 12 + i * 14, keys[start + i].Key);
+      putBig(node, 12 + i * 14 + 10, keys[start + i].Record);
+    }
+    nodes.push_back(node);
+    lastKeys.push_back(keys[start + count - 1].Key);
+  }
+  std::string root(512, '\0');
+  PutWord(root, 0, 1);
+  PutWord(root, 2, static_cast<uint16_t>(nodes.size()));
+  PutLongAt(root, 4, 0xffffffff);
+  PutLongAt(root, 8, 0xffffffff);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    PutText(root, 12 + i * 14, lastKeys[i]);
+    putBig(root, 12 + i * 14 + 10, static_cast<uint32_t>(512 * (i + 1)));
+  }
+  std::string header(512, '\0');
+  PutLongAt(header, 0, static_cast<uint32_t>(512 * (nodes.size() + 1)));
+  PutLongAt(header, 4, 0xffffffff);
+  PutLongAt(header, 8, static_cast<uint32_t>(512 * (nodes.size() + 2)));
+  PutWord(header, 12, 10);
+  PutText(header, 16, "NAME");
+  std::string file = header;
+  for (const std::string& node : nodes) file += node;
+  return file + root;
+}
+
 std::vector<Entry> Expected(const std::vector<KeyedRecord>& keys) {
   std::vector<Entry> entries;
   for (const KeyedRecord& key : keys) {
@@ -203,7 +245,7 @@ bool CheckSays(const std::vector<CheckFinding>& findings, CheckLevel level, cons
   });
 }
 
-TEST(WrittenIndexes, NdxAndMdxReadAsXBaseIndexReadsThem) {
+TEST(WrittenIndexes, NdxMdxAndIdxReadAsXBaseIndexReadsThem) {
   const bool xbase = RunTool("perl -MXBase::Index -e 1").Succeeded;
   const std::string folder = ScratchDir("written_indexes");
   const std::string table = WriteNumberedTable(folder, 60);
@@ -218,6 +260,7 @@ TEST(WrittenIndexes, NdxAndMdxReadAsXBaseIndexReadsThem) {
       {"name.ndx", NdxFile("NAME", NameKeys(60), false, 25), NameKeys(60), false, IndexFormat::Ndx},
       {"qty.ndx", NdxFile("QTY", QuantityKeys(60), true, 25), QuantityKeys(60), true, IndexFormat::Ndx},
       {"numbered.mdx", MdxFile(NameKeys(60), 25), NameKeys(60), false, IndexFormat::Mdx},
+      {"name.idx", OldIdxFile(NameKeys(60), 25), NameKeys(60), false, IndexFormat::Idx},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -249,7 +292,7 @@ TEST(WrittenIndexes, NdxAndMdxReadAsXBaseIndexReadsThem) {
   ASSERT_NE(at, std::string::npos);
   bytes.replace(at, 3, "R7x");
   WriteFileBytes(table, bytes);
-  for (const char* name : {"name.ndx", "numbered.mdx"}) {
+  for (const char* name : {"name.ndx", "numbered.mdx", "name.idx"}) {
     const std::vector<CheckFinding> findings = CheckTable(table, nullptr, {folder + "/" + name});
     EXPECT_TRUE(CheckSays(findings, CheckLevel::Warning, std::string("index ") + name)) << name;
     EXPECT_TRUE(std::any_of(findings.begin(), findings.end(), [](const CheckFinding& finding) {
