@@ -2,7 +2,7 @@
 # Runs the fuzz targets of a fuzz build for a bounded time each and fails
 # when one finds a fault (the input that shows it is kept in
 # BUILD/fuzz-artifacts/). The table and key targets run SECONDS_EACH; the
-# quick text-layer, command-line, index and index-expression targets half
+# quick text-layer, command-line, index, index-expression and journal targets half
 # of it each (30 s in CI).
 #
 # usage: fuzz/run_fuzzers.sh BUILD_DIR SECONDS_EACH
@@ -18,7 +18,7 @@ source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 fixtures="$source_dir/../shared/fixtures"
 corpus="$build/fuzz-corpus"
 artifacts="$build/fuzz-artifacts"
-mkdir -p "$corpus/tables" "$corpus/keys" "$corpus/texts" "$corpus/command-lines" "$corpus/indexes" "$corpus/index-expressions" "$artifacts"
+mkdir -p "$corpus/tables" "$corpus/keys" "$corpus/texts" "$corpus/command-lines" "$corpus/indexes" "$corpus/index-expressions" "$corpus/journals" "$artifacts"
 "$build/fuzz/make_seed_corpus" "$corpus/tables" "$corpus/keys"
 
 table_corpora=("$corpus/tables")
@@ -56,4 +56,5 @@ index_corpora=("$corpus/indexes")
 [[ -d "$fixtures/peers/xsharp" ]] && index_corpora+=("$fixtures/peers/xsharp/vfp-northwind" "$fixtures/peers/xsharp/byor")
 run fuzz_index_read "$half" -max_len=16384 "${index_corpora[@]}" || status=1
 run fuzz_index_expression "$half" -max_len=1024 "$corpus/index-expressions" || status=1
+run fuzz_journal "$half" -max_len=4096 "$corpus/journals" || status=1
 exit $status
