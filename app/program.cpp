@@ -158,6 +158,7 @@ void ResetProgramState() {
   if (App.Table.IsOpen) CloseBase(App.Table);
   CloseTableIndexFiles();
   App = AppState{};
-  TableEngine = TableEngineState{.StopHandler = FatalError};
+  TableEngine = TableEngineState{};
+  TableEngine.StopHandler = FatalError;
   InitConsole();
 }

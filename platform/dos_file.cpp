@@ -16,6 +16,27 @@ namespace {
 
 int Descriptor(uint16_t handle) { return static_cast<int>(handle); }
 
+DosWriteFailure lastWriteFailure = DosWriteFailure::None;
+
+// Keeps errno's reason for a failed write, cut or commit.
+void NoteWriteFailure(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      lastWriteFailure = DosWriteFailure::DiskFull;
+      break;
+    case EFBIG:
+      lastWriteFailure = DosWriteFailure::SizeLimit;
+      break;
+    case EIO:
+      lastWriteFailure = DosWriteFailure::InputOutput;
+      break;
+    default:
+      lastWriteFailure = DosWriteFailure::Other;
+      break;
+  }
+}
+
 uint16_t DateStampOf(time_t modified) {
   struct tm local {};
   if (localtime_r(&modified, &local) == nullptr) return (1u << 5) | 1u;
@@ -134,7 +155,10 @@ uint16_t DosWriteAt(uint16_t handle, uint64_t position, const void* buffer, uint
   while (done < count) {
     const ssize_t put = pwrite(Descriptor(handle), bytes + done, count - done, static_cast<off_t>(position + done));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;  // a full disk, a size limit or an I/O error
+    if (put <= 0) {  // a full disk, a size limit or an I/O error
+      NoteWriteFailure(put < 0 ? errno : ENOSPC);
+      break;
+    }
     done = static_cast<uint16_t>(done + put);
   }
   return done;
@@ -143,6 +167,8 @@ uint16_t DosWriteAt(uint16_t handle, uint64_t position, const void* buffer, uint
 void DosAdviseSequential(uint16_t handle, bool sequential) {
   posix_fadvise(Descriptor(handle), 0, 0, sequential ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_NORMAL);
 }
+
+DosWriteFailure DosLastWriteFailure() { return lastWriteFailure; }
 
 bool DosFileSize(uint16_t handle, uint64_t& size) {
   struct stat info {};
@@ -157,6 +183,7 @@ bool DosTruncate(uint16_t handle, uint64_t size) {
   do {
     result = ftruncate(Descriptor(handle), static_cast<off_t>(size));
   } while (result != 0 && errno == EINTR);
+  if (result != 0) NoteWriteFailure(errno);
   return result == 0;
 }
 
@@ -188,6 +215,7 @@ bool DosCommit(uint16_t handle) {
   do {
     result = fdatasync(Descriptor(handle));
   } while (result != 0 && errno == EINTR);
+  if (result != 0) NoteWriteFailure(errno);
   return result == 0;
 }
 

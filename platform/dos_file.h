@@ -44,6 +44,12 @@ uint16_t DosWriteAt(uint16_t handle, uint64_t position, const void* buffer, uint
 // their own (the usual reading). Only a hint: nothing fails, nothing moves.
 void DosAdviseSequential(uint16_t handle, bool sequential);
 
+// Why the last DosWriteAt, DosTruncate or DosCommit that failed did so, in
+// the words a user reads: the disk full, the file at its size limit, a
+// failing device, or another reason. None until one failed.
+enum class DosWriteFailure : uint8_t { None, DiskFull, SizeLimit, InputOutput, Other };
+DosWriteFailure DosLastWriteFailure();
+
 // The file's size in bytes, 64-bit; false when it cannot be had.
 bool DosFileSize(uint16_t handle, uint64_t& size);
 // Cuts the file to size bytes (or lengthens it with zero bytes); false on an

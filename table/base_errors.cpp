@@ -36,6 +36,9 @@ BaseError FinishBaseOperation(BaseError code) {
 void ReportBaseError() {
   if (TableEngine.LastError == BaseError::Ok) return;
   const Text reason = BaseErrorText(TableEngine.LastError);
-  if (TableEngine.StopHandler != nullptr) TableEngine.StopHandler("Base Error : " + reason);
+  Text message = "Base Error : " + reason;
+  if (TableEngine.LastError == BaseError::WriteError && !TableEngine.WriteFailureNote.empty())
+    message += "\n" + TableEngine.WriteFailureNote;
+  if (TableEngine.StopHandler != nullptr) TableEngine.StopHandler(message);
   EndProgram(4);
 }

@@ -16,6 +16,9 @@ struct TableEngineState {
   BaseError LastError = BaseError::Ok;    // the result of the last table operation
   bool StopOnError = false;               // a failing operation ends the program (ReportBaseError)
   BaseStopHandler StopHandler = nullptr;  // writes the report before the program ends
+  // After a write that failed: why, and what the file holds now (a second
+  // line under "Write Error"); empty otherwise.
+  Text WriteFailureNote;
 };
 
 extern TableEngineState TableEngine;

@@ -4,10 +4,13 @@
 #include "table/write_plan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <string>
 
 #include "platform/dos_file.h"
 #include "platform/signal_hold.h"
+#include "table/engine_state.h"
 #include "table/journal.h"
 
 namespace {
@@ -86,12 +89,47 @@ bool WriteStep(const Base& base, const PlanStep& step, const std::vector<uint8_t
 }
 
 // The steps before `done` undone, last first: each step's Old back, the
-// file cut where a step lengthened it.
-void PutBack(const Base& base, const WritePlan& plan, size_t done) {
+// file cut where a step lengthened it. False when one of them failed too.
+bool PutBack(const Base& base, const WritePlan& plan, size_t done) {
+  bool restored = true;
   for (size_t i = done; i-- > 0;) {
     const PlanStep& step = plan.Steps[i];
-    WriteStep(base, step, step.Old, step.Old.size() < step.New.size());
+    restored = WriteStep(base, step, step.Old, step.Old.size() < step.New.size()) && restored;
   }
+  return restored;
+}
+
+// What the user reads under "Write Error": why the write failed, and what
+// the file holds now - as before the command, or, when putting it back
+// failed too, which bytes may hold part of the change.
+Text WriteFailureNote(DosWriteFailure why, const WritePlan& plan, size_t done, bool restored) {
+  Text note;
+  switch (why) {
+    case DosWriteFailure::DiskFull:
+      note = "The disk is full";
+      break;
+    case DosWriteFailure::SizeLimit:
+      note = "The file reached its size limit";
+      break;
+    case DosWriteFailure::InputOutput:
+      note = "Input/output error";
+      break;
+    case DosWriteFailure::None:
+    case DosWriteFailure::Other:
+      note = "The write failed";
+      break;
+  }
+  if (restored) return note + "; the file is as it was before the command";
+  uint64_t from = UINT64_MAX;
+  uint64_t to = 0;
+  for (size_t i = 0; i < done; ++i) {
+    const PlanStep& step = plan.Steps[i];
+    from = std::min(from, step.Offset);
+    to = std::max<uint64_t>(to, step.Offset + std::max(step.Old.size(), step.New.size()));
+  }
+  // Short enough for one line below the screen.
+  return note + "; not put back: bytes " + std::to_string(from) + "-" + std::to_string(to - 1) +
+         (plan.ChangesSize() ? " and the size" : "") + " may hold the change";
 }
 
 // Whether the name still names the file the handle opened. A program that
@@ -145,6 +183,7 @@ bool PlanHoldsInFile(const Base& base, const WritePlan& plan) {
 
 BaseError ApplyWritePlan(Base& base, WritePlan& plan, size_t first) {
   base.Refused = WriteRefusal::None;
+  TableEngine.WriteFailureNote.clear();
   if (base.ReadOnly || !base.IsOpen) return BaseError::WriteError;
   if (plan.Steps.empty() || first >= plan.Steps.size()) return BaseError::Ok;
   if (const WriteRefusal gone = NameNoLongerNamesTheFile(base); gone != WriteRefusal::None) {
@@ -177,7 +216,9 @@ BaseError ApplyWritePlan(Base& base, WritePlan& plan, size_t first) {
     if (!WriteStep(base, step, step.New, step.New.size() < step.Old.size())) {
       // A write that failed part-way: the file gets back what it held
       // before the plan (the failed step's bytes too).
-      PutBack(base, plan, i + 1);
+      const DosWriteFailure why = DosLastWriteFailure();
+      const bool restored = PutBack(base, plan, i + 1);
+      TableEngine.WriteFailureNote = WriteFailureNote(why, plan, i + 1, restored);
       if (base.Journal.Kept) JournalOutcome(base, plan.Sequence, false);
       return BaseError::WriteError;
     }

@@ -29,7 +29,14 @@ std::string ClosingText(CodePage codePage) {
     // The whole final screen, then the line on a row of its own below it.
     std::string text;
     for (const std::string& row : rows) text += row + "\n";
-    for (const char ch : ClosingLine()) AppendUtf8(text, GlyphFor(static_cast<uint8_t>(ch), codePage));
+    // A line feed in it starts a second line (a failure's reason).
+    for (const char ch : ClosingLine()) {
+      if (ch == '\n') {
+        text += '\n';
+      } else {
+        AppendUtf8(text, GlyphFor(static_cast<uint8_t>(ch), codePage));
+      }
+    }
     return text + "\n";
   }
 

@@ -12,5 +12,5 @@
 // prompt then lands where the DOS prompt would be). With the cursor off the
 // visible screen (hidden), every row down to the last non-blank one. With a
 // closing line set (SetClosingLine), every row of the screen and then that
-// line, each ended by a line feed.
+// line, each ended by a line feed (a line feed inside it ends a line too).
 std::string ClosingText(CodePage codePage);

@@ -97,7 +97,10 @@ TEST_P(AppendOnFullDiskTest, WriteErrorLeavesTheFileAsItWas) {
     PutLongAt(expected, 4, 4);
   } else {
     EXPECT_EQ(result.Code, 4) << result.Screen;
-    EXPECT_NE(result.Screen.find("Base Error : Write Error"), std::string::npos) << result.Screen;
+    EXPECT_NE(result.Screen.find("Base Error : Write Error\nThe file reached its size limit; the file is as it was "
+                                 "before the command"),
+              std::string::npos)
+        << result.Screen;
   }
   EXPECT_EQ(result.File, expected);
 }
@@ -241,7 +244,9 @@ TEST_F(TmpfsFullDisk, AppendLeavesTheFileByteIdenticalAndAnEditStillGoesIn) {
 
   const RunResult append = RunWithKeys(path, {KeyF9, KeyF10});
   EXPECT_EQ(append.Code, 4) << append.Screen;
-  EXPECT_NE(append.Screen.find("Base Error : Write Error"), std::string::npos) << append.Screen;
+  EXPECT_NE(append.Screen.find("Base Error : Write Error\nThe disk is full; the file is as it was before the command"),
+            std::string::npos)
+      << append.Screen;
   EXPECT_EQ(append.File, before) << "the fragment must be cut off and the end marker back";
 
   // An edit writes over bytes the disk already holds: it goes in.

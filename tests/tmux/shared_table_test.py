@@ -177,7 +177,8 @@ def check_waits_for_a_classic_lock(dorvex):
 def check_failed_write_message_below_the_screen(dorvex):
     """A file size limit of 512 bytes (ulimit -f 1) and a table of 498:
     F9 gets 14 bytes of its record in, then EFBIG. The file is put back,
-    and the message is the last line, below the final screen's key bar."""
+    and the message is the last two lines, below the final screen's key
+    bar: the error, then why and what the file holds."""
     with scratch_folder("shared") as directory, tmux_harness.Tmux() as tmux:
         path = write_dbf(os.path.join(directory, "T.DBF"), [("NAME", 10), ("QTY", 5)],
                          [[f"R{n}".encode(), str(n).encode()] for n in range(1, 26)])
@@ -190,9 +191,10 @@ def check_failed_write_message_below_the_screen(dorvex):
         assert tmux.wait_exit() == 4
         tmux.wait_shell_done()
         lines = [line for line in tmux.lines() if line.strip() and not line.startswith("Pane is dead")]
-        assert lines[-1] == "Base Error : Write Error", "\n".join(lines)
-        assert "F1-Help" in lines[-2], "the final screen's key bar is not right above it:\n" + "\n".join(lines)
-        assert not any("Base Error" in line for line in lines[:-1]), "\n".join(lines)
+        assert lines[-2:] == ["Base Error : Write Error", "The file reached its size limit; the file is as it was "
+                              "before the command"], "\n".join(lines)
+        assert "F1-Help" in lines[-3], "the final screen's key bar is not right above it:\n" + "\n".join(lines)
+        assert not any("Base Error" in line for line in lines[:-2]), "\n".join(lines)
         with open(path, "rb") as file:
             assert file.read() == before, "the table changed"
 
