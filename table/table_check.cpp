@@ -118,6 +118,15 @@ class TableChecker {
   uint64_t pastEnd_ = 0;
   uint64_t notNumbers_ = 0;
   uint64_t hiddenAfterZero_ = 0;
+  // The bytes 80h-FFh of the character fields, for a table that names no
+  // code page: whether they read as UTF-8 (with some multi-byte character),
+  // and as letters in the default page and in 1252.
+  bool textOutsideAscii_ = false;
+  bool textIsUtf8_ = true;
+  bool textHasUtf8Sequence_ = false;
+  bool highBytesLettersIn866_ = true;
+  bool highBytesLettersIn1252_ = true;
+  void LookAtText(const uint8_t* bytes, size_t length);
   uint64_t firstHiddenRecord_ = 0;
   std::string firstHiddenField_;
   std::vector<std::string> pointerExamples_;
@@ -476,6 +485,8 @@ void TableChecker::ScanRecords() {
       }
       for (const FieldDesc* field : memoFields) CheckMemoPointer(first + i + 1, *field, record + field->Offset);
       for (const FieldDesc* field : textFields) {
+        if (KindOf(*field, base_.HasMemoFile).Storage == FieldStorage::Characters)
+          LookAtText(record + field->Offset, field->Length);
         if (!HidesBytesAfterZero(record + field->Offset, field->Length)) continue;
         if (hiddenAfterZero_++ == 0) {
           firstHiddenRecord_ = first + i + 1;
@@ -483,6 +494,40 @@ void TableChecker::ScanRecords() {
         }
       }
     }
+  }
+}
+
+// A letter of the scripts tables hold: Latin beyond ASCII, Greek, Cyrillic.
+bool IsLetter(char32_t codePoint) {
+  if (codePoint == 0xAA || codePoint == 0xB5 || codePoint == 0xBA) return true;
+  if (codePoint >= 0xC0 && codePoint <= 0x24F) return codePoint != 0xD7 && codePoint != 0xF7;
+  return codePoint >= 0x370 && codePoint <= 0x4FF;
+}
+
+bool IsLetterIn(uint16_t codePage, uint8_t byte) {
+  const TableEncoding* encoding = EncodingOfNumber(codePage);
+  if (encoding == nullptr) return false;
+  const char stored = static_cast<char>(byte);
+  const StoredCharacter character = ReadStoredCharacter(*encoding, std::string_view(&stored, 1));
+  return character.Fault == CharacterFault::None && IsLetter(character.CodePoint);
+}
+
+void TableChecker::LookAtText(const uint8_t* bytes, size_t length) {
+  const uint8_t* const end = bytes + length;
+  if (std::none_of(bytes, end, [](uint8_t byte) { return byte >= 0x80; })) return;
+  textOutsideAscii_ = true;
+  static const TableEncoding* const utf8 = EncodingOfNumber(Utf8CodePage);
+  const std::string_view text(reinterpret_cast<const char*>(bytes), length);
+  for (size_t at = 0; at < text.size() && textIsUtf8_;) {
+    const StoredCharacter character = ReadStoredCharacter(*utf8, text.substr(at));
+    if (character.Fault != CharacterFault::None) textIsUtf8_ = false;
+    if (character.Length > 1) textHasUtf8Sequence_ = true;
+    at += std::max<size_t>(1, character.Length);
+  }
+  for (const uint8_t* at = bytes; at < end; ++at) {
+    if (*at < 0x80) continue;
+    if (highBytesLettersIn866_ && !IsLetterIn(866, *at)) highBytesLettersIn866_ = false;
+    if (highBytesLettersIn1252_ && !IsLetterIn(1252, *at)) highBytesLettersIn1252_ = false;
   }
 }
 
@@ -553,7 +598,18 @@ void TableChecker::CheckCodePage() {
         Warn("the code page file and byte 29 name different code pages; the editor takes the file's");
     }
   }
-  Note("the editor shows the text in code page " + CodePageReport(FindTableCodePage(option_, path_, byte29)));
+  const TableCodePage shown = FindTableCodePage(option_, path_, byte29);
+  Note("the editor shows the text in code page " + CodePageReport(shown));
+  // A table that names no code page, whose text reads better in another.
+  if (shown.Source != CodePageSource::Default || !textOutsideAscii_) return;
+  const std::string named = "no code page is named (byte 29 not set, no .cpg), and the text ";
+  if (textIsUtf8_ && textHasUtf8Sequence_) {
+    Warn(named + "is UTF-8: the editor shows it in the default code page; try --codepage utf-8");
+  } else if (!highBytesLettersIn866_ && highBytesLettersIn1252_) {
+    Warn(named +
+         "reads as letters only in code page 1252 (West European): the editor shows it in the default "
+         "code page; try --codepage 1252");
+  }
 }
 
 // The indexes beside the table (or those --index names), each tag walked and

@@ -237,6 +237,10 @@ std::vector<CheckFinding> CheckTableIndexes(const IndexedTable& table, const Tab
                         "index " + file + " (" + IndexFormatName(index.File.Format) + ", " +
                             IndexStandingName(index.Standing) + ", " + std::to_string(index.File.Tags.size()) +
                             (index.File.Tags.size() == 1 ? " tag" : " tags") + "): " + index.Why});
+    // A found index whose sample disagrees with the records is most likely
+    // another table's (region.cdx beside territories.dbf): named once above,
+    // its tags not judged against this table.
+    if (index.Standing == IndexStanding::Disagreeing) continue;
     for (size_t tag = 0; tag < index.File.Tags.size(); ++tag) {
       const IndexTag& header = index.File.Tags[tag];
       if (!header.NotUnderstood.empty()) {

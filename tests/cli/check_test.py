@@ -132,6 +132,16 @@ CASES = [
      ["error: the header describes no field", "error: the editor refuses it: Base Error : not Memory"], []),
     ("too short", {".dbf": b"\x03\x7e\x0c"}, 2, ["error: the file has 3 bytes, fewer than the 32 of a table header"],
      []),
+    ("UTF-8 text, no code page named", {".dbf": table(byte29=0, records=[["Zoë".encode(), b"1"],
+                                                                        ["Ünal".encode(), b"2"]])}, 1,
+     ["warning: no code page is named (byte 29 not set, no .cpg), and the text is UTF-8: the editor shows it in the "
+      "default code page; try --codepage utf-8"], []),
+    ("West-European text, no code page named", {".dbf": table(byte29=0, records=[["Zoë".encode("cp1252"), b"1"],
+                                                                                 ["Ünal".encode("cp1252"), b"2"]])},
+     1, ["warning: no code page is named (byte 29 not set, no .cpg), and the text reads as letters only in code page "
+         "1252 (West European): the editor shows it in the default code page; try --codepage 1252"], []),
+    ("Cyrillic text of the default page", {".dbf": table(byte29=0, records=[["Иван".encode("cp866"), b"1"]])}, 0,
+     ["clean"], ["no code page is named"]),
     ("bytes after a zero byte", {".dbf": table(records=[[b"ok\0\0\0", b"1"], [b"AB\0CD", b"2"],
                                                         [b"\0reak", b"3"]])}, 1,
      ['warning: 2 field values hold bytes after a zero byte (the first: record 2, field "NAME"); the editor shows '
@@ -401,7 +411,8 @@ FIXTURES = [
     ("peers/olemb-dbfread/invalid_value.dbf", 0, "clean"),
     ("peers/olemb-dbfread/memotest.dbf", 0, "note: memo file "),
     ("peers/pyshp/corrupt_too_long.dbf", 1, "warning: a fragment of 5 bytes after the last record"),
-    ("peers/pyshp/latin1.dbf", 0, "clean"),
+    ("peers/pyshp/latin1.dbf", 1, "warning: no code page is named (byte 29 not set, no .cpg), and the text reads as "
+                                  "letters only in code page 1252 (West European)"),
     ("peers/yellowfeather-DbfDataReader/client.dbf", 1, "note: 95 end-of-file bytes 1Ah after the last record"),
     # The xsharp indexes: the empty candidate tags of two real files, a
     # Clipper index beside TEST10K.DBF that belongs to another build of it.
