@@ -17,6 +17,7 @@
 #include "app/read_only_refusal.h"
 #include "app/search.h"
 #include "app/shared_table_notes.h"
+#include "app/table_index_files.h"
 #include "screen/direct_screen.h"
 #include "screen/popup.h"
 #include "table/base.h"
@@ -176,10 +177,12 @@ void RunEditor() {
 void MainLoop() {
   for (bool firstPass = true;; firstPass = false) {
     DrawView();
-    // Once, over the first screen: a count that disagrees with the file.
+    // Once, over the first screen: a count that disagrees with the file,
+    // a structural index announced and missing.
     if (firstPass) {
       for (const Text& note : App.JournalNotes) MessageBox(" JOURNAL ", note);
       TellCountMismatch(App.Table);
+      TellStructuralIndexMissing();
     }
     HideCursor();
     const KeyCode key = ReadKey();

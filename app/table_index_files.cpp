@@ -3,8 +3,17 @@
 #include "app/table_index_files.h"
 
 #include "app/app_state.h"
+#include "platform/display_text.h"
+#include "screen/popup.h"
 #include "table/dbf_header.h"
 #include "text/table_encoding.h"
+#include "text/text_utils.h"
+
+namespace {
+
+constexpr uint8_t MessageWidth = 38;  // a message box's line
+
+}  // namespace
 
 void OpenTableIndexFiles() {
   IndexedTable& table = App.IndexTable;
@@ -22,3 +31,15 @@ void OpenTableIndexFiles() {
 void CloseTableIndexFiles() { CloseTableIndexes(App.Indexes); }
 
 bool TableHasIndexes() { return !App.Indexes.Indexes.empty() || (App.Table.TableFlags & HasStructuralIndexFlag) != 0; }
+
+void TellStructuralIndexMissing() {
+  if (!App.Indexes.StructuralMissing) return;
+  // The name comes from the command line: shown as screen text, never as
+  // raw bytes, and cut from the left when it is longer than the box.
+  const Text name = ScreenTextFromUtf8(App.Indexes.StructuralExpected);
+  const Text wording = "Index " + name + " announced, not found";
+  if (wording.size() <= MessageWidth)
+    MessageBox(" WARNING ", wording);
+  else
+    MessageBox(" WARNING ", "Announced index not found:", EndOfText(name, MessageWidth));
+}

@@ -1,6 +1,7 @@
 // The open table's index files, found once when the editor starts (the
 // structural index of header byte 28, the --index files, or the fitting
-// index files of its folder) and kept open for reading while it runs.
+// index files of its folder) and kept open for reading while it runs; the
+// box that tells of an announced structural index that is missing.
 #pragma once
 
 // Finds App.Table's indexes into App.Indexes (read-only; never written).
@@ -9,3 +10,6 @@ void CloseTableIndexFiles();
 // True when the table has an index or header byte 28 announces one: F6
 // and F3's index row are there only then.
 bool TableHasIndexes();
+// Once, over the first screen: when header byte 28 announces a structural
+// index and none is beside the table, a box names the file looked for.
+void TellStructuralIndexMissing();

@@ -18,6 +18,16 @@ Text Lower(Text text) {
   return text;
 }
 
+// extension ("cdx") spelled as the table's own extension is: upper case
+// unless that has a lower-case letter.
+Text InCaseOf(const Text& tableExtension, Text extension) {
+  bool lower = false;
+  for (const char ch : tableExtension) lower = lower || UpperCase(ch) != ch;
+  if (!lower)
+    for (char& ch : extension) ch = UpperCase(ch);
+  return extension;
+}
+
 struct PathParts {
   std::string Folder;  // with its trailing '/', or empty
   std::string Stem;
@@ -164,6 +174,7 @@ TableIndexes FindTableIndexes(const IndexedTable& table, const std::vector<std::
     }
     if (matches.empty()) {
       found.StructuralMissing = true;
+      found.StructuralExpected = parts.Stem + "." + InCaseOf(parts.Extension, preferred);
     } else {
       // The companion rule's first spelling wins.
       const std::string& chosen = matches.front();

@@ -47,6 +47,9 @@ struct TableIndexes {
   std::vector<TableIndex> Indexes;
   bool StructuralAnnounced = false;  // byte 28 bit 0
   bool StructuralMissing = false;    // announced, and no such file
+  // The file looked for first when it is missing: the table's name with
+  // .cdx or .mdx, in the case of the table's extension ("CUSTOMER.CDX").
+  std::string StructuralExpected;
   // Things --check warns about: several spellings of the structural file,
   // a named file that does not open.
   std::vector<std::string> Warnings;

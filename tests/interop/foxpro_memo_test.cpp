@@ -83,9 +83,11 @@ TEST_P(MemoTable, ShowsThePlaceholderOpensTheTextAndLeavesBothFilesAlone) {
   ASSERT_NE(memoField, 0) << "no memo field";
 
   ScriptedProgram program;
+  DismissMissingIndexBox(program.Script(), table);
   for (uint16_t f = 1; f < memoField; ++f) program.Script().Key(KeyRight);
   program.Script().Key(KeyF4).Key(KeyEnter).Key(KeyEsc).Key(KeyF4).Key(KeyEnter).Key(KeyEsc).Key(KeyF10);
   ASSERT_EQ(program.RunOn(table.Path), 0) << ScreenDump();
+  ExpectAndDropMissingIndexBox(program.Script(), table);
   EXPECT_EQ(program.Script().KeysLeft(), 0u);
   const std::vector<Snapshot>& screens = program.Script().Snapshots;
   ASSERT_EQ(screens.size(), memoField + 6u);

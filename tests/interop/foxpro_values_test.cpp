@@ -277,8 +277,10 @@ TEST(FoxProValues, AutoIncrementShowsItsValueAndIsNotEdited) {
   ASSERT_TRUE(reader.Opened) << reader.Error;
   const std::string before = ReadFileBytes(table.Path);
   ScriptedProgram program;
+  DismissMissingIndexBox(program.Script(), table);
   program.Script().Key(KeyF4).Key(KeyEnter).Key(KeyEsc).Key(KeyF10);
   ASSERT_EQ(program.RunOn(table.Path), 0) << ScreenDump();
+  ExpectAndDropMissingIndexBox(program.Script(), table);
   const std::vector<Snapshot>& screens = program.Script().Snapshots;
   ASSERT_EQ(screens.size(), 4u);
   for (int f = 1; f <= 9; ++f) {
@@ -326,24 +328,30 @@ TEST(FoxProValues, TheNullFlagsSystemFieldIsNeitherShownNorReached) {
   for (const SystemFieldCase& c : cases) {
     SCOPED_TRACE(c.Name);
     ScriptedProgram program;
+    DismissMissingIndexBox(program.Script(), table);
     for (const uint16_t key : c.Keys) program.Script().Key(key);
     program.Script().Key(KeyF10);
     ASSERT_EQ(program.RunOn(table.Path), 0) << ScreenDump();
+    ExpectAndDropMissingIndexBox(program.Script(), table);
     EXPECT_EQ(App.FieldNo, c.Field);
     const Snapshot& last = program.Script().Snapshots.back();
     EXPECT_EQ(SnapshotScreen(last).find("_NullFlags"), std::string::npos) << SnapshotScreen(last);
   }
   // The record view lists the ten fields and nothing after them.
   ScriptedProgram view;
+  DismissMissingIndexBox(view.Script(), table);
   view.Script().Keys({KeyF4, KeyF10});
   ASSERT_EQ(view.RunOn(table.Path), 0);
+  ExpectAndDropMissingIndexBox(view.Script(), table);
   const Snapshot& list = view.Script().Snapshots.back();
   EXPECT_NE(SnapshotText(list, 2, 11, 12).find("DISCONTINU"), std::string::npos) << SnapshotScreen(list);
   EXPECT_EQ(Trimmed(SnapshotText(list, 1, 12, 78)), "") << SnapshotScreen(list);
   // F2 lists all 11, the last as the system field.
   ScriptedProgram fields;
+  DismissMissingIndexBox(fields.Script(), table);
   fields.Script().Keys({KeyF2, KeyEnd, KeyEsc, KeyF10});
   ASSERT_EQ(fields.RunOn(table.Path), 0);
+  ExpectAndDropMissingIndexBox(fields.Script(), table);
   const std::string listed = SnapshotScreen(fields.Script().Snapshots.at(2));
   EXPECT_NE(listed.find("11/11"), std::string::npos) << listed;
   const size_t row = listed.find("_NullFlags");

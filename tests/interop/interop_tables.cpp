@@ -1,10 +1,14 @@
 // Preparing tables for the interop tests.
 #include "tests/interop/interop_tables.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 
+#include "platform/bios_keys.h"
 #include "tests/interop/tool_tables.h"
 #include "tests/support/test_paths.h"
 
@@ -35,7 +39,36 @@ std::string CopyInto(const fs::path& file, const fs::path& folder) {
   return copy.string();
 }
 
+// Byte 28 bit 0 set, and no .cdx or .mdx of the table's name (in any case)
+// beside it.
+bool AnnouncesMissingIndex(const fs::path& table) {
+  std::ifstream file(table, std::ios::binary);
+  char header[29] = {};
+  if (!file.read(header, sizeof header) || (header[28] & 0x01) == 0) return false;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(table.parent_path(), error)) {
+    const std::string extension = LowerCase(entry.path().extension().string());
+    if (LowerCase(entry.path().stem().string()) == LowerCase(table.stem().string()) &&
+        (extension == ".cdx" || extension == ".mdx"))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void DismissMissingIndexBox(ScriptedBackend& script, const PreparedTable& table) {
+  if (table.AnnouncesMissingIndex) script.Key(KeyEsc);
+}
+
+void ExpectAndDropMissingIndexBox(ScriptedBackend& script, const PreparedTable& table) {
+  if (!table.AnnouncesMissingIndex) return;
+  ASSERT_FALSE(script.Snapshots.empty());
+  std::string screen;
+  for (int row = 0; row < 25; ++row) screen += SnapshotText(script.Snapshots.front(), 0, row, 80) + "\n";
+  EXPECT_NE(screen.find("nnounced"), std::string::npos) << screen;
+  script.Snapshots.erase(script.Snapshots.begin());
+}
 
 PreparedTable PrepareTable(const TableSource& source) {
   PreparedTable table;
@@ -44,7 +77,10 @@ PreparedTable PrepareTable(const TableSource& source) {
     const MadeTable made = MakeToolTable(source.Tool, folder);
     table.Path = made.Path;
     table.SkipReason = made.SkipReason;
-    if (!table.Path.empty()) table.MemoPath = MemoBeside(table.Path);
+    if (!table.Path.empty()) {
+      table.MemoPath = MemoBeside(table.Path);
+      table.AnnouncesMissingIndex = AnnouncesMissingIndex(table.Path);
+    }
     return table;
   }
   if (FixturesDir().empty()) {
@@ -61,5 +97,6 @@ PreparedTable PrepareTable(const TableSource& source) {
   table.Path = CopyInto(original, folder);
   const std::string memo = MemoBeside(original);
   if (!memo.empty()) table.MemoPath = CopyInto(memo, folder);
+  table.AnnouncesMissingIndex = AnnouncesMissingIndex(table.Path);
   return table;
 }

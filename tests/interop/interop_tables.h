@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/scripted/scripted_backend.h"
 #include "tests/support/test_paths.h"
 
 struct TableSource {
@@ -23,6 +24,9 @@ struct PreparedTable {
   std::string MemoPath;         // its memo file's copy, when it has one
   std::string SkipReason;       // why there is no table
   bool FixtureMissing = false;  // the reason is a fixture that is not there
+  // Header byte 28 announces a structural index (.cdx/.mdx of the table's
+  // name) and none is beside the copy: the editor opens with a box naming it.
+  bool AnnouncesMissingIndex = false;
 };
 
 // Ends the current test when the table is not to be had: skipped for a
@@ -37,3 +41,10 @@ struct PreparedTable {
 
 // The table made or copied into a fresh scratch folder named after it.
 PreparedTable PrepareTable(const TableSource& source);
+
+// On a table that announces a missing index, the key that dismisses the box
+// over the first screen (Esc); nothing on any other table. Script it first.
+void DismissMissingIndexBox(ScriptedBackend& script, const PreparedTable& table);
+// After the run, on such a table: expects the box on the first screen and
+// drops that snapshot, so the test reads the screens as on any other table.
+void ExpectAndDropMissingIndexBox(ScriptedBackend& script, const PreparedTable& table);

@@ -108,9 +108,11 @@ TEST_P(MemoWindow, ShowsWhatDbfreadReadsAndScrolls) {
     SCOPED_TRACE("record " + std::to_string(memo.Record) + " field " + std::to_string(memo.Field));
     const std::vector<std::string> lines = MemoLines(memo.Bytes, TextWidth);
     ScriptedProgram program;
+    DismissMissingIndexBox(program.Script(), table);
     GoTo(program.Script(), memo);
     program.Script().Key(KeyEnter).Key(KeyPgDn).Key(KeyUp).Key(KeyEsc).Key(KeyF10);
     ASSERT_EQ(program.RunOn(table.Path), 0) << ScreenDump();
+    ExpectAndDropMissingIndexBox(program.Script(), table);
     const std::vector<Snapshot>& screens = program.Script().Snapshots;
     const size_t opened = static_cast<size_t>(memo.Record - 1 + memo.Field - 1 + 1);
     ASSERT_EQ(screens.size(), opened + 4);

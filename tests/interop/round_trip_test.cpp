@@ -125,11 +125,13 @@ TEST_P(RoundTrip, BrowsingEveryRecordShowsItsStoredValuesAndChangesNothing) {
   const int32_t count = shape.RecordCount;
 
   ScriptedProgram program;
+  DismissMissingIndexBox(program.Script(), table);
   for (int32_t r = 1; r < count; ++r) program.Script().Key(KeyDown);
   program.Script().Key(KeyF4).Key(KeyCtrlHome);
   for (int32_t r = 1; r < count; ++r) program.Script().Key(KeyPgDn);
   program.Script().Key(KeyF10);
   ASSERT_EQ(program.RunOn(table.Path), 0) << ScreenDump();
+  ExpectAndDropMissingIndexBox(program.Script(), table);
   const std::vector<Snapshot>& screens = program.Script().Snapshots;
   ASSERT_EQ(screens.size(), static_cast<size_t>(2 * std::max(count, 1) + 1));
 
