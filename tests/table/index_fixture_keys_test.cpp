@@ -1,7 +1,7 @@
 // The keys of real index files, made by Visual FoxPro and by X#'s Clipper
 // and FoxPro engines: for every record of the table, the key the evaluator
 // computes is the entry the tag holds for it. Where the fixture's tag does
-// not match its table (the files were changed after indexing), the cases
+// not match its table (changed after indexing, or built wrongly), the cases
 // name the records that differ, each checked by hand against the table.
 #include <gtest/gtest.h>
 
@@ -46,44 +46,53 @@ std::vector<int32_t> AllRecords(int32_t count) {
   return records;
 }
 
-class FixtureKeysTest : public ::testing::TestWithParam<FixtureTag> {
+// Opens a fixture's table and index, prepares the tag's keys and reads its
+// entries by record number; skips when the files are absent.
+class FixtureTagTest {
  protected:
-  void TearDown() override {
+  ~FixtureTagTest() {
     CloseIndexFile(index);
     CloseBase(base);
   }
+  void OpenTag(const FixtureTag& c) {
+    REQUIRE_FIXTURES();
+    const std::string folder = FixturesDir() + "/peers/xsharp/";
+    if (!std::filesystem::exists(folder + c.Table) || !std::filesystem::exists(folder + c.Index))
+      GTEST_SKIP() << c.Table << " or " << c.Index << " is absent";
+    TableEngine.StopOnError = false;
+    ASSERT_EQ(OpenBase(base, folder + c.Table, BaseAccess::ReadOnly), BaseError::Ok);
+    Text why;
+    ASSERT_TRUE(OpenIndexFile(folder + c.Index, index, why)) << why;
+    size_t tagNo = 0;
+    while (tagNo < index.Tags.size() && index.Tags[tagNo].Name != c.Tag) ++tagNo;
+    ASSERT_LT(tagNo, index.Tags.size()) << "no tag " << c.Tag;
+    IndexTag& tag = index.Tags[tagNo];
+    const TableCodePage codePage = FindTableCodePage(nullptr, base.FileName, base.LanguageDriver);
+    const TableEncoding& encoding =
+        codePage.Encoding != nullptr ? *codePage.Encoding : *EncodingOfNumber(DefaultCodePage());
+    keys = PrepareTagKeys(tag.KeyExpression, tag.ForExpression, KeyLayoutOf(index, tag), base.Fields, encoding);
+    ASSERT_TRUE(keys.Reproducible) << keys.Reason;
+    SetKeyTypeFromExpression(index, tag, keys);
+    const TagWalkResult walk = WalkTag(index, tagNo, [&](const IndexEntry& entry) {
+      entries[entry.RecordNumber] = std::string(reinterpret_cast<const char*>(entry.Key), entry.KeyLength);
+      return true;
+    });
+    EXPECT_EQ(walk.FaultCount, 0u);
+    opened = true;
+  }
   Base base;
   IndexFile index;
+  TagKeys keys;
+  std::map<uint32_t, std::string> entries;
+  bool opened = false;
 };
 
-TEST_P(FixtureKeysTest, EveryRecordsKeyIsItsEntry) {
-  REQUIRE_FIXTURES();
-  const FixtureTag& c = GetParam();
-  const std::string folder = FixturesDir() + "/peers/xsharp/";
-  if (!std::filesystem::exists(folder + c.Table) || !std::filesystem::exists(folder + c.Index))
-    GTEST_SKIP() << c.Table << " or " << c.Index << " is absent";
-  TableEngine.StopOnError = false;
-  ASSERT_EQ(OpenBase(base, folder + c.Table, BaseAccess::ReadOnly), BaseError::Ok);
-  Text why;
-  ASSERT_TRUE(OpenIndexFile(folder + c.Index, index, why)) << why;
-  size_t tagNo = 0;
-  while (tagNo < index.Tags.size() && index.Tags[tagNo].Name != c.Tag) ++tagNo;
-  ASSERT_LT(tagNo, index.Tags.size()) << "no tag " << c.Tag;
-  IndexTag& tag = index.Tags[tagNo];
-  const TableCodePage codePage = FindTableCodePage(nullptr, base.FileName, base.LanguageDriver);
-  const TableEncoding& encoding =
-      codePage.Encoding != nullptr ? *codePage.Encoding : *EncodingOfNumber(DefaultCodePage());
-  const TagKeys keys =
-      PrepareTagKeys(tag.KeyExpression, tag.ForExpression, KeyLayoutOf(index, tag), base.Fields, encoding);
-  ASSERT_TRUE(keys.Reproducible) << keys.Reason;
-  SetKeyTypeFromExpression(index, tag, keys);
+class FixtureKeysTest : public ::testing::TestWithParam<FixtureTag>, protected FixtureTagTest {};
 
-  std::map<uint32_t, std::string> entries;
-  const TagWalkResult walk = WalkTag(index, tagNo, [&](const IndexEntry& entry) {
-    entries[entry.RecordNumber] = std::string(reinterpret_cast<const char*>(entry.Key), entry.KeyLength);
-    return true;
-  });
-  EXPECT_EQ(walk.FaultCount, 0u);
+TEST_P(FixtureKeysTest, EveryRecordsKeyIsItsEntry) {
+  const FixtureTag& c = GetParam();
+  OpenTag(c);
+  if (!opened) return;
 
   std::vector<int32_t> differing;
   for (int32_t n = 1; n <= base.RecordCount; ++n) {
@@ -110,9 +119,15 @@ TEST_P(FixtureKeysTest, EveryRecordsKeyIsItsEntry) {
 }
 
 const std::vector<int32_t> None;
-// Customers.CDX's REGION tag: the records whose region the index has from
-// other records (BC, SP, AK ...) while the table holds another one or none
-// (null).
+// Customers.CDX's REGION tag (UPPER(region), 15 bytes, no null flag byte):
+// the 51 records whose region is null (_NullFlags bit 4) after one that is
+// not. Their leaf entries really hold the region of the nearest record
+// before them that has one: record 11's triple shares 2 bytes with record
+// 10's "BC" and drops 13 trailing blanks, so the leaf holds "BC" for it.
+// The engine that built the file left its key buffer as it was for a null
+// value (records 1 to 9, before any region, hold 15 zero bytes, which is the
+// key a null gives here). The index, not the key, is wrong:
+// NullRecordsHoldThePreviousKey pins this down.
 const std::vector<int32_t> StaleRegions = {11, 12, 13, 14, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26, 27, 28, 29,
                                            30, 39, 40, 41, 44, 49, 50, 52, 53, 54, 56, 57, 58, 59, 60, 63, 64,
                                            66, 68, 69, 70, 72, 73, 74, 76, 79, 80, 83, 84, 85, 86, 87, 90, 91};
@@ -124,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureTag{"vfp-northwind/customers.dbf", "vfp-northwind/Customers.CDX", "COMPANYNAM", None},
         // the tag holds no entry at all
         FixtureTag{"vfp-northwind/customers.dbf", "vfp-northwind/Customers.CDX", "CUSTOMERID", AllRecords(91)},
-        // record 37 (Cork) has no postal code (null); the tag has 97827 for it
+        // record 37 (Cork) has no postal code (null); the tag has record 36's
+        // 97827 for it, as REGION has for its null records
         FixtureTag{"vfp-northwind/customers.dbf", "vfp-northwind/Customers.CDX", "POSTALCODE", {37}},
         FixtureTag{"vfp-northwind/customers.dbf", "vfp-northwind/Customers.CDX", "REGION", StaleRegions},
         FixtureTag{"vfp-northwind/categories.dbf", "vfp-northwind/Categories.CDX", "CATEGORYID", AllRecords(8)},
@@ -179,6 +195,44 @@ INSTANTIATE_TEST_SUITE_P(Byor, FixtureKeysTest,
                              // hold other names (Robert Evans for Todd Evans ...)
                              FixtureTag{"byor/customer.dbf", "byor/CUSTNUM.NTX", "CUSTNUM", {1}},
                              FixtureTag{"byor/customer.dbf", "byor/CUSTNAME.NTX", "CUSTNAME", {1, 2, 3}}));
+
+// The tags of Customers.CDX on fields that may be null: every record whose
+// entry is not its key is a null one, and its entry is the key of the last
+// record before it that is not null (zero bytes before the first one), as the
+// engine that wrote the file left its key buffer. The file is stale there;
+// the keys read from its compact leaves and the null key are right.
+class NullRecordsTest : public ::testing::TestWithParam<FixtureTag>, protected FixtureTagTest {};
+
+TEST_P(NullRecordsTest, NullRecordsHoldThePreviousKey) {
+  const FixtureTag& c = GetParam();
+  OpenTag(c);
+  if (!opened) return;
+  const std::string nullKey(keys.Layout.KeyLength, '\0');
+  std::string previous = nullKey;
+  std::vector<int32_t> differing;
+  for (int32_t n = 1; n <= base.RecordCount; ++n) {
+    ASSERT_EQ(ReadRecord(base, n), BaseError::Ok);
+    const RecordView record{base.RecordBuffer.data(), base.RecordBuffer.size(), &base.Fields};
+    std::string key, problem;
+    ASSERT_EQ(RecordKey(keys, record, key, problem), KeyOutcome::Key) << "record " << n << ": " << problem;
+    const auto entry = entries.find(static_cast<uint32_t>(n));
+    ASSERT_NE(entry, entries.end()) << "record " << n;
+    if (key != nullKey) {
+      EXPECT_EQ(Hex(entry->second), Hex(key)) << "record " << n;
+      previous = key;
+    } else if (entry->second != key) {
+      EXPECT_EQ(Hex(entry->second), Hex(previous)) << "record " << n;
+      differing.push_back(n);
+    }
+  }
+  EXPECT_EQ(differing, c.Differing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Northwind, NullRecordsTest,
+    ::testing::Values(FixtureTag{"vfp-northwind/customers.dbf", "vfp-northwind/Customers.CDX", "POSTALCODE", {37}},
+                      FixtureTag{"vfp-northwind/customers.dbf", "vfp-northwind/Customers.CDX", "REGION",
+                                 StaleRegions}));
 
 // The text dumps X# made of its NTX files: the header's key expression, key
 // size and decimals, then every entry as "Record N : HEX". The dumps of
