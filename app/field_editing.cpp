@@ -42,9 +42,8 @@ bool EditDateDialog(Text& text);
 bool EditNumberDialog(Text& text, uint8_t length, uint8_t decimals);
 bool EditLogicalDialog(Text& text);
 
-// The edited record written back, a refusal told, the change remembered
-// for Ctrl-U - unless the change would leave an index stale: the record
-// then goes back to what was shown.
+}  // namespace
+
 void WriteEditedRecord(const std::vector<uint8_t>& seen) {
   if (RefusedByIndexes(seen, App.Table.RecordBuffer)) {
     App.Table.RecordBuffer = seen;
@@ -55,8 +54,6 @@ void WriteEditedRecord(const std::vector<uint8_t>& seen) {
   TellWhyNotWritten(App.Table);
   RememberChange(std::move(written));
 }
-
-}  // namespace
 
 void EditCurrentField() {
   if (App.Table.RecordCount == 0) {

@@ -3,7 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "text/text_utils.h"
 
 void EditCurrentField();
+
+// The changed RecordBuffer written back as record RecordNo, from seen (the
+// bytes shown when the command began); a refusal is told and a written
+// change is remembered for Ctrl-U. A change that would leave an index stale
+// is refused instead, and RecordBuffer gets seen back.
+void WriteEditedRecord(const std::vector<uint8_t>& seen);

@@ -40,14 +40,7 @@ void ToggleDeleted() {
   const std::vector<uint8_t> seen = App.Table.RecordBuffer;
   uint8_t& flag = App.Table.RecordBuffer[0];
   flag = flag == PresentFlag ? DeletedFlag : PresentFlag;
-  if (RefusedByIndexes(seen, App.Table.RecordBuffer)) {
-    App.Table.RecordBuffer = seen;
-    return;
-  }
-  WritePlan written;
-  WriteRecord(App.Table, App.RecordNo, seen, &written);
-  TellWhyNotWritten(App.Table);
-  RememberChange(std::move(written));
+  WriteEditedRecord(seen);
 }
 
 // F9: the new record becomes current; one not appended leaves the view
