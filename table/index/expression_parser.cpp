@@ -54,14 +54,14 @@ std::string Shown(const std::string& text) {
   return text.size() > 40 ? shown + "..." : shown;
 }
 
-struct FunctionSpec {
+struct KnownFunction {
   const char* Name;
   NodeOp Op;
   uint8_t MinArgs;
   uint8_t MaxArgs;
 };
 
-constexpr FunctionSpec Functions[] = {
+constexpr KnownFunction Functions[] = {
     {"UPPER", NodeOp::Upper, 1, 1}, {"LOWER", NodeOp::Lower, 1, 1},     {"LEFT", NodeOp::Left, 2, 2},
     {"RIGHT", NodeOp::Right, 2, 2}, {"SUBSTR", NodeOp::Substr, 2, 3},   {"TRIM", NodeOp::Rtrim, 1, 1},
     {"RTRIM", NodeOp::Rtrim, 1, 1}, {"LTRIM", NodeOp::Ltrim, 1, 1},     {"ALLTRIM", NodeOp::Alltrim, 1, 1},
@@ -71,13 +71,13 @@ constexpr FunctionSpec Functions[] = {
 };
 
 // xBase takes a function's name shortened to its first four letters or more.
-const FunctionSpec* FunctionNamed(const std::string& name) {
-  for (const FunctionSpec& spec : Functions)
-    if (name == spec.Name) return &spec;
+const KnownFunction* FunctionNamed(const std::string& name) {
+  for (const KnownFunction& known : Functions)
+    if (name == known.Name) return &known;
   if (name.size() < 4) return nullptr;
-  for (const FunctionSpec& spec : Functions) {
-    const std::string full = spec.Name;
-    if (full.size() > name.size() && full.compare(0, name.size(), name) == 0) return &spec;
+  for (const KnownFunction& known : Functions) {
+    const std::string full = known.Name;
+    if (full.size() > name.size() && full.compare(0, name.size(), name) == 0) return &known;
   }
   return nullptr;
 }
@@ -485,11 +485,11 @@ class Parser {
   }
 
   std::unique_ptr<ExpressionNode> Call(const std::string& name, int depth) {
-    const FunctionSpec* spec = FunctionNamed(name);
-    if (spec == nullptr || (spec->Op == NodeOp::Bintoc && Dialect_ != ExpressionDialect::FoxPro))
+    const KnownFunction* known = FunctionNamed(name);
+    if (known == nullptr || (known->Op == NodeOp::Bintoc && Dialect_ != ExpressionDialect::FoxPro))
       return Fail("not understood: the function " + Shown(name) + "()");
     Advance();  // (
-    auto node = Node(spec->Op, ValueKind::Character);
+    auto node = Node(known->Op, ValueKind::Character);
     if (!IsOperator(")")) {
       while (true) {
         auto arg = ParseOr(depth + 1);
@@ -500,11 +500,11 @@ class Parser {
       }
     }
     if (!Expect(")")) return nullptr;
-    if (node->Args.size() < spec->MinArgs || node->Args.size() > spec->MaxArgs)
-      return Fail(std::string("not understood: ") + spec->Name + "() with " + std::to_string(node->Args.size()) +
+    if (node->Args.size() < known->MinArgs || node->Args.size() > known->MaxArgs)
+      return Fail(std::string("not understood: ") + known->Name + "() with " + std::to_string(node->Args.size()) +
                   " arguments");
-    if (!TypeCall(*node, spec->Name)) return nullptr;
-    if (spec->Op == NodeOp::Deleted) UsesDeleted_ = true;
+    if (!TypeCall(*node, known->Name)) return nullptr;
+    if (known->Op == NodeOp::Deleted) UsesDeleted_ = true;
     return node;
   }
 

@@ -29,29 +29,29 @@ const std::vector<uint8_t> Record = [] {
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }();
 
-struct TagSpec {
+struct TagMade {
   const char* Name;
   const char* Key;
   const char* For;
   const char* NotUnderstood = "";
 };
 
-TableIndex IndexOf(const char* path, const std::vector<TagSpec>& tags,
+TableIndex IndexOf(const char* path, const std::vector<TagMade>& tags,
                    IndexStanding standing = IndexStanding::Structural) {
   TableIndex index;
   index.File.Path = path;
   index.File.Format = IndexFormat::Cdx;
   index.Standing = standing;
-  for (const TagSpec& spec : tags) {
+  for (const TagMade& made : tags) {
     IndexTag tag;
-    tag.Name = spec.Name;
-    tag.KeyExpression = spec.Key;
-    tag.ForExpression = spec.For;
+    tag.Name = made.Name;
+    tag.KeyExpression = made.Key;
+    tag.ForExpression = made.For;
     tag.KeyLength = 6;
-    tag.NotUnderstood = spec.NotUnderstood;
+    tag.NotUnderstood = made.NotUnderstood;
     index.File.Tags.push_back(tag);
     index.Keys.push_back(
-        PrepareTagKeys(spec.Key, spec.For, KeyLayoutOf(index.File, tag), Fields, *EncodingOfNumber(1252)));
+        PrepareTagKeys(made.Key, made.For, KeyLayoutOf(index.File, tag), Fields, *EncodingOfNumber(1252)));
   }
   return index;
 }
@@ -83,7 +83,7 @@ TEST_P(GuardTest, RefusesWhatWouldLeaveAnIndexStale) {
   EXPECT_EQ(Shown(GuardChange(indexes, Fields, before, c.After)), c.Expected) << c.What;
 }
 
-const std::vector<TagSpec> CustomerTags = {{"CUSTOMERID", "customerid", ""}, {"CITY", "UPPER(city)", ""}};
+const std::vector<TagMade> CustomerTags = {{"CUSTOMERID", "customerid", ""}, {"CITY", "UPPER(city)", ""}};
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, GuardTest,
