@@ -18,18 +18,7 @@ plain=$("$build/bench/session_bench" make "$folder" "$records")
 # two-block .DBT; written once and kept, like the other benchmark tables.
 memo=$("$build/bench/session_bench" make "$folder" "$records" memo)
 
-best() {
-  local best_ms=
-  for _ in 1 2 3; do
-    local start end ms
-    start=$(date +%s%N)
-    "$@" > /dev/null || [ $? -le 2 ]
-    end=$(date +%s%N)
-    ms=$(((end - start) / 1000000))
-    if [ -z "$best_ms" ] || [ "$ms" -lt "$best_ms" ]; then best_ms=$ms; fi
-  done
-  echo "$best_ms"
-}
+source "$(dirname "$0")/timing.sh"
 
 report() {
   local table=$1 target=$2 what=$3

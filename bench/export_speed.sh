@@ -16,17 +16,7 @@ build=${1:?usage: export_speed.sh BUILD_DIR [FOLDER]}
 folder=${2:-${TMPDIR:-/tmp}/dorvex-bench}
 bench="$build/bench/session_bench"
 
-median_ms() {
-  local runs=()
-  for _ in 1 2 3; do
-    local start end
-    start=$(date +%s%N)
-    "$@" > /dev/null 2>&1 || true
-    end=$(date +%s%N)
-    runs+=($(((end - start) / 1000000)))
-  done
-  printf '%s\n' "${runs[@]}" | sort -n | sed -n 2p
-}
+source "$(dirname "$0")/timing.sh"
 
 peak_kib() { /usr/bin/time -f %M "$@" 2>&1 > /dev/null | tail -1; }
 

@@ -11,18 +11,7 @@ set -euo pipefail
 build=${1:?usage: index_check_speed.sh BUILD_DIR [FOLDER]}
 folder=${2:-${TMPDIR:-/tmp}/dorvex-bench}
 
-best() {
-  local best_ms=
-  for _ in 1 2 3; do
-    local start end ms
-    start=$(date +%s%N)
-    "$@" > /dev/null || [ $? -le 2 ]
-    end=$(date +%s%N)
-    ms=$(((end - start) / 1000000))
-    if [ -z "$best_ms" ] || [ "$ms" -lt "$best_ms" ]; then best_ms=$ms; fi
-  done
-  echo "$best_ms"
-}
+source "$(dirname "$0")/timing.sh"
 
 files() {
   local table=$1

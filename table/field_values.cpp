@@ -192,15 +192,15 @@ ValueView BinaryValue(ValueReader& reader, BinaryKind kind, std::string_view byt
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   switch (kind) {
     case BinaryKind::Integer:
-      reader.Memo = BinaryValueText(kind, data);
-      return {ValueType::Number, reader.Memo};
+      reader.Source = BinaryValueText(kind, data);
+      return {ValueType::Number, reader.Source};
     case BinaryKind::Currency:
       // The edit text: 4 decimals without their trailing zeros.
-      reader.Memo = BinaryEditText(kind, data);
-      return StoredNumber(reader, reader.Memo);
+      reader.Source = BinaryEditText(kind, data);
+      return StoredNumber(reader, reader.Source);
     case BinaryKind::Double:
-      reader.Memo = BinaryValueText(kind, data);  // "inf" and "nan" are no number
-      return StoredNumber(reader, reader.Memo);
+      reader.Source = BinaryValueText(kind, data);  // "inf" and "nan" are no number
+      return StoredNumber(reader, reader.Source);
     case BinaryKind::DateTime:
       return DateTimeValue(reader, BinaryValueText(kind, data));
     case BinaryKind::None:
@@ -218,8 +218,8 @@ ValueView MemoValue(ValueReader& reader, uint16_t n, std::string_view bytes, int
     if (reader.Faults.BadMemos++ == 0) reader.Faults.FirstBadMemo = record;
     return NoValue;
   }
-  reader.Memo = std::move(memo.Bytes);
-  return {ValueType::String, Utf8Text(reader, reader.Memo), false};
+  reader.Source = std::move(memo.Bytes);
+  return {ValueType::String, Utf8Text(reader, reader.Source), false};
 }
 
 }  // namespace

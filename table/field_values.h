@@ -66,7 +66,7 @@ struct ValueReader {
   std::array<bool, 256> NotInPage{};
   bool AsciiIsItself = false;  // every byte below 80h is the same in UTF-8
   std::string Scratch;         // a value that is not a piece of the record
-  std::string Memo;            // the last memo read
+  std::string Source;          // what the last value was made from: a memo read, a binary value as text
   ValueFaults Faults;
 };
 
