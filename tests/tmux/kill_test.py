@@ -8,7 +8,7 @@ read the same records from it, before and after that open: the state before
 the change or the one after; the header's count is never above the records
 the file holds; and the journal agrees with the table (dorvex --history:
 the change holds when the table has it, and is not listed or not written
-when it does not).
+when it does not); and dorvex --check then finds the table clean.
 
 The calls are found by a first run under strace without the kill: every
 fcntl (the locks), pwrite64 and fdatasync on the table's descriptor, and
@@ -135,7 +135,9 @@ def killed_run(dorvex, command, call):
         live = assert_readers_agree(path)
         assert live in OUTCOMES[command], f"killed at {shown}, reopened: records {live}"
         entry = journal_agrees(dorvex, path, env, live, command)
-        return f"{shown} -> records {live}, message {message!r}, journal {entry}"
+        check = subprocess.run([dorvex, "--check", path], capture_output=True, text=True, timeout=30)
+        assert check.returncode == 0, f"killed at {shown}, reopened: --check says\n{check.stdout}"
+        return f"{shown} -> records {live}, message {message!r}, journal {entry}, --check clean"
 
 
 def check_kills(dorvex, command):
