@@ -9,16 +9,17 @@
 
 #include "table/dbf_layout.h"
 
-// The file a step writes, by identity: the table itself (index files get
-// their own names when their pages are written through plans too).
-enum class PlanFile : uint8_t { Table };
+// The file a step writes: TableFile, the table itself; k >= 1 an index
+// file the plan names (its k-th).
+using PlanFile = uint16_t;
+constexpr PlanFile TableFile = 0;
 
 // Bytes from Offset that held Old and are to hold New. A step whose Old and
 // New differ in length stands at the end of the file: before it the file
 // ends at Offset + Old.size(), after it at Offset + New.size() (a longer New
 // lengthens the file, a shorter one cuts it there).
 struct PlanStep {
-  PlanFile File = PlanFile::Table;
+  PlanFile File = TableFile;
   uint64_t Offset = 0;
   std::vector<uint8_t> Old;
   std::vector<uint8_t> New;
