@@ -149,6 +149,11 @@ bool WritePlan::ChangesSize() const {
   return std::any_of(Steps.begin(), Steps.end(), [](const PlanStep& step) { return step.ChangesSize(); });
 }
 
+bool WritePlan::ChangesTableSize() const {
+  return std::any_of(Steps.begin(), Steps.end(),
+                     [](const PlanStep& step) { return step.File == TableFile && step.ChangesSize(); });
+}
+
 WritePlan ReversedPlan(const WritePlan& plan) {
   WritePlan reversed = plan;
   reversed.Kind = PlanKind::Undo;
@@ -186,6 +191,9 @@ BaseError ApplyWritePlan(Base& base, WritePlan& plan, size_t first) {
   TableEngine.WriteFailureNote.clear();
   if (base.ReadOnly || !base.IsOpen) return BaseError::WriteError;
   if (plan.Steps.empty() || first >= plan.Steps.size()) return BaseError::Ok;
+  // Until the steps of index files are written through their own handles.
+  for (const PlanStep& step : plan.Steps)
+    if (step.File != TableFile) return BaseError::WriteError;
   if (const WriteRefusal gone = NameNoLongerNamesTheFile(base); gone != WriteRefusal::None) {
     base.Refused = gone;
     return BaseError::Ok;

@@ -5,14 +5,26 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "platform/dos_file.h"
 #include "table/dbf_layout.h"
 
 // The file a step writes: TableFile, the table itself; k >= 1 an index
-// file the plan names (its k-th).
+// file the plan names (its k-th: plan.Files[k - 1]).
 using PlanFile = uint16_t;
 constexpr PlanFile TableFile = 0;
+
+// An index file a plan writes besides the table: its path (as opened), the
+// file it named then, and the byte of it that its writers lock
+// (index_file_locks.h), so that recovery can lock a file without reading
+// its format.
+struct PlanIndexFile {
+  std::string Path;
+  DosFileIdentity Identity;
+  uint64_t LockOffset = 0;
+};
 
 // Bytes from Offset that held Old and are to hold New. A step whose Old and
 // New differ in length stands at the end of the file: before it the file
@@ -40,12 +52,16 @@ struct WritePlan {
   int64_t Time = 0;       // seconds since 1970, when it was planned
   int32_t Record = 0;     // the record changed
   uint16_t Field = 0;     // the field changed; 0 for the whole record
-  uint64_t OldSize = 0;   // the file's size before a plan that changes it (an append, an undone append)
+  uint64_t OldSize = 0;   // the table's size before a plan that changes it (an append, an undone append)
   uint64_t Reverts = 0;   // Undo: the journal's number of the entry reverted
   uint64_t Sequence = 0;  // the journal's number of this plan, once journaled (0: not journaled)
   std::vector<PlanStep> Steps;
+  std::vector<PlanIndexFile> Files;  // the index files the steps with File >= 1 write
 
+  // Some step changes the size of its file (the table's or an index file's).
   bool ChangesSize() const;
+  // Some step changes the table's size (an append, an undone append).
+  bool ChangesTableSize() const;
 };
 
 // The plan that puts back what plan did: its steps in reverse order with
