@@ -185,9 +185,7 @@ const uint8_t* KeyBytes(const std::string& key) { return reinterpret_cast<const 
 
 // --- Changing a page's bytes in place ---------------------------------------
 
-uint16_t SlotAt(const std::vector<uint8_t>& page, uint32_t i) {
-  return Word(page.data() + NtxItemOffsetsAt + 2 * i);
-}
+uint16_t SlotAt(const std::vector<uint8_t>& page, uint32_t i) { return Word(page.data() + NtxItemOffsetsAt + 2 * i); }
 
 void PutSlot(std::vector<uint8_t>& page, uint32_t i, uint16_t slot) {
   PutWord(page.data() + NtxItemOffsetsAt + 2 * i, slot);
@@ -320,8 +318,8 @@ bool DescendTo(const NtxTree& tree, const std::string& key, uint32_t record, std
 
 bool CheckKey(const NtxTree& tree, const std::string& key, Text& why) {
   if (key.size() == tree.KeyLength) return true;
-  why = "a key of " + std::to_string(key.size()) + " bytes for a tag of " + std::to_string(tree.KeyLength) +
-        "-byte keys";
+  why =
+      "a key of " + std::to_string(key.size()) + " bytes for a tag of " + std::to_string(tree.KeyLength) + "-byte keys";
   return false;
 }
 

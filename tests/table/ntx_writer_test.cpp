@@ -97,6 +97,7 @@ class Model {
     Entries_.insert(at, {op.Key, op.Record});
   }
   const std::vector<TagEntry>& Entries() const { return Entries_; }
+
  private:
   bool Before(const TagEntry& a, const TagEntry& b) const {
     if (a.Key != b.Key) return Descending_ ? a.Key > b.Key : a.Key < b.Key;
@@ -203,8 +204,8 @@ Shape ShapeOf(const std::string& path) {
     }
     if (firstChild == 0) leafDepths.push_back(depth);
   }
-  if (shape.Fault.empty() && std::adjacent_find(leafDepths.begin(), leafDepths.end(), std::not_equal_to<>()) !=
-                                 leafDepths.end())
+  if (shape.Fault.empty() &&
+      std::adjacent_find(leafDepths.begin(), leafDepths.end(), std::not_equal_to<>()) != leafDepths.end())
     shape.Fault = "leaves at different depths";
   shape.Depth = leafDepths.empty() ? 0 : leafDepths.front();
   shape.TreePages = seen.size();
@@ -313,11 +314,23 @@ TEST_F(NtxWriterTest, CaseTableOfChanges) {
   };
   const Case cases[] = {
       {"the first key: into an empty root leaf", {Long}, {{Put("M", 5)}}, 1, 1, 0},
-      {"key moved to first place", {Long}, {{Put("M", 1), Put("N", 2), Put("O", 3)}, {Take("O", 3), Put("A", 3)}}, 1, 1,
+      {"key moved to first place",
+       {Long},
+       {{Put("M", 1), Put("N", 2), Put("O", 3)}, {Take("O", 3), Put("A", 3)}},
+       1,
+       1,
        0},
-      {"key moved to last place", {Long}, {{Put("M", 1), Put("N", 2), Put("O", 3)}, {Take("M", 1), Put("Z", 1)}}, 1, 1,
+      {"key moved to last place",
+       {Long},
+       {{Put("M", 1), Put("N", 2), Put("O", 3)}, {Take("M", 1), Put("Z", 1)}},
+       1,
+       1,
        0},
-      {"key moved to the middle", {Long}, {{Put("M", 1), Put("N", 2), Put("O", 3)}, {Take("O", 3), Put("MM", 3)}}, 1, 1,
+      {"key moved to the middle",
+       {Long},
+       {{Put("M", 1), Put("N", 2), Put("O", 3)}, {Take("O", 3), Put("MM", 3)}},
+       1,
+       1,
        0},
       {"a full root leaf splits under a new root", {Long}, {nine}, 2, 3, 0},
       {"a full leaf splits into its parent",
@@ -331,11 +344,24 @@ TEST_F(NtxWriterTest, CaseTableOfChanges) {
       {"an entry leaves a branch page: the entry before it from a leaf", {Long}, {nine, {Take("A05", 5)}}, 2, 3, 0},
       {"every entry leaves: pages emptied, unlinked and freed", {Long}, {nine, emptyOut}, 1, 1, 2},
       {"a freed page is taken again before the file grows", {Long}, {nine, emptyOut, nine}, 2, 3, 0},
-      {"equal keys in record order", {Long}, {{Put("D", 9), Put("D", 2), Put("D", 5), Put("C", 7), Put("D", 1)}}, 1, 1, 0},
+      {"equal keys in record order",
+       {Long},
+       {{Put("D", 9), Put("D", 2), Put("D", 5), Put("C", 7), Put("D", 1)}},
+       1,
+       1,
+       0},
       {"an entry held already is left as it is", {Long}, {{Put("D", 2), Put("D", 2)}}, 1, 1, 0},
-      {"removing an entry the tag does not hold changes nothing", {Long}, {{Put("D", 2)}, {Take("D", 3), Take("E", 2)}}, 1,
-       1, 0},
-      {"unique: a key held keeps its first record", {Long, "NAME", true}, {{Put("D", 4), Put("D", 2), Put("E", 1)}}, 1, 1,
+      {"removing an entry the tag does not hold changes nothing",
+       {Long},
+       {{Put("D", 2)}, {Take("D", 3), Take("E", 2)}},
+       1,
+       1,
+       0},
+      {"unique: a key held keeps its first record",
+       {Long, "NAME", true},
+       {{Put("D", 4), Put("D", 2), Put("E", 1)}},
+       1,
+       1,
        0},
       {"descending: greatest first", {Long, "NAME", false, true}, {nine, {Put("A00", 10), Put("Z", 11)}}, 2, 3, 0},
       {"blank keys", {Long}, {{Put("", 3), Put("", 1), Put("A", 2), Put("", 2)}}, 1, 1, 0},
@@ -398,8 +424,9 @@ TEST_F(NtxWriterTest, RandomChangesAgreeWithAModel) {
           const TagEntry& gone = model.Entries()[random() % model.Entries().size()];
           command.push_back(Take(gone.Key, gone.Record));
         } else {
-          command.push_back(Put(Key("K" + std::to_string(random() % (setting.Entries * 2 / 3)), setting.Header.KeyLength),
-                                1 + static_cast<uint32_t>(random() % (setting.Entries * 5))));
+          command.push_back(
+              Put(Key("K" + std::to_string(random() % (setting.Entries * 2 / 3)), setting.Header.KeyLength),
+                  1 + static_cast<uint32_t>(random() % (setting.Entries * 5))));
         }
       }
       ASSERT_TRUE(ApplyCommand(path, command)) << "command " << n;
