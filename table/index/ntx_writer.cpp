@@ -316,6 +316,37 @@ bool DescendTo(const NtxTree& tree, const std::string& key, uint32_t record, std
   }
 }
 
+// The entry among every entry of its key, for pages whose equal keys are
+// not in record order (as another engine may leave them): each child that
+// may hold the key is searched, in key order. Entries of other keys are
+// never visited, so this costs only as much as the key has entries.
+bool SearchEqualKeys(const NtxTree& tree, uint64_t offset, const std::string& key, uint32_t record,
+                     std::vector<PathStep>& path, bool& found, Text& why) {
+  if (path.size() >= MaxDepth) {
+    why = "the index's pages form a loop";
+    return false;
+  }
+  DecodedPage page;
+  if (!LoadPage(tree, offset, page, why)) return false;
+  const uint16_t count = KeyCount(page);
+  path.push_back({offset, 0});
+  for (uint32_t i = 0; i <= count; ++i) {
+    const int order = i < count ? CompareKeys(tree, KeyOf(page, i), KeyBytes(key)) : 1;
+    path.back().Position = i;
+    if (order >= 0 && page.Items[i].Child != 0) {
+      if (!SearchEqualKeys(tree, page.Items[i].Child, key, record, path, found, why)) return false;
+      if (found) return true;
+    }
+    if (order > 0) break;
+    if (order == 0 && page.Items[i].RecordNumber == record) {
+      found = true;
+      return true;
+    }
+  }
+  path.pop_back();
+  return true;
+}
+
 bool CheckKey(const NtxTree& tree, const std::string& key, Text& why) {
   if (key.size() == tree.KeyLength) return true;
   why =
@@ -504,6 +535,10 @@ bool NtxRemove(const IndexFile& file, size_t tag, IndexPageSet& pages, const Tag
   std::vector<PathStep> path;
   bool found = false;
   if (!DescendTo(tree, entry.Key, entry.Record, path, found, why)) return false;
+  if (!found) {
+    path.clear();
+    if (!SearchEqualKeys(tree, tree.Root, entry.Key, entry.Record, path, found, why)) return false;
+  }
   if (!found) return true;  // a stale tag: nothing to take out
 
   const PathStep holder = path.back();
