@@ -165,6 +165,7 @@ struct Shape {
   size_t TreePages = 0;  // pages reached from the root
   size_t FreePages = 0;  // pages on the free list
   size_t FilePages = 0;  // pages behind the header
+  size_t Underfull = 0;  // pages but the root with less than half a page of keys
   uint16_t UpdateCounter = 0;
   uint32_t Root = 0;
   std::string Fault;  // empty when the shape is sound
@@ -196,6 +197,7 @@ Shape ShapeOf(const std::string& path) {
     const uint16_t count = Word(at + NtxKeyCountAt);
     if (count > maxItems) shape.Fault = "a page holds more keys than it has room for";
     if (count == 0 && page != shape.Root) shape.Fault = "an empty page is still linked";
+    if (count < maxItems / 2 && page != shape.Root) ++shape.Underfull;
     const uint32_t firstChild = Long(at + Word(at + NtxItemOffsetsAt) + NtxItemChildAt);
     for (uint32_t i = 0; i <= count && shape.Fault.empty(); ++i) {
       const uint32_t child = Long(at + Word(at + NtxItemOffsetsAt + 2 * i) + NtxItemChildAt);
@@ -304,6 +306,8 @@ TEST_F(NtxWriterTest, CaseTableOfChanges) {
   std::vector<Op> fifty;
   for (uint32_t i = 1; i <= 50; ++i) fifty.push_back(Put("B" + std::to_string(100 + i), i));
   std::vector<Op> fiftyBackwards(fifty.rbegin(), fifty.rend());
+  std::vector<Op> fiftyOut;  // the first thirty of the fifty again
+  for (uint32_t i = 1; i <= 30; ++i) fiftyOut.push_back(Take("B" + std::to_string(100 + i), i));
   std::vector<Op> emptyOut;  // the root's entry and the leaves of the nine again
   for (uint32_t i = 1; i <= 9; ++i) emptyOut.push_back(Take("A0" + std::to_string(i), i));
 
@@ -344,7 +348,14 @@ TEST_F(NtxWriterTest, CaseTableOfChanges) {
        0},
       {"branch pages split and the root grows twice", {Long}, {fifty}, 3, 13, 0},
       {"the same from the other end", {Long}, {fiftyBackwards}, 3, 13, 0},
-      {"an entry leaves a branch page: the entry before it from a leaf", {Long}, {nine, {Take("A05", 5)}}, 2, 3, 0},
+      {"an entry leaves a branch page: the entry before it from a leaf, the leaf refilled from its sibling",
+       {Long},
+       {nine, {Put("A10", 10), Put("A11", 11), Put("A12", 12)}, {Take("A05", 5)}},
+       2,
+       3,
+       0},
+      {"a leaf below half merges with its sibling and the root gives way", {Long}, {nine, {Take("A01", 1)}}, 1, 1, 2},
+      {"a branch page below half merges too", {Long}, {fifty, fiftyOut}, 2, 5, 8},
       {"every entry leaves: pages emptied, unlinked and freed", {Long}, {nine, emptyOut}, 1, 1, 2},
       {"a freed page is taken again before the file grows", {Long}, {nine, emptyOut, nine}, 2, 3, 0},
       {"equal keys in record order",
@@ -385,6 +396,7 @@ TEST_F(NtxWriterTest, CaseTableOfChanges) {
     EXPECT_EQ(shape.Depth, c.Depth);
     EXPECT_EQ(shape.TreePages, c.TreePages);
     EXPECT_EQ(shape.FreePages, c.FreePages);
+    EXPECT_EQ(shape.Underfull, 0u);
     if (xbase) {
       EXPECT_EQ(XBaseReads(path), AsXBaseLines(model.Entries()));
     }
@@ -435,7 +447,9 @@ TEST_F(NtxWriterTest, RandomChangesAgreeWithAModel) {
       ASSERT_TRUE(ApplyCommand(path, command)) << "command " << n;
       for (const Op& op : command) model.Apply(op);
       ASSERT_NO_FATAL_FAILURE(Check(path, model)) << "command " << n;
-      deepest = std::max(deepest, ShapeOf(path).Depth);
+      const Shape shape = ShapeOf(path);
+      deepest = std::max(deepest, shape.Depth);
+      ASSERT_EQ(shape.Underfull, 0u) << "command " << n;
     }
     EXPECT_GE(deepest, setting.Depth);
     if (xbase) {
@@ -578,8 +592,7 @@ TEST_F(NtxWriterTest, EqualKeysOutOfRecordOrderAreStillFound) {
   const std::string path = PathOf("equal.ntx");
   WriteEmptyNtx(path, {250});
   std::vector<Op> puts;
-  for (uint32_t record = 1; record <= 40; ++record)
-    puts.push_back(Put(Key(record % 4 == 0 ? "E" : "D", 250), record));
+  for (uint32_t record = 1; record <= 40; ++record) puts.push_back(Put(Key(record % 4 == 0 ? "E" : "D", 250), record));
   ASSERT_TRUE(ApplyCommand(path, puts));
   std::string bytes = ReadBytes(path);
   ForEachItem(bytes, [](size_t, uint32_t, uint8_t* item, const std::string& key) {
@@ -641,13 +654,14 @@ TEST_F(NtxWriterTest, HostilePagesAreRefused) {
     ASSERT_TRUE(OpenIndexFile(path, file, why)) << why;
     // The header as it was when the file was opened, for the cases that
     // change it behind the opened file.
-    if (c.At < NtxPageSize) file.Tags = [&] {
-      IndexFile first;
-      Text ignored;
-      OpenIndexFile(good, first, ignored);
-      CloseIndexFile(first);
-      return first.Tags;
-    }();
+    if (c.At < NtxPageSize)
+      file.Tags = [&] {
+        IndexFile first;
+        Text ignored;
+        OpenIndexFile(good, first, ignored);
+        CloseIndexFile(first);
+        return first.Tags;
+      }();
     IndexPageSet pages(file.Handle, file.Size);
     const TagWriter& writer = *TagWriterFor(IndexFormat::Ntx);
     bool removed = false;
@@ -679,6 +693,39 @@ TEST_F(NtxWriterTest, AFreeListOutsideTheFileIsNotFollowed) {
   const Shape shape = ShapeOf(path);
   EXPECT_EQ(shape.TreePages, 3u);
   EXPECT_EQ(shape.FilePages, 3u);
+}
+
+// FindKey gives a key's first entry in the tag's order, wherever in the
+// tree the equal keys lie (branch pages hold entries too), and record 0 for
+// a key the tag does not hold.
+TEST_F(NtxWriterTest, FindKeyGivesTheFirstEntryOfAKey) {
+  for (const bool descending : {false, true}) {
+    SCOPED_TRACE(descending ? "descending" : "ascending");
+    const std::string path = PathOf("find.ntx");
+    std::filesystem::remove(path);
+    WriteEmptyNtx(path, {250, "NAME", false, descending});
+    std::vector<Op> puts;
+    for (uint32_t record = 60; record >= 1; --record)
+      puts.push_back(Put(Key(std::string(1, static_cast<char>('A' + record % 5)), 250), record));
+    ASSERT_TRUE(ApplyCommand(path, puts));
+    ASSERT_GE(ShapeOf(path).Depth, 3u);
+    IndexFile file;
+    Text why;
+    ASSERT_TRUE(OpenIndexFile(path, file, why)) << why;
+    IndexPageSet pages(file.Handle, file.Size);
+    const TagWriter& writer = *TagWriterFor(IndexFormat::Ntx);
+    const struct {
+      char Key;
+      uint32_t First;
+    } keys[] = {{'A', 5}, {'B', 1}, {'C', 2}, {'E', 4}, {'F', 0}, {' ', 0}};
+    for (const auto& k : keys) {
+      TagEntry found;
+      ASSERT_TRUE(writer.FindKey(file, 0, pages, Key(std::string(1, k.Key), 250), found, why)) << why;
+      EXPECT_EQ(found.Record, k.First) << k.Key;
+    }
+    EXPECT_FALSE(pages.Changed());
+    CloseIndexFile(file);
+  }
 }
 
 }  // namespace
