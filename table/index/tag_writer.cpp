@@ -1,14 +1,17 @@
 // Which formats have a writer.
 #include "table/index/tag_writer.h"
 
+#include "table/index/fox_writer.h"
+
 const TagWriter* TagWriterFor(IndexFormat format) {
   switch (format) {
+    case IndexFormat::CompactIdx:
+    case IndexFormat::Cdx:
+      return &FoxTagWriter;
     case IndexFormat::Ntx:
     case IndexFormat::Ndx:
     case IndexFormat::Mdx:
-    case IndexFormat::CompactIdx:
-    case IndexFormat::Cdx:
-    case IndexFormat::Idx:
+    case IndexFormat::Idx:  // FoxBASE's whole-key .idx: not written
     case IndexFormat::Unknown:
       break;
   }
