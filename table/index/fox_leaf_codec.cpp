@@ -16,11 +16,6 @@ constexpr uint32_t HeadSize = 12;
 constexpr uint32_t LeafHeadSize = 24;
 constexpr uint32_t BranchPointers = 8;  // record and child
 
-void SetWord(uint8_t* bytes, uint16_t value) {
-  bytes[0] = static_cast<uint8_t>(value);
-  bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-
 void SetBigLong(uint8_t* bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
@@ -56,7 +51,7 @@ bool EncodeLeaf(const IndexTag& tag, const FoxNode& node, std::vector<uint8_t>& 
     for (uint32_t b = 0; b < layout.Bytes; ++b) page[itemAt + b] = static_cast<uint8_t>(item >> (8 * b));
     itemAt += layout.Bytes;
   }
-  SetWord(page.data() + 12, static_cast<uint16_t>(keysAt - itemAt));
+  PutWord(page.data() + 12, static_cast<uint16_t>(keysAt - itemAt));
   PutLong(page.data() + 14, Mask(layout.RecordBits));
   page[18] = static_cast<uint8_t>(Mask(layout.DuplicateBits));
   page[19] = static_cast<uint8_t>(Mask(layout.TrailingBits));
@@ -110,8 +105,8 @@ bool EncodeFoxNode(const IndexTag& tag, const FoxNode& node, std::vector<uint8_t
       (!node.IsLeaf() && node.Children.size() != node.Keys.size()) || node.Keys.size() > UINT16_MAX)
     return false;
   page.assign(FoxNodeSize, 0);
-  SetWord(page.data(), node.Attributes);
-  SetWord(page.data() + 2, static_cast<uint16_t>(node.Keys.size()));
+  PutWord(page.data(), node.Attributes);
+  PutWord(page.data() + 2, static_cast<uint16_t>(node.Keys.size()));
   PutLong(page.data() + 4, node.Left);
   PutLong(page.data() + 8, node.Right);
   return node.IsLeaf() ? EncodeLeaf(tag, node, page) : EncodeBranch(tag, node, page);

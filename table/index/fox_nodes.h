@@ -34,8 +34,8 @@ struct FoxNode {
   uint16_t Attributes = 0;  // FoxRootBit, FoxLeafBit (and bits kept as read)
   uint32_t Left = FoxNoNode;
   uint32_t Right = FoxNoNode;
-  std::vector<std::string> Keys;  // KeyLength bytes each, filler in place
-  std::vector<uint32_t> Records;  // one a key
+  std::vector<std::string> Keys;   // KeyLength bytes each, filler in place
+  std::vector<uint32_t> Records;   // one a key
   std::vector<uint32_t> Children;  // a branch's: the node each key is the greatest of
   FoxLeafLayout Layout;            // a leaf's
   bool IsLeaf() const { return (Attributes & FoxLeafBit) != 0; }

@@ -10,12 +10,11 @@
 // before the file grows. Each call reads the tag's header afresh: another
 // program may have moved the root or the free list since the file was
 // opened.
-#include "table/index/fox_writer.h"
-
 #include <algorithm>
 
 #include "table/byte_order.h"
 #include "table/index/fox_nodes.h"
+#include "table/index/tag_writer.h"
 
 namespace {
 

@@ -1,14 +1,13 @@
 // Which formats have a writer.
 #include "table/index/tag_writer.h"
 
-#include "table/index/fox_writer.h"
-
 const TagWriter* TagWriterFor(IndexFormat format) {
   switch (format) {
     case IndexFormat::CompactIdx:
     case IndexFormat::Cdx:
       return &FoxTagWriter;
     case IndexFormat::Ntx:
+      return &NtxTagWriter;
     case IndexFormat::Ndx:
     case IndexFormat::Mdx:
     case IndexFormat::Idx:  // FoxBASE's whole-key .idx: not written

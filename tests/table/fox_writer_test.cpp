@@ -6,8 +6,6 @@
 // the greatest entry of its child, the free list, the file's size. Files:
 // empty compact indexes written here from the documented layout, and
 // copies of the xsharp fixtures' .cdx files.
-#include "table/index/fox_writer.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include "table/byte_order.h"
 #include "table/index/fox_nodes.h"
 #include "table/index/index_keys.h"
+#include "table/index/tag_writer.h"
 #include "tests/interop/tool_run.h"
 #include "tests/table/index_steps.h"
 #include "tests/table/table_fixture.h"
@@ -142,7 +141,7 @@ struct TreeFacts {
   size_t Nodes = 0;  // in the tree
   size_t Leaves = 0;
   size_t FreeNodes = 0;
-  uint64_t FileNodes = 0;  // the file's size in nodes
+  uint64_t FileNodes = 0;        // the file's size in nodes
   uint8_t WidestRecordBits = 0;  // of the leaves
 };
 
@@ -220,9 +219,8 @@ class FoxWriterTest : public TableTest {
     ASSERT_TRUE(Run([&](const TagWriter& w, IndexPageSet& p, Text& y) { return w.Insert(file, tag_, p, entry, y); }))
         << why;
     const bool unique = Tag().Unique || Tag().Candidate;
-    const bool held = std::any_of(model.begin(), model.end(), [&](const TagEntry& e) {
-      return e.Key == key && (unique || e.Record == record);
-    });
+    const bool held = std::any_of(model.begin(), model.end(),
+                                  [&](const TagEntry& e) { return e.Key == key && (unique || e.Record == record); });
     if (!held)
       model.insert(std::lower_bound(model.begin(), model.end(), entry,
                                     [this](const TagEntry& a, const TagEntry& b) { return Before(a, b); }),
@@ -232,11 +230,11 @@ class FoxWriterTest : public TableTest {
   bool Remove(const std::string& key, uint32_t record) {
     const TagEntry entry{key, record};
     bool removed = false;
-    EXPECT_TRUE(
-        Run([&](const TagWriter& w, IndexPageSet& p, Text& y) { return w.Remove(file, tag_, p, entry, removed, y); }))
-        << why;
-    const auto at = std::find_if(model.begin(), model.end(),
-                                 [&](const TagEntry& e) { return e.Key == key && e.Record == record; });
+    EXPECT_TRUE(Run([&](const TagWriter& w, IndexPageSet& p, Text& y) {
+      return w.Remove(file, tag_, p, entry, removed, y);
+    })) << why;
+    const auto at =
+        std::find_if(model.begin(), model.end(), [&](const TagEntry& e) { return e.Key == key && e.Record == record; });
     EXPECT_EQ(removed, at != model.end()) << Hex(key) << " " << record;
     if (at != model.end()) model.erase(at);
     return removed;
@@ -244,9 +242,9 @@ class FoxWriterTest : public TableTest {
 
   TagEntry Find(const std::string& key) {
     TagEntry found;
-    EXPECT_TRUE(
-        Run([&](const TagWriter& w, IndexPageSet& p, Text& y) { return w.FindKey(file, tag_, p, key, found, y); }))
-        << why;
+    EXPECT_TRUE(Run([&](const TagWriter& w, IndexPageSet& p, Text& y) {
+      return w.FindKey(file, tag_, p, key, found, y);
+    })) << why;
     return found;
   }
 
@@ -387,8 +385,8 @@ TEST(FoxLeafLayout, AsTheEnginesDeriveIt) {
     uint32_t Record;
     FoxLeafLayout Layout;
   } cases[] = {
-      {10, 10000, {16, 4, 4, 3}}, {30, 10000, {14, 5, 5, 3}}, {2, 10000, {20, 2, 2, 3}}, {8, 10000, {16, 4, 4, 3}},
-      {15, 91, {8, 4, 4, 2}},     {40, 91, {12, 6, 6, 3}},    {5, 91, {10, 3, 3, 2}},    {4, 3, {2, 3, 3, 1}},
+      {10, 10000, {16, 4, 4, 3}},  {30, 10000, {14, 5, 5, 3}},  {2, 10000, {20, 2, 2, 3}}, {8, 10000, {16, 4, 4, 3}},
+      {15, 91, {8, 4, 4, 2}},      {40, 91, {12, 6, 6, 3}},     {5, 91, {10, 3, 3, 2}},    {4, 3, {2, 3, 3, 1}},
       {10, 228864, {24, 4, 4, 4}}, {240, 70000, {24, 8, 8, 5}},
   };
   for (const auto& c : cases) {
@@ -688,11 +686,18 @@ const WriterCase WriterCases[] = {
        EXPECT_EQ(before.WidestRecordBits, 16);
        EXPECT_EQ(after.WidestRecordBits, 32);  // 25 bits needed: five bytes
      }},
-    {"NullFlaggedKeys", [](FoxWriterTest& t) { return Of(t).CopyFixture("vfp-northwind/orders.cdx", "CUSTOMERID", ' '); },
+    {"NullFlaggedKeys",
+     [](FoxWriterTest& t) { return Of(t).CopyFixture("vfp-northwind/orders.cdx", "CUSTOMERID", ' '); },
      [](FoxWriterTest& t) {
-       Of(t).Insert(std::string("\x80" "ZZZZZ", 6), 831);
+       Of(t).Insert(std::string("\x80"
+                                "ZZZZZ",
+                                6),
+                    831);
        Of(t).Insert(std::string(6, '\0'), 832);
-       Of(t).Insert(std::string("\x80" "A    ", 6), 833);
+       Of(t).Insert(std::string("\x80"
+                                "A    ",
+                                6),
+                    833);
        EXPECT_EQ(Of(t).model.front().Record, 832u) << "a null key first";
      },
      nullptr},
