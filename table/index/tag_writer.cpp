@@ -3,8 +3,9 @@
 
 const TagWriter* TagWriterFor(IndexFormat format) {
   switch (format) {
-    case IndexFormat::Ntx:
     case IndexFormat::Ndx:
+      return &NdxTagWriter;
+    case IndexFormat::Ntx:
     case IndexFormat::Mdx:
     case IndexFormat::CompactIdx:
     case IndexFormat::Cdx:
