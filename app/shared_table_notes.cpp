@@ -45,6 +45,9 @@ void TellWhyNotWritten(const Base& base) {
     case WriteRefusal::FileDeleted:
       MessageBox(WarningTitle, "The file was deleted by another", "program: nothing written");
       return;
+    case WriteRefusal::IndexReplaced:
+      MessageBox(WarningTitle, "An index file was replaced by another", "program: nothing written");
+      return;
   }
 }
 

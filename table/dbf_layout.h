@@ -42,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/assertion.h"
@@ -102,6 +103,15 @@ enum class WriteRefusal : uint8_t {
   FileDeleted,        // the name names no file any more
   HeaderPastEnd,      // the header reaches past the file's end: no record place to append at
   JournalUnwritable,  // the journal could not take the change, so the table was not written
+  IndexReplaced,      // an index file the change writes was replaced or deleted by another program since it was opened
+};
+
+// An index file of the table open for reading and writing (OpenCompanion in
+// base.h), for the write plans whose steps change it.
+struct CompanionHandle {
+  std::string Path;          // as it was opened
+  DosFileIdentity Identity;  // the file the handle opened
+  uint16_t Handle = 0;
 };
 
 struct Base {
@@ -134,6 +144,9 @@ struct Base {
   // when a field's kind depends on it (field_kinds.h).
   bool HasMemoFile = false;
   JournalState Journal;  // the journal of the table's changes (table/journal.h), when one is kept
+  // The index files the table's changes write, each opened once; closed by
+  // CloseBase.
+  std::vector<CompanionHandle> Companions;
 
   // Field fieldNo, from 1. REQUIRES: 1 <= fieldNo <= Fields.size().
   const FieldDesc& Field(uint16_t fieldNo) const {

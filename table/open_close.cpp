@@ -5,6 +5,7 @@
 #include "platform/dos_file.h"
 #include "table/base.h"
 #include "table/base_result.h"
+#include "table/companion_handles.h"
 #include "table/dbf_header.h"
 #include "table/field_kinds.h"
 #include "table/journal.h"
@@ -189,6 +190,7 @@ BaseError CloseBase(Base& base) {
   // opened is the program's standard input.
   if (base.IsOpen) DosClose(base.Handle);
   base.IsOpen = false;
+  CloseCompanions(base);
   CloseJournal(base);
   ReleaseFieldsAndBuffer(base);
   TableEngine.LastError = BaseError::Ok;

@@ -6,8 +6,9 @@
 #include "table/table_locks.h"
 
 bool PlanWritesHeader(const Base& base, const WritePlan& plan) {
-  return plan.ChangesSize() || std::any_of(plan.Steps.begin(), plan.Steps.end(),
-                                           [&](const PlanStep& step) { return step.Offset < base.HeaderSize; });
+  return plan.ChangesTableSize() || std::any_of(plan.Steps.begin(), plan.Steps.end(), [&](const PlanStep& step) {
+           return step.File == TableFile && step.Offset < base.HeaderSize;
+         });
 }
 
 PlanLocks TakePlanLocks(Base& base, const WritePlan& plan) {

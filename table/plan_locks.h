@@ -1,5 +1,5 @@
 // The locks a write plan is carried out under, as the commands that make
-// such plans take them: the header lock for a plan that changes the file's
+// such plans take them: the header lock for a plan that changes the table's
 // size or the record count (an append, an undone append), else the lock of
 // the plan's record.
 #pragma once

@@ -3,9 +3,10 @@
 
 const TagWriter* TagWriterFor(IndexFormat format) {
   switch (format) {
+    case IndexFormat::Ntx:
+      return &NtxTagWriter;
     case IndexFormat::Ndx:
       return &NdxTagWriter;
-    case IndexFormat::Ntx:
     case IndexFormat::Mdx:
     case IndexFormat::CompactIdx:
     case IndexFormat::Cdx:

@@ -47,6 +47,7 @@ struct TagWriter {
 };
 
 // Each format's writer, in its own file.
+extern const TagWriter NtxTagWriter;  // ntx_writer.cpp
 extern const TagWriter NdxTagWriter;  // ndx_writer.cpp
 
 // The writer of the file's format; nullptr for a format this program does
