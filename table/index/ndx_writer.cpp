@@ -49,8 +49,14 @@ bool ChangeTree(const IndexFile& file, size_t tag, IndexPageSet& pages, Text& wh
   NdxHeader header;
   if (!ReadHeader(file, tag, pages, header, why)) return false;
   NdxHeader now = header;
-  DbaseTree tree{file, file.Tags[tag], pages, DecodeNdxBlock, EncodeNdxBlock, ndx::BlockSize,
-                 static_cast<uint64_t>(header.RootBlock) * ndx::BlockSize, {}};
+  DbaseTree tree{file,
+                 file.Tags[tag],
+                 pages,
+                 DecodeNdxBlock,
+                 EncodeNdxBlock,
+                 ndx::BlockSize,
+                 static_cast<uint64_t>(header.RootBlock) * ndx::BlockSize,
+                 {}};
   tree.NewBlock = [&pages, &now](uint64_t& offset, Text& reason) {
     const uint64_t end = (pages.Size() + ndx::BlockSize - 1) / ndx::BlockSize * ndx::BlockSize;
     if (static_cast<uint64_t>(now.Blocks) * ndx::BlockSize > end) {
@@ -81,8 +87,7 @@ bool FindNdxKey(const IndexFile& file, size_t tag, IndexPageSet& pages, const st
 
 bool RemoveNdxEntry(const IndexFile& file, size_t tag, IndexPageSet& pages, const TagEntry& entry, bool& removed,
                     Text& why) {
-  return ChangeTree(file, tag, pages, why,
-                    [&](DbaseTree& tree) { return RemoveFromTree(tree, entry, removed, why); });
+  return ChangeTree(file, tag, pages, why, [&](DbaseTree& tree) { return RemoveFromTree(tree, entry, removed, why); });
 }
 
 bool InsertNdxEntry(const IndexFile& file, size_t tag, IndexPageSet& pages, const TagEntry& entry, Text& why) {

@@ -72,8 +72,8 @@ inline std::vector<std::string> TreeBlocks(const TreeCoding& coding, const std::
         PutLongAt(block, at, level[first + i].Block);
         if (i + 1 < children) PutText(block, at + (coding.ChildAndRecord ? 8 : 4), level[first + i].Greatest);
       }
-      upper.push_back({firstBlock + static_cast<uint32_t>(blocks.size()) * blockStep,
-                       level[first + children - 1].Greatest});
+      upper.push_back(
+          {firstBlock + static_cast<uint32_t>(blocks.size()) * blockStep, level[first + children - 1].Greatest});
       blocks.push_back(block);
     }
     level = upper;

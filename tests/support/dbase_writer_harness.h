@@ -111,9 +111,9 @@ inline void CheckBranchKeys(const IndexFile& file, size_t tag, PageDecoder decod
     ASSERT_GE(decoded.Items.size(), 2u) << "a branch without a key at " << offset;
   }
   for (const PageItem& item : decoded.Items) {
-    const std::string key = item.HasKey ? std::string(decoded.Keys.begin() + item.KeyAt,
-                                                      decoded.Keys.begin() + item.KeyAt + length)
-                                        : std::string();
+    const std::string key =
+        item.HasKey ? std::string(decoded.Keys.begin() + item.KeyAt, decoded.Keys.begin() + item.KeyAt + length)
+                    : std::string();
     if (item.Child != 0) {
       std::string below;
       CheckBranchKeys(file, tag, decode, bytes, item.Child, below, depth + 1);
