@@ -16,9 +16,12 @@ struct PageItem {
   uint64_t Child = 0;  // the child page's offset in the file; 0: none
   bool HasEntry = false;
   uint32_t RecordNumber = 0;
-  uint32_t KeyAt = 0;   // where the item's key starts in DecodedPage::Keys
-  bool HasKey = false;  // a key at KeyAt: the entry's, or in an NDX or MDX
-                        // branch the greatest key under Child
+  // Where the entry's key starts in DecodedPage::Keys; a FoxPro branch
+  // item's key (and RecordNumber) too: the greatest entry of its child.
+  uint32_t KeyAt = 0;
+  // A key at KeyAt: the entry's, or in an NDX or MDX branch the greatest
+  // key under Child.
+  bool HasKey = false;
 };
 
 struct DecodedPage {
