@@ -43,6 +43,8 @@ void ReadNtxHeader(IndexFile& file);
 void ReadNdxHeader(IndexFile& file);
 void ReadMdxHeader(IndexFile& file);
 void ReadFoxHeader(IndexFile& file);  // IDX, compact IDX and CDX
+// The NTX page decoder, which the NTX writer reads its pages through too.
+void DecodeNtxPage(const IndexFile& file, const IndexTag& tag, const std::vector<uint8_t>& page, DecodedPage& decoded);
 TagWalkResult WalkNtxTag(const IndexFile& file, size_t tag, const IndexVisitor& visit, uint64_t entryLimit);
 TagWalkResult WalkNdxTag(const IndexFile& file, size_t tag, const IndexVisitor& visit, uint64_t entryLimit);
 TagWalkResult WalkMdxTag(const IndexFile& file, size_t tag, const IndexVisitor& visit, uint64_t entryLimit);

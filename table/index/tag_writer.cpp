@@ -4,6 +4,7 @@
 const TagWriter* TagWriterFor(IndexFormat format) {
   switch (format) {
     case IndexFormat::Ntx:
+      return &NtxTagWriter;
     case IndexFormat::Ndx:
     case IndexFormat::Mdx:
     case IndexFormat::CompactIdx:
