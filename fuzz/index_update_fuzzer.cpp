@@ -85,9 +85,8 @@ std::string FreshIndex(IndexFormat format, uint8_t variant) {
   const uint8_t field = static_cast<uint8_t>((variant >> 3) % 3);
   switch (format) {
     case IndexFormat::Ntx: {
-      const IndexTagSpec specs[] = {{"", "UPPER(NAME)", withFor ? "QTY > 0" : "", 10},
-                                    {"", "QTY", "", 5},
-                                    {"", "DTOS(WHEN)", "", 8}};
+      const IndexTagSpec specs[] = {
+          {"", "UPPER(NAME)", withFor ? "QTY > 0" : "", 10}, {"", "QTY", "", 5}, {"", "DTOS(WHEN)", "", 8}};
       IndexTagSpec spec = specs[field];
       spec.Unique = unique;
       spec.Descending = descending;
@@ -104,9 +103,8 @@ std::string FreshIndex(IndexFormat format, uint8_t variant) {
                                {"QTY", "QTY", "", 12, 'N', 0, false, !descending},
                                {"WHEN", "WHEN", "", 8, 'D', 0, !unique}});
     case IndexFormat::CompactIdx: {
-      const IndexTagSpec specs[] = {{"", "UPPER(NAME)", withFor ? "QTY > 0" : "", 10},
-                                    {"", "QTY", "", 8},
-                                    {"", "DTOS(WHEN)", "", 8}};
+      const IndexTagSpec specs[] = {
+          {"", "UPPER(NAME)", withFor ? "QTY > 0" : "", 10}, {"", "QTY", "", 8}, {"", "DTOS(WHEN)", "", 8}};
       IndexTagSpec spec = specs[field];
       spec.Unique = unique;
       spec.Descending = descending;
@@ -161,15 +159,14 @@ void WriteSteps(const std::string& path, const std::vector<PlanStep>& steps) {
     if (step.ChangesSize() && step.Offset + step.Old.size() != size) FuzzFault("a size change not at the file's end");
     if (!step.ChangesSize() && step.Offset + step.Old.size() > size) FuzzFault("a step past the file's end");
     std::vector<uint8_t> now(step.Old.size());
-    if (!now.empty() && pread(fd, now.data(), now.size(), static_cast<off_t>(step.Offset)) !=
-                            static_cast<ssize_t>(now.size()))
+    if (!now.empty() &&
+        pread(fd, now.data(), now.size(), static_cast<off_t>(step.Offset)) != static_cast<ssize_t>(now.size()))
       FuzzFault("a step's old bytes cannot be read");
     if (now != step.Old) FuzzFault("a step's old bytes are not the file's");
     if (step.ChangesSize() && ftruncate(fd, static_cast<off_t>(step.Offset + step.New.size())) != 0)
       FuzzFault("ftruncate");
-    if (!step.New.empty() &&
-        pwrite(fd, step.New.data(), step.New.size(), static_cast<off_t>(step.Offset)) !=
-            static_cast<ssize_t>(step.New.size()))
+    if (!step.New.empty() && pwrite(fd, step.New.data(), step.New.size(), static_cast<off_t>(step.Offset)) !=
+                                 static_cast<ssize_t>(step.New.size()))
       FuzzFault("pwrite");
   }
   close(fd);
@@ -178,7 +175,8 @@ void WriteSteps(const std::string& path, const std::vector<PlanStep>& steps) {
 enum class ChangeKind : uint8_t { Insert, Remove, Find, Move };
 
 // One change of one tag through the writer. trusted: the file is the
-// writer's own, never overwritten, so a refusal is a fault.
+// writer's own, never overwritten, so a refusal is a fault (and its walks
+// are left to FilledWhole).
 void Change(const std::string& path, ChangeKind kind, uint8_t tagPick, uint32_t seed, bool trusted) {
   static const std::vector<FieldDesc> fields = TableFields();
   static const TableEncoding& encoding = *EncodingOfNumber(DefaultCodePage());
@@ -211,7 +209,7 @@ void Change(const std::string& path, ChangeKind kind, uint8_t tagPick, uint32_t 
     return;
   }
   const uint32_t number = 1 + seed % 4000;
-  const Walked before = WalkOf(file, tag);
+  const Walked before = trusted ? Walked() : WalkOf(file, tag);
   IndexPageSet pages(file.Handle, file.Size);
   bool done = true;
   bool removed = false;
@@ -296,6 +294,17 @@ void Change(const std::string& path, ChangeKind kind, uint8_t tagPick, uint32_t 
   if (held != expected) FuzzFault("the tag holds other entries than the change leaves");
 }
 
+// After the filling: every tag walks whole.
+void FilledWhole(const std::string& path) {
+  IndexFile file;
+  Text why;
+  if (!OpenIndexFile(path, file, why) || !file.NotUnderstood.empty()) FuzzFault("a filled index does not open");
+  for (size_t tag = 0; tag < file.Tags.size(); ++tag) {
+    if (!WalkOf(file, tag).Whole) FuzzFault("a tag the writer filled does not walk whole");
+  }
+  CloseIndexFile(file);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -304,12 +313,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FormatChoice& format = Formats[data[0] % 5];
   if (TagWriterFor(format.Format) == nullptr) return 0;
   const std::string path = table.substr(0, table.size() - 4) + format.Extension;
-  const uint8_t fill = data[1];
+  const uint8_t fill = data[1] % 160;
   const uint8_t variant = data[2];
   std::string bytes = FreshIndex(format.Format, variant);
   PlaceFile(path, true, bytes);
   for (uint32_t i = 0; i < fill; ++i)
     Change(path, ChangeKind::Insert, static_cast<uint8_t>(i), variant * 131u + i * 17u, true);
+  FilledWhole(path);
   size_t at = 4;
   if (data[3] > 0) {
     bytes = ReadWholeFile(path);
