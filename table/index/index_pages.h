@@ -16,7 +16,9 @@ struct PageItem {
   uint64_t Child = 0;  // the child page's offset in the file; 0: none
   bool HasEntry = false;
   uint32_t RecordNumber = 0;
-  uint32_t KeyAt = 0;  // where the entry's key starts in DecodedPage::Keys
+  // Where the entry's key starts in DecodedPage::Keys; a FoxPro branch
+  // item's key (and RecordNumber) too: the greatest entry of its child.
+  uint32_t KeyAt = 0;
 };
 
 struct DecodedPage {

@@ -3,13 +3,14 @@
 
 const TagWriter* TagWriterFor(IndexFormat format) {
   switch (format) {
+    case IndexFormat::CompactIdx:
+    case IndexFormat::Cdx:
+      return &FoxTagWriter;
     case IndexFormat::Ntx:
       return &NtxTagWriter;
     case IndexFormat::Ndx:
     case IndexFormat::Mdx:
-    case IndexFormat::CompactIdx:
-    case IndexFormat::Cdx:
-    case IndexFormat::Idx:
+    case IndexFormat::Idx:  // FoxBASE's whole-key .idx: not written
     case IndexFormat::Unknown:
       break;
   }
