@@ -3,13 +3,15 @@
 
 const TagWriter* TagWriterFor(IndexFormat format) {
   switch (format) {
+    case IndexFormat::CompactIdx:
+    case IndexFormat::Cdx:
+      return &FoxTagWriter;
     case IndexFormat::Ntx:
       return &NtxTagWriter;
     case IndexFormat::Ndx:
+      return &NdxTagWriter;
     case IndexFormat::Mdx:
-    case IndexFormat::CompactIdx:
-    case IndexFormat::Cdx:
-    case IndexFormat::Idx:
+    case IndexFormat::Idx:  // FoxBASE's whole-key .idx: not written
     case IndexFormat::Unknown:
       break;
   }
