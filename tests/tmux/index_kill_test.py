@@ -17,10 +17,10 @@ never broken; and dorvex --history says the change holds exactly when the
 table shows it.
 
 The calls are found by a first run under strace without the kill, as
-kill_test.py finds them (its watched_calls): every fcntl, pwrite64, write,
-ftruncate, fdatasync and fsync on the descriptors the table and its index
-files are open for writing on, and every write and commit on the
-journal's, once the command's keys are typed.
+kill_test.py finds them (its watched_calls): every fcntl, pwrite64,
+ftruncate, fallocate, fdatasync and fsync on the descriptors the table and
+its index files are open for writing on, and every write and commit on the
+journal's, from the command's last key on.
 
 Usage: index_kill_test.py --dorvex PATH --fixtures FOLDER --table cdx|ntx --command edit|f9
 """
@@ -39,7 +39,10 @@ from indexed_tables import (CLIPPER_CUSTOMERS, CUSTOMERS, IndexedCopy, box_shown
 from kill_test import KILLED_STATUS, state_env, watched_calls
 from shared_tables import opens_in_dorvex
 
-WATCHED = ("fcntl", "pwrite64", "write", "ftruncate", "fdatasync", "fsync")
+# Not write(2): the terminal's output goes through it, as many calls as the
+# screen's timing makes, which would make the count of its calls differ
+# between runs.
+WATCHED = ("fcntl", "pwrite64", "ftruncate", "fallocate", "fdatasync", "fsync")
 # (fixture, the table's encoding, its record count, the edit: record, field
 # number, length, typed)
 TABLES = {"cdx": (CUSTOMERS, "cp1252", 91, (6, 6, 15, "London")),
@@ -53,10 +56,10 @@ def first_screen(tmux, count):
 
 def type_command(tmux, table, command):
     """Everything of the command but its last key; returns that key."""
-    _, _, count, (record, field, length, typed) = TABLES[table]
+    record, field, length, typed = TABLES[table][3]
     if command == "f9":
         return "F9"
-    go_to_record(tmux, record, count)
+    go_to_record(tmux, record)
     tmux.send("Home")
     for _ in range(field - 1):
         tmux.send("Right")
@@ -161,8 +164,7 @@ def check_kills(dorvex, fixtures, table, command):
     changed = [name for name in fixture.written if clean[name] != original[name]]
     assert changed, f"the {command} wrote no index file"
     for name in changed:
-        assert any(call[2].startswith(name + " pwrite64") or call[2].startswith(name + " write")
-                   for call in calls), f"no write call on {name} was seen: {calls}"
+        assert any(call[2].startswith(name + " pwrite64") for call in calls), f"no write on {name} seen: {calls}"
         assert any(call[2].startswith(name + " fcntl") for call in calls), f"{name} was written without its lock"
     assert any(call[2].startswith("journal ") for call in calls), f"the {command} wrote no journal entry: {calls}"
     print(f"  {len(calls)} calls; index files written: {changed}")

@@ -48,12 +48,12 @@ def tags_using(moment, field):
     return [(name, tag) for name, index in moment.indexes.items() for tag in index.tags if tag.uses(field)]
 
 
-def field_edit(dorvex, copy, pane, before, record, count, field, typed, like, label):
+def field_edit(dorvex, copy, pane, before, record, field, typed, like, label):
     """Edits one field in pane; checks every tag against before, the moved
     record's key being record like's in each tag on that field. Returns the
     moment after and the report lines."""
     number, kind, length = TEST10K_FIELDS[field]
-    edit_field(pane, record, count, number, kind, length, typed)
+    edit_field(pane, record, number, kind, length, typed)
     after = Moment(dorvex, copy)
     moved, expected = {}, {}
     for name, tag in tags_using(after, field):
@@ -87,7 +87,7 @@ def customers_city_edit_and_f9(dorvex, fixtures):
         original = table_records(copy.table, "cp1252")
         tmux.start([dorvex, copy.table])
         tmux.wait_for_text("ALFKI")
-        edit_field(tmux, 6, 91, 6, "C", 15, "London")
+        edit_field(tmux, 6, 6, "C", 15, "London")
         edited = Moment(dorvex, copy)
         city = next(tag for tag in edited.indexes["Customers.CDX"].tags if tag.name == "CITY")
         london = key_of(edited, "Customers.CDX", city, 4, copy.fixture)
@@ -110,12 +110,12 @@ def test10k_city_edit_f9_and_new_keys(dorvex, fixtures):
         moment = Moment(dorvex, copy)
         tmux.start([dorvex, copy.table])
         tmux.wait_for_text("Homer")
-        moment, report = field_edit(dorvex, copy, tmux, moment, 2, 10000, "CITY", "Springfield", 1,
+        moment, report = field_edit(dorvex, copy, tmux, moment, 2, "CITY", "Springfield", 1,
                                     "CITY of record 2 := Springfield")
         moment, lines = blank_append(dorvex, copy, tmux, moment, 10000, BLANK_KEYS)
         report += lines
         for field, typed in RECORD_1_TYPED.items():
-            moment, lines = field_edit(dorvex, copy, tmux, moment, 10001, 10001, field, typed, 1,
+            moment, lines = field_edit(dorvex, copy, tmux, moment, 10001, field, typed, 1,
                                        f"{field} of record 10001 := {typed}")
             report += lines
         leave(tmux)
@@ -128,25 +128,31 @@ def test10k_city_edit_f9_and_new_keys(dorvex, fixtures):
 
 
 def two_panes_edit_keys_in_turn(dorvex, fixtures):
-    # (pane, record, field, typed, the record whose value it is)
+    # (pane, record, field, typed, the record whose value it is); None: F9.
     steps = [(0, 3, "CITY", "Springfield", 1), (1, 5, "SALARY", "299.00", 1), (0, 7, "HIREDATE", "021487", 1),
-             (1, 9, "CITY", "Aurora", 2), (0, 11, "AGE", "24", 2)]
+             (1, 9, "CITY", "Aurora", 2), (1, None), (0, 11, "AGE", "24", 2), (0, 10001, "LAST", "Simpson", 1)]
     with IndexedCopy(fixtures, TEST10K) as copy:
         moment = Moment(dorvex, copy)
         with SideBySide([dorvex, copy.table], [dorvex, copy.table]) as panes:
             for pane in panes:
                 pane.wait_for_text("Homer")
             report = []
-            for side, record, field, typed, like in steps:
-                moment, lines = field_edit(dorvex, copy, panes[side], moment, record, 10000, field, typed, like,
-                                           f"{'left' if side == 0 else 'right'}: {field} of record {record}")
+            for side, record, *edit in steps:
+                if record is None:
+                    moment, lines = blank_append(dorvex, copy, panes[side], moment, 10000, BLANK_KEYS)
+                else:
+                    field, typed, like = edit
+                    moment, lines = field_edit(dorvex, copy, panes[side], moment, record, field, typed, like,
+                                               f"{'left' if side == 0 else 'right'}: {field} of record {record}")
                 report += lines
             for pane in panes:
                 leave(pane)
-        every_record_once(moment, 10000)
+        every_record_once(moment, 10001)
         records = table_records(copy.table, "latin-1")
-        for _, record, field, _, like in steps:
-            assert records[record - 1][field] == records[like - 1][field], (record, field, records[record - 1])
+        for _, record, *edit in steps:
+            if record is not None:
+                field, _, like = edit
+                assert records[record - 1][field] == records[like - 1][field], (record, field, records[record - 1])
         print("\n".join(report))
 
 

@@ -99,20 +99,21 @@ def box_shown(lines):
     return None
 
 
-def go_to_record(pane, number, count):
+def go_to_record(pane, number):
     pane.send("F5")
     pane.wait_for_text("Go to Rec")
     pane.send_literal(str(number))
     pane.send("Enter")
-    pane.wait_until(lambda rows: tmux_harness.record_counter(rows) == f"{number}/{count}", what=f"record {number}")
+    # Another program's append may show in the count only now.
+    pane.wait_until(lambda rows: tmux_harness.record_counter(rows).startswith(f"{number}/"), what=f"record {number}")
 
 
-def edit_field(pane, record, count, field, kind, length, typed):
-    """In the browse grid: record `record` of `count`, field number `field`
+def edit_field(pane, record, field, kind, length, typed):
+    """In the browse grid: record `record`, field number `field`
     (1-based) of kind C, N or D and stored length, its value replaced with
     typed (digits only for N and D). Fails when a box comes instead of the
     change (an index refused, a write error), naming what it says."""
-    go_to_record(pane, record, count)
+    go_to_record(pane, record)
     pane.send("Home")
     for _ in range(field - 1):
         pane.send("Right")
