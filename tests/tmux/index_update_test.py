@@ -5,9 +5,10 @@ xsharp fixtures in a scratch folder:
   of record 6 made "London" (among the other Londons, in record order), then
   F9;
 - TEST10K.DBF with its TEST10K.CDX (seven tags) and the Clipper indexes
-  10kDate.ntx and 10kSalary.ntx beside it (10kState.ntx, whose keys are
-  another table's, is never written): CITY of record 2 made record 1's, F9,
-  and the new record given record 1's keyed values field by field;
+  10kDate.ntx and 10kSalary.ntx named with --index (10kState.ntx beside
+  them, whose keys are another table's, is never written; not named, it
+  has F9 refused): CITY of record 2 made record 1's, F9, and the new record
+  given record 1's keyed values field by field;
 - two dorvex processes in two panes editing keys of TEST10K in turn.
 
 After each change, in every tag of every index the table owns: XBase::Index
@@ -26,8 +27,8 @@ Usage: index_update_test.py --dorvex PATH --fixtures FOLDER
 
 import tmux_harness
 from index_files import xbase_missing
-from indexed_tables import (CUSTOMERS, TEST10K, IndexedCopy, Moment, append, compare_moments, edit_field, key_of,
-                            leave, table_records)
+from indexed_tables import (CUSTOMERS, TEST10K, IndexedCopy, Moment, append, box_shown, compare_moments, edit_field,
+                            key_of, leave, table_records)
 from shared_tables import SideBySide
 
 # TEST10K's fields as edited: (number in the grid, kind, stored length).
@@ -108,7 +109,7 @@ def customers_city_edit_and_f9(dorvex, fixtures):
 def test10k_city_edit_f9_and_new_keys(dorvex, fixtures):
     with IndexedCopy(fixtures, TEST10K) as copy, tmux_harness.Tmux() as tmux:
         moment = Moment(dorvex, copy)
-        tmux.start([dorvex, copy.table])
+        tmux.start(copy.command(dorvex))
         tmux.wait_for_text("Homer")
         moment, report = field_edit(dorvex, copy, tmux, moment, 2, "CITY", "Springfield", 1,
                                     "CITY of record 2 := Springfield")
@@ -127,13 +128,27 @@ def test10k_city_edit_f9_and_new_keys(dorvex, fixtures):
         print("\n".join(report))
 
 
+def test10k_f9_refused_for_an_index_that_keys_another_table(dorvex, fixtures):
+    with IndexedCopy(fixtures, TEST10K) as copy, tmux_harness.Tmux() as tmux:
+        original = copy.files()
+        tmux.start([dorvex, copy.table])
+        tmux.wait_for_text("Homer")
+        tmux.send("F9")
+        box = box_shown(tmux.wait_until(lambda rows: box_shown(rows) is not None, what="the refusal"))
+        assert "10kState.ntx" in box and "Not written" in box, box
+        tmux.send("Escape")
+        tmux_harness.wait_counter(tmux, "1/10000")
+        leave(tmux)
+        assert copy.files() == original, "a refused F9 wrote"
+
+
 def two_panes_edit_keys_in_turn(dorvex, fixtures):
     # (pane, record, field, typed, the record whose value it is); None: F9.
     steps = [(0, 3, "CITY", "Springfield", 1), (1, 5, "SALARY", "299.00", 1), (0, 7, "HIREDATE", "021487", 1),
              (1, 9, "CITY", "Aurora", 2), (1, None), (0, 11, "AGE", "24", 2), (0, 10001, "LAST", "Simpson", 1)]
     with IndexedCopy(fixtures, TEST10K) as copy:
         moment = Moment(dorvex, copy)
-        with SideBySide([dorvex, copy.table], [dorvex, copy.table]) as panes:
+        with SideBySide(copy.command(dorvex), copy.command(dorvex)) as panes:
             for pane in panes:
                 pane.wait_for_text("Homer")
             report = []
@@ -166,6 +181,8 @@ def main():
         ("customers.dbf: CITY edited and F9, Customers.CDX kept", lambda: customers_city_edit_and_f9(dorvex, fixtures)),
         ("TEST10K.DBF: CITY edited, F9 and its keys, .cdx and .ntx kept",
          lambda: test10k_city_edit_f9_and_new_keys(dorvex, fixtures)),
+        ("TEST10K.DBF: F9 refused for 10kState.ntx found beside it",
+         lambda: test10k_f9_refused_for_an_index_that_keys_another_table(dorvex, fixtures)),
         ("two panes editing keys of TEST10K.DBF in turn", lambda: two_panes_edit_keys_in_turn(dorvex, fixtures)),
     ])
 

@@ -25,19 +25,22 @@ BOX_TITLES = (" INDEX ", " Write Error ", " WARNING ", " JOURNAL ")
 class Fixture:
     """What one test copies: the folder under the fixtures, the table, its
     index files that dorvex writes and those it must leave alone (another
-    table's, or one whose keys disagree), and the filler byte of each CDX
-    tag over a field that is not a character field (zero; blanks
-    otherwise)."""
+    table's, or one whose keys disagree), the filler byte of each CDX tag
+    over a field that is not a character field (zero; blanks otherwise),
+    and the index files dorvex is told are the table's (--index)."""
 
-    def __init__(self, folder, table, written, untouched=(), binary_tags=(), encoding="latin-1"):
+    def __init__(self, folder, table, written, untouched=(), binary_tags=(), encoding="latin-1", named=()):
         self.folder, self.table, self.written, self.untouched = folder, table, list(written), list(untouched)
         self.trails = {tag: b"\0" for tag in binary_tags}
-        self.encoding = encoding
+        self.encoding, self.named = encoding, list(named)
 
 
 CUSTOMERS = Fixture("vfp-northwind", "customers.dbf", ["Customers.CDX"], encoding="cp1252")
+# 10kState.ntx keys another table: found beside TEST10K.DBF it guards every
+# change its key needs (F9 among them); named with --index, the other two
+# are the table's and it is left out.
 TEST10K = Fixture("rdd-10k", "TEST10K.DBF", ["TEST10K.CDX", "10kDate.ntx", "10kSalary.ntx"], ["10kState.ntx"],
-                  binary_tags=("AGE", "SALARY", "HIREDATE"))
+                  binary_tags=("AGE", "SALARY", "HIREDATE"), named=("10kDate.ntx", "10kSalary.ntx"))
 CLIPPER_CUSTOMERS = Fixture("byor", "customer.dbf", ["CUSTNAME.NTX", "CUSTNUM.NTX"])
 
 
@@ -45,7 +48,8 @@ class IndexedCopy:
     """A fixture's files copied into a scratch folder (never the fixtures
     themselves): `with IndexedCopy(fixtures, CUSTOMERS) as copy:`;
     copy.table, copy.path(name), copy.files() (every copied file's
-    bytes). Skips (77) when the fixtures are not there."""
+    bytes), copy.command(dorvex) (dorvex on the table, naming the index
+    files the fixture names). Skips (77) when the fixtures are not there."""
 
     def __init__(self, fixtures, fixture, folder=None):
         self.fixture = fixture
@@ -62,6 +66,10 @@ class IndexedCopy:
 
     def path(self, name):
         return os.path.join(self.directory, name)
+
+    def command(self, dorvex):
+        named = [argument for name in self.fixture.named for argument in ("--index", self.path(name))]
+        return [dorvex, *named, self.table]
 
     def files(self):
         names = [self.fixture.table] + self.fixture.written + self.fixture.untouched
