@@ -162,12 +162,16 @@ def leave(pane):
 
 # ---- what the files hold ----
 def check_findings(dorvex, table):
-    """dorvex --check's lines, less the counts a change of records moves
-    (records counted, entries held, keys sampled), and its exit status."""
+    """dorvex --check's warnings, errors and notes on indexes, less the
+    counts a change of records moves (records counted, entries held, keys
+    sampled), and its exit status. (Notes on the table alone are left
+    out: an append leaves no end-of-file marker, which --check notes.)"""
     result = subprocess.run([dorvex, "--check", table], capture_output=True, text=True, timeout=120)
     lines = []
     for line in result.stdout.splitlines():
         line = line.replace(table, os.path.basename(table))
+        if ": note: " in line and " index " not in line:
+            continue
         line = re.sub(r"holds \d+ entries for \d+ records", "holds N entries for N records", line)
         line = re.sub(r"\d+ records of (\d+) bytes", r"N records of \1 bytes", line)
         line = re.sub(r"\d+ of \d+ sampled keys", "N of N sampled keys", line)
