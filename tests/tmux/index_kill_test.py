@@ -8,9 +8,11 @@ customer table with its two .ntx files beside it (LASTNAME of record 4 made
 scratch XDG_STATE_HOME).
 
 Afterwards the table must open in dorvex, which finishes from the journal a
-change it holds. Then the table and every index are byte for byte either
-as before the command or as a run without a kill leaves them, all of them
-the same way; python3-dbfread and Perl's XBase read the same records;
+change it holds. Then the table and every index are each byte for byte
+either as before the command or as a run without a kill leaves them - an
+index left as before under a changed table only when the open said so and
+dorvex --check names it stale, never partly written; python3-dbfread and
+Perl's XBase read the same records;
 XBase::Index and a walk of the pages read every tag alike, without a fault;
 dorvex --check reports each index current or names it stale as before,
 never broken; and dorvex --history says the change holds exactly when the
@@ -35,9 +37,8 @@ import index_files
 import tmux_harness
 from dbf_file import scratch_folder
 from indexed_tables import (CLIPPER_CUSTOMERS, CUSTOMERS, IndexedCopy, box_shown, check_findings, go_to_record,
-                            screen, table_readers_agree)
+                            opens_and_says, screen, table_readers_agree)
 from kill_test import KILLED_STATUS, state_env, watched_calls
-from shared_tables import opens_in_dorvex
 
 # Not write(2): the terminal's output goes through it, as many calls as the
 # screen's timing makes, which would make the count of its calls differ
@@ -120,12 +121,18 @@ def killed_run(dorvex, fixtures, table, command, call, original, clean):
             tmux.send(type_command(tmux, table, command))
             status = tmux.wait_exit()
         assert status == KILLED_STATUS, f"not killed at {shown} (status {status})"
-        message = opens_in_dorvex(dorvex, copy.table, env)
+        message = opens_and_says(copy.command(dorvex), env)
         now = copy.files()
-        state = "before" if now[fixture.table] == original[fixture.table] else "after"
-        expected = original if state == "before" else clean
-        differ = [file for file in now if now[file] != expected[file]]
-        assert not differ, f"killed at {shown}, reopened: the table is as {state} the command, {differ} are not"
+        states = {}
+        for file in now:
+            states[file] = "before" if now[file] == original[file] else "after" if now[file] == clean[file] else None
+            assert states[file], f"killed at {shown}, reopened: {file} is neither as before the command nor as after"
+        state = states[fixture.table]
+        # An index left as before under a changed table is stale: the open
+        # must have said so, and --check must name it.
+        left_stale = [file for file in fixture.written if states[file] != state]
+        for file in left_stale:
+            assert file in message, f"killed at {shown}, reopened: {file} left {states[file]}, not said: {message!r}"
         records = table_readers_agree(copy.table, encoding)
         assert len(records) == count + (command == "f9" and state == "after"), f"killed at {shown}: {len(records)}"
         for written in fixture.written:
@@ -140,6 +147,9 @@ def killed_run(dorvex, fixtures, table, command, call, original, clean):
                 assert ours == theirs, f"killed at {shown}: {written} tag {tag.name}: the readers disagree"
         findings, check_status, text = check_findings(dorvex, copy.table)
         assert " error: " not in text, f"killed at {shown}: --check finds an error:\n{text}"
+        for file in left_stale:
+            assert any(file in line and "is stale" in line for line in findings), \
+                f"killed at {shown}: {file} left {states[file]}, --check does not name it stale:\n{text}"
         history = subprocess.run([dorvex, "--history", copy.table], capture_output=True, text=True, timeout=30,
                                  env=dict(os.environ, **env))
         assert history.returncode == 0, history.stdout + history.stderr
@@ -148,8 +158,9 @@ def killed_run(dorvex, fixtures, table, command, call, original, clean):
             assert not entries or entries[0].endswith("[not written]"), history.stdout
         else:
             assert entries and entries[0].endswith("[holds]"), history.stdout
-        return (f"{shown} -> {state}, message {message!r}, journal {entries[0] if entries else 'no entry'}",
-                state, findings, check_status)
+        outcome = f"{shown} -> {state}" + (f" but {left_stale} stale" if left_stale else "")
+        return (f"{outcome}, message {message!r}, journal {entries[0] if entries else 'no entry'}",
+                state if not left_stale else None, findings, check_status)
 
 
 def check_kills(dorvex, fixtures, table, command):
@@ -174,9 +185,9 @@ def check_kills(dorvex, fixtures, table, command):
                 lambda call: killed_run(dorvex, fixtures, table, command, call, original, clean), calls):
             print("  " + outcome)
             states.add(state)
-            assert (findings, status) == expected_findings[state], \
+            assert state is None or (findings, status) == expected_findings[state], \
                 f"{outcome}: --check does not find what it finds {state} the command"
-    assert states == {"before", "after"}, f"every kill left the files {states}"
+    assert {"before", "after"} <= states, f"every kill left the files {states}"
 
 
 def main():

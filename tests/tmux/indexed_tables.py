@@ -318,3 +318,22 @@ def table_readers_agree(path, encoding):
                                           for value in values if value != "-")))
     assert order == theirs, f"{path}: python3-dbfread and XBase read other records"
     return order
+
+
+def opens_and_says(command, env=None):
+    """Runs dorvex (command) in a tmux pane until its first screen, closing
+    each message box over it with Esc, then F10: it must end with status 0.
+    Returns the boxes' texts, joined by " | "."""
+    said = []
+    with tmux_harness.Tmux() as tmux:
+        tmux.start(command, env=env)
+        lines = tmux.wait_until(lambda rows: "/" in tmux_harness.record_counter(rows), what="the first screen")
+        while box_shown(lines):
+            said.append(box_shown(lines))
+            shown = lines
+            tmux.send("Escape")
+            lines = tmux.wait_until(lambda rows: rows != shown, what="the box to close")
+        tmux.send("F10")
+        status = tmux.wait_exit()
+        assert status == 0, f"dorvex ended with {status}:\n" + tmux.text()
+    return " | ".join(said)

@@ -108,13 +108,13 @@ def message_box_text(lines):
 def opens_in_dorvex(dorvex, path, env=None):
     """Runs dorvex on the table in a tmux pane (env added to its
     environment): it must show its first screen (closing the count's and the
-    journal's and an index's message boxes with Esc if they come) and end with Ok. Returns
+    journal's message boxes with Esc if they come) and end with Ok. Returns
     the messages it gave, joined by " / ", or ""."""
     with tmux_harness.Tmux() as tmux:
         tmux.start([dorvex, path], env=env)
         lines = tmux.wait_until(lambda rows: "/" in tmux_harness.record_counter(rows), what="the first screen")
         messages = []
-        while any(title in "\n".join(lines[7:8]) for title in ("WARNING", "JOURNAL", "INDEX")):
+        while any(title in "\n".join(lines[7:8]) for title in ("WARNING", "JOURNAL")):
             messages.append(message_box_text(lines))
             tmux.send("Escape")
             shown = lines[7:10]
