@@ -1,28 +1,34 @@
-// Write plans: their states, the check that the file is in one of them, and
-// the one code path by which a command's bytes reach the file - journal
-// first, then the steps, each committed, put back in reverse when one fails.
+// Write plans: their states, the check that the files are in one of them,
+// and the one code path by which a command's bytes reach the table and its
+// index files - journal first, then the steps, put back in reverse when one
+// fails.
 #include "table/write_plan.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "platform/dos_file.h"
 #include "platform/signal_hold.h"
+#include "table/companion_handles.h"
 #include "table/engine_state.h"
 #include "table/journal.h"
 
 namespace {
 
 constexpr int Absent = -1;  // a byte past the end of the file
+constexpr size_t ChunkBytes = 32768;
 
-// The bytes a plan names as they stand after some of its steps, with the
+// A byte of one of the plan's files.
+using FileByte = std::pair<PlanFile, uint64_t>;
+
+// The bytes a plan names as they stand after some of its steps, with each
 // file's size where the plan changes it.
 struct PlanState {
-  std::map<uint64_t, int> Bytes;
-  bool SizeKnown = false;
-  uint64_t Size = 0;
+  std::map<FileByte, int> Bytes;
+  std::map<PlanFile, uint64_t> Sizes;
 };
 
 PlanState StateBefore(const WritePlan& plan) {
@@ -32,77 +38,180 @@ PlanState StateBefore(const WritePlan& plan) {
   for (auto step = plan.Steps.rbegin(); step != plan.Steps.rend(); ++step) {
     const size_t span = std::max(step->Old.size(), step->New.size());
     for (size_t i = 0; i < span; ++i)
-      state.Bytes[step->Offset + i] = i < step->Old.size() ? step->Old[i] : (step->ChangesSize() ? Absent : 0);
-    if (step->ChangesSize()) {
-      state.SizeKnown = true;
-      state.Size = step->Offset + step->Old.size();
-    }
+      state.Bytes[{step->File, step->Offset + i}] = i < step->Old.size() ? step->Old[i] : Absent;
+    if (step->ChangesSize()) state.Sizes[step->File] = step->Offset + step->Old.size();
   }
   return state;
 }
 
 void Advance(PlanState& state, const PlanStep& step) {
-  for (size_t i = 0; i < step.New.size(); ++i) state.Bytes[step.Offset + i] = step.New[i];
+  for (size_t i = 0; i < step.New.size(); ++i) state.Bytes[{step.File, step.Offset + i}] = step.New[i];
   if (!step.ChangesSize()) return;
-  for (size_t i = step.New.size(); i < step.Old.size(); ++i) state.Bytes[step.Offset + i] = Absent;
-  state.SizeKnown = true;
-  state.Size = step.Offset + step.New.size();
+  for (size_t i = step.New.size(); i < step.Old.size(); ++i) state.Bytes[{step.File, step.Offset + i}] = Absent;
+  state.Sizes[step.File] = step.Offset + step.New.size();
 }
 
-uint16_t HandleOf(const Base& base, PlanFile) { return base.Handle; }
+// The state before step from the state after it: the step's bytes as it
+// found them (its Old; past them, where it lengthened the file, nothing).
+void Retreat(PlanState& state, const PlanStep& step) {
+  for (size_t i = 0; i < step.Old.size(); ++i) state.Bytes[{step.File, step.Offset + i}] = step.Old[i];
+  if (!step.ChangesSize()) return;
+  for (size_t i = step.Old.size(); i < step.New.size(); ++i) state.Bytes[{step.File, step.Offset + i}] = Absent;
+  state.Sizes[step.File] = step.Offset + step.Old.size();
+}
 
-// The file's bytes of each step's span and its size, read once.
+PlanState StateAfter(const WritePlan& plan) {
+  PlanState state = StateBefore(plan);
+  for (const PlanStep& step : plan.Steps) Advance(state, step);
+  return state;
+}
+
+bool StepsNameTheirFiles(const WritePlan& plan) {
+  return std::all_of(plan.Steps.begin(), plan.Steps.end(),
+                     [&](const PlanStep& step) { return step.File <= plan.Files.size(); });
+}
+
+// A handle on each of the plan's files (the table's first), for reading:
+// an index file open among base.Companions is read through its handle,
+// another opened for reading here (and closed with this) when its path
+// still names the file the plan was made for.
+class PlanReaders {
+ public:
+  PlanReaders(const Base& base, const WritePlan& plan) {
+    Handles_.push_back(base.Handle);
+    for (const PlanIndexFile& file : plan.Files) {
+      size_t which = 0;
+      if (FindCompanionHandle(base, file.Identity, which)) {
+        Handles_.push_back(base.Companions[which].Handle);
+        continue;
+      }
+      uint16_t handle = 0;
+      DosFileIdentity identity;
+      if (file.Path.find('\0') != std::string::npos || !DosOpen(file.Path.c_str(), DosAccessRead, handle)) {
+        Ready_ = false;
+        return;
+      }
+      Opened_.push_back(handle);
+      if (!DosIdentityOfHandle(handle, identity) || !(identity == file.Identity)) {
+        Ready_ = false;
+        return;
+      }
+      Handles_.push_back(handle);
+    }
+  }
+  ~PlanReaders() {
+    for (const uint16_t handle : Opened_) DosClose(handle);
+  }
+  PlanReaders(const PlanReaders&) = delete;
+  PlanReaders& operator=(const PlanReaders&) = delete;
+
+  bool Ready() const { return Ready_; }
+  uint16_t Of(PlanFile file) const { return Handles_[file]; }
+
+ private:
+  std::vector<uint16_t> Handles_;
+  std::vector<uint16_t> Opened_;
+  bool Ready_ = true;
+};
+
+// The files' bytes of each step's span and their sizes, read once.
 struct FileBytes {
-  std::map<uint64_t, int> Bytes;
-  uint64_t Size = 0;
+  std::map<FileByte, int> Bytes;
+  std::map<PlanFile, uint64_t> Sizes;
   bool Read = false;
 };
 
-FileBytes ReadPlanBytes(const Base& base, const WritePlan& plan) {
+FileBytes ReadPlanBytes(const PlanReaders& files, const WritePlan& plan) {
   FileBytes file;
-  if (!DosFileSize(base.Handle, file.Size)) return file;
+  if (!files.Ready()) return file;
   for (const PlanStep& step : plan.Steps) {
+    if (file.Sizes.count(step.File) == 0 && !DosFileSize(files.Of(step.File), file.Sizes[step.File])) return file;
     const size_t span = std::max(step.Old.size(), step.New.size());
-    std::vector<uint8_t> bytes(span);
-    const uint16_t got = DosReadAt(HandleOf(base, step.File), step.Offset, bytes.data(), static_cast<uint16_t>(span));
-    for (size_t i = 0; i < span; ++i) file.Bytes[step.Offset + i] = i < got ? bytes[i] : Absent;
+    std::vector<uint8_t> bytes(std::min(span, ChunkBytes));
+    for (size_t done = 0; done < span;) {
+      const auto count = static_cast<uint16_t>(std::min(span - done, ChunkBytes));
+      const uint16_t got = DosReadAt(files.Of(step.File), step.Offset + done, bytes.data(), count);
+      for (size_t i = 0; i < count; ++i) file.Bytes[{step.File, step.Offset + done + i}] = i < got ? bytes[i] : Absent;
+      done += count;
+    }
   }
   file.Read = true;
   return file;
 }
 
 bool Matches(const FileBytes& file, const PlanState& state) {
-  if (state.SizeKnown && file.Size != state.Size) return false;
-  for (const auto& [offset, value] : state.Bytes) {
-    const auto found = file.Bytes.find(offset);
+  for (const auto& [which, size] : state.Sizes) {
+    const auto found = file.Sizes.find(which);
+    if (found == file.Sizes.end() || found->second != size) return false;
+  }
+  for (const auto& [at, value] : state.Bytes) {
+    const auto found = file.Bytes.find(at);
     if (found == file.Bytes.end() || found->second != value) return false;
   }
   return true;
 }
 
-bool WriteStep(const Base& base, const PlanStep& step, const std::vector<uint8_t>& bytes, bool cut) {
-  const uint16_t handle = HandleOf(base, step.File);
+// The plan's files' handles for writing: the table's, then each index
+// file's among base.Companions.
+struct PlanWriters {
+  std::vector<uint16_t> Handles;
+};
+
+// The bytes at the step's offset, the file cut (or lengthened) first where
+// cut; no commit.
+bool WriteBytes(uint16_t handle, const PlanStep& step, const std::vector<uint8_t>& bytes, bool cut) {
   if (cut && !DosTruncate(handle, step.Offset + bytes.size())) return false;
-  const auto count = static_cast<uint16_t>(bytes.size());
-  if (count > 0 && DosWriteAt(handle, step.Offset, bytes.data(), count) != count) return false;
-  return DosCommit(handle);
+  for (size_t done = 0; done < bytes.size();) {
+    const auto count = static_cast<uint16_t>(std::min(bytes.size() - done, ChunkBytes));
+    if (DosWriteAt(handle, step.Offset + done, bytes.data() + done, count) != count) return false;
+    done += count;
+  }
+  return true;
+}
+
+// Whether step i ends a run of its file's steps: the table's steps are
+// committed one by one (their order is what readers without the journal
+// rely on: an append's record before its count); an index file's run of
+// steps once, after its last one - only the journal can tell a reader a
+// half-changed index from a whole one, so commits between its pages would
+// buy nothing.
+bool EndsRun(const WritePlan& plan, size_t i) {
+  return plan.Steps[i].File == TableFile || i + 1 == plan.Steps.size() || plan.Steps[i + 1].File != plan.Steps[i].File;
 }
 
 // The steps before `done` undone, last first: each step's Old back, the
-// file cut where a step lengthened it. False when one of them failed too.
-bool PutBack(const Base& base, const WritePlan& plan, size_t done) {
-  bool restored = true;
+// file cut where a step lengthened it, each committed. notRestored gets the
+// files where putting back failed.
+void PutBack(const PlanWriters& files, const WritePlan& plan, size_t done, std::vector<bool>& notRestored) {
+  notRestored.assign(plan.Files.size() + 1, false);
   for (size_t i = done; i-- > 0;) {
     const PlanStep& step = plan.Steps[i];
-    restored = WriteStep(base, step, step.Old, step.Old.size() < step.New.size()) && restored;
+    const uint16_t handle = files.Handles[step.File];
+    if (!WriteBytes(handle, step, step.Old, step.Old.size() < step.New.size()) || !DosCommit(handle))
+      notRestored[step.File] = true;
   }
-  return restored;
 }
 
-// What the user reads under "Write Error": why the write failed, and what
-// the file holds now - as before the command, or, when putting it back
-// failed too, which bytes may hold part of the change.
-Text WriteFailureNote(DosWriteFailure why, const WritePlan& plan, size_t done, bool restored) {
+std::string LastComponent(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A file's name for the line under "Write Error": its last component, with
+// any control byte as '?'.
+Text FileNameOf(const Base& base, const WritePlan& plan, PlanFile file) {
+  Text name = file == TableFile ? Text(LastComponent(base.FileName)) : Text(LastComponent(plan.Files[file - 1].Path));
+  for (char& ch : name)
+    if (static_cast<uint8_t>(ch) < 0x20 || static_cast<uint8_t>(ch) == 0x7F) ch = '?';
+  return name;
+}
+
+// What the user reads under "Write Error": why the write failed (and, for
+// a plan that writes index files too, in which file), and what the files
+// hold now - as before the command, or, when putting them back failed too,
+// which bytes of which file may hold part of the change.
+Text WriteFailureNote(const Base& base, DosWriteFailure why, const WritePlan& plan, size_t done,
+                      const std::vector<bool>& notRestored) {
   Text note;
   switch (why) {
     case DosWriteFailure::DiskFull:
@@ -119,17 +228,32 @@ Text WriteFailureNote(DosWriteFailure why, const WritePlan& plan, size_t done, b
       note = "The write failed";
       break;
   }
-  if (restored) return note + "; the file is as it was before the command";
-  uint64_t from = UINT64_MAX;
-  uint64_t to = 0;
-  for (size_t i = 0; i < done; ++i) {
-    const PlanStep& step = plan.Steps[i];
-    from = std::min(from, step.Offset);
-    to = std::max<uint64_t>(to, step.Offset + std::max(step.Old.size(), step.New.size()));
+  const bool severalFiles = !plan.Files.empty();
+  if (severalFiles) note += " (" + FileNameOf(base, plan, plan.Steps[done - 1].File) + ")";
+  if (std::none_of(notRestored.begin(), notRestored.end(), [](bool failed) { return failed; }))
+    return note + (severalFiles ? "; every file is as it was before the command"
+                                : "; the file is as it was before the command");
+  // Short enough for one line below the screen: each file not put back,
+  // the span its steps wrote.
+  Text spans;
+  for (PlanFile file = 0; file < notRestored.size(); ++file) {
+    if (!notRestored[file]) continue;
+    uint64_t from = UINT64_MAX;
+    uint64_t to = 0;
+    bool sized = false;
+    for (size_t i = 0; i < done; ++i) {
+      const PlanStep& step = plan.Steps[i];
+      if (step.File != file) continue;
+      from = std::min(from, step.Offset);
+      to = std::max<uint64_t>(to, step.Offset + std::max(step.Old.size(), step.New.size()));
+      sized = sized || step.ChangesSize();
+    }
+    if (!spans.empty()) spans += ", ";
+    spans += "bytes " + std::to_string(from) + "-" + std::to_string(to - 1);
+    if (severalFiles) spans += " of " + FileNameOf(base, plan, file);
+    if (sized) spans += " and the size";
   }
-  // Short enough for one line below the screen.
-  return note + "; not put back: bytes " + std::to_string(from) + "-" + std::to_string(to - 1) +
-         (plan.ChangesSize() ? " and the size" : "") + " may hold the change";
+  return note + "; not put back: " + spans + " may hold the change";
 }
 
 // Whether the name still names the file the handle opened. A program that
@@ -141,6 +265,23 @@ WriteRefusal NameNoLongerNamesTheFile(const Base& base) {
   DosFileIdentity named;
   if (!DosIdentityOfPath(base.FileName.c_str(), named)) return WriteRefusal::FileDeleted;
   return named == base.Identity ? WriteRefusal::None : WriteRefusal::FileReplaced;
+}
+
+// The same for each index file of the plan, which must be open among
+// base.Companions as the file it names: an index the owning application
+// rebuilt (a new file renamed over the name) or deleted since is never
+// written. writers gets the handles.
+bool IndexFilesStillNamed(const Base& base, const WritePlan& plan, PlanWriters& writers) {
+  writers.Handles = {base.Handle};
+  for (const PlanIndexFile& file : plan.Files) {
+    size_t which = 0;
+    DosFileIdentity named;
+    if (!FindCompanionHandle(base, file.Identity, which) || file.Path.find('\0') != std::string::npos ||
+        !DosIdentityOfPath(file.Path.c_str(), named) || !(named == file.Identity))
+      return false;
+    writers.Handles.push_back(base.Companions[which].Handle);
+  }
+  return true;
 }
 
 }  // namespace
@@ -161,48 +302,52 @@ WritePlan ReversedPlan(const WritePlan& plan) {
   reversed.Sequence = 0;
   reversed.Steps.assign(plan.Steps.rbegin(), plan.Steps.rend());
   for (PlanStep& step : reversed.Steps) std::swap(step.Old, step.New);
-  if (plan.ChangesSize()) {
-    PlanState after = StateBefore(plan);
-    for (const PlanStep& step : plan.Steps) Advance(after, step);
-    reversed.OldSize = after.Size;
-  }
+  reversed.OldSize = 0;
+  if (plan.ChangesTableSize()) reversed.OldSize = StateAfter(plan).Sizes[TableFile];
   return reversed;
 }
 
 int StepsDoneInFile(const Base& base, const WritePlan& plan) {
-  const FileBytes file = ReadPlanBytes(base, plan);
+  if (!StepsNameTheirFiles(plan)) return -1;
+  const PlanReaders files(base, plan);
+  const FileBytes file = ReadPlanBytes(files, plan);
   if (!file.Read) return -1;
-  std::vector<PlanState> states{StateBefore(plan)};
-  for (const PlanStep& step : plan.Steps) {
-    states.push_back(states.back());
-    Advance(states.back(), step);
+  // From the last state back: each state from the one after it.
+  PlanState state = StateAfter(plan);
+  for (size_t done = plan.Steps.size();; --done) {
+    if (Matches(file, state)) return static_cast<int>(done);
+    if (done == 0) return -1;
+    Retreat(state, plan.Steps[done - 1]);
   }
-  for (size_t done = states.size(); done-- > 0;)
-    if (Matches(file, states[done])) return static_cast<int>(done);
-  return -1;
 }
 
 bool PlanHoldsInFile(const Base& base, const WritePlan& plan) {
-  return StepsDoneInFile(base, plan) == static_cast<int>(plan.Steps.size());
+  if (!StepsNameTheirFiles(plan)) return false;
+  const PlanReaders files(base, plan);
+  const FileBytes file = ReadPlanBytes(files, plan);
+  return file.Read && Matches(file, StateAfter(plan));
 }
 
 BaseError ApplyWritePlan(Base& base, WritePlan& plan, size_t first) {
   base.Refused = WriteRefusal::None;
   TableEngine.WriteFailureNote.clear();
-  if (base.ReadOnly || !base.IsOpen) return BaseError::WriteError;
+  if (base.ReadOnly || !base.IsOpen || !StepsNameTheirFiles(plan)) return BaseError::WriteError;
   if (plan.Steps.empty() || first >= plan.Steps.size()) return BaseError::Ok;
-  // Until the steps of index files are written through their own handles.
-  for (const PlanStep& step : plan.Steps)
-    if (step.File != TableFile) return BaseError::WriteError;
   if (const WriteRefusal gone = NameNoLongerNamesTheFile(base); gone != WriteRefusal::None) {
     base.Refused = gone;
     return BaseError::Ok;
   }
+  PlanWriters writers;
+  if (!IndexFilesStillNamed(base, plan, writers)) {
+    base.Refused = WriteRefusal::IndexReplaced;
+    return BaseError::Ok;
+  }
   // The bytes must be those the plan was made from (after the steps already
-  // done, for a plan being finished): nothing another program wrote since
-  // is ever written over.
+  // done, for a plan being finished), in every file: nothing another
+  // program wrote since is ever written over.
   {
-    const FileBytes file = ReadPlanBytes(base, plan);
+    const PlanReaders readers(base, plan);
+    const FileBytes file = ReadPlanBytes(readers, plan);
     PlanState expected = StateBefore(plan);
     for (size_t i = 0; i < first; ++i) Advance(expected, plan.Steps[i]);
     if (!file.Read || !Matches(file, expected)) {
@@ -214,19 +359,22 @@ BaseError ApplyWritePlan(Base& base, WritePlan& plan, size_t first) {
   // or a kill arriving meanwhile is acted on once it is done (the lock
   // waits were before this).
   const TerminationSignalHold hold;
-  // Write-ahead: no byte of the file before the journal holds the plan.
+  // Write-ahead: no byte of any file before the journal holds the plan.
   if (base.Journal.Kept && plan.Sequence == 0 && !JournalPlan(base, plan)) {
     base.Refused = WriteRefusal::JournalUnwritable;
     return BaseError::Ok;
   }
   for (size_t i = first; i < plan.Steps.size(); ++i) {
     const PlanStep& step = plan.Steps[i];
-    if (!WriteStep(base, step, step.New, step.New.size() < step.Old.size())) {
-      // A write that failed part-way: the file gets back what it held
+    const uint16_t handle = writers.Handles[step.File];
+    if (!WriteBytes(handle, step, step.New, step.New.size() < step.Old.size()) ||
+        (EndsRun(plan, i) && !DosCommit(handle))) {
+      // A write that failed part-way: every file gets back what it held
       // before the plan (the failed step's bytes too).
       const DosWriteFailure why = DosLastWriteFailure();
-      const bool restored = PutBack(base, plan, i + 1);
-      TableEngine.WriteFailureNote = WriteFailureNote(why, plan, i + 1, restored);
+      std::vector<bool> notRestored;
+      PutBack(writers, plan, i + 1, notRestored);
+      TableEngine.WriteFailureNote = WriteFailureNote(base, why, plan, i + 1, notRestored);
       if (base.Journal.Kept) JournalOutcome(base, plan.Sequence, false);
       return BaseError::WriteError;
     }

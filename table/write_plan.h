@@ -1,7 +1,8 @@
 // One command's writes as a plan: every command that changes a file (an
-// edit, F8, F9, an undo or a redo) says which bytes it changes from what to
-// what, and ApplyWritePlan is the one way they reach the disk - the journal
-// entry first, made durable, then the steps in order, each committed.
+// edit, F8, F9, an undo or a redo) says which bytes of the table and of its
+// index files it changes from what to what, and ApplyWritePlan is the one
+// way they reach the disk - the journal entry first, made durable, then the
+// steps in order, committed.
 #pragma once
 
 #include <cstdint>
@@ -64,28 +65,38 @@ struct WritePlan {
   bool ChangesTableSize() const;
 };
 
-// The plan that puts back what plan did: its steps in reverse order with
-// Old and New swapped (an append's record is cut off again, the count put
-// back).
+// The plan that puts back what plan did: its steps, in every file, in
+// reverse order with Old and New swapped (an append's record is cut off
+// again, the count put back); the same Files.
 WritePlan ReversedPlan(const WritePlan& plan);
 
-// Which of the states a plan passes through the file's bytes (those the
-// plan names, and the size where the plan changes it) are in now: 0 before
-// the first step, Steps.size() after the last; -1 when none (another program
-// changed them). States are tried from the last back.
+// Which of the states a plan passes through its files' bytes (those the
+// plan names, and each file's size where the plan changes it) are in now:
+// 0 before the first step, Steps.size() after the last; -1 when none
+// (another program changed them, or an index file of the plan is gone or
+// another file now). States are tried from the last back. An index file is
+// read through its handle among base.Companions, else opened by its path
+// for reading while this looks.
 int StepsDoneInFile(const Base& base, const WritePlan& plan);
-// True when the file holds what the plan's steps, all of them, leave.
+// True when the files hold what the plan's steps, all of them, leave.
 bool PlanHoldsInFile(const Base& base, const WritePlan& plan);
 
-// The plan carried out on base's file, the caller holding the locks it
-// needs: the table's name must still name the open file (else Refused
-// FileReplaced or FileDeleted, nothing written); the file is checked to hold the state before the plan (else
-// Refused ChangedMeanwhile, nothing written); the plan is journaled and made
-// durable when base keeps a journal (else Refused JournalUnwritable, nothing
-// written); then each step is written and committed in order. Codes: 0, also
-// for a refusal; 4 when a write or commit fails, the steps written then
-// undone in reverse (the file as it was before the plan) and the journal
-// told so. plan.Sequence is the journal's number of it afterwards.
+// The plan carried out on base's file and the index files it names, the
+// caller holding the locks it needs (the table's, then each index file's):
+// the table's name must still name the open file (else Refused
+// FileReplaced or FileDeleted, nothing written); each index file of the
+// plan must be open among base.Companions (OpenCompanion) and its path still
+// name it (else Refused IndexReplaced, nothing written); every file is
+// checked to hold the state before the plan (else Refused ChangedMeanwhile,
+// nothing written); the plan is journaled and made durable when base keeps
+// a journal (else Refused JournalUnwritable, nothing written); then each step
+// is written in order, the table's each committed, an index file's once
+// after its last step of a run. Codes: 0, also for a refusal; 4 when a write
+// or commit fails, the steps written then undone in reverse, in every file
+// (the files as they were before the plan), TableEngine.WriteFailureNote
+// naming the file that failed, and the journal told so; 4 with nothing
+// written for a Base opened read-only or a step naming a file the plan does
+// not list. plan.Sequence is the journal's number of it afterwards.
 // first: the step to begin with (recovery finishes a plan cut off after
 // some of its steps; the check is then of the state after them).
 BaseError ApplyWritePlan(Base& base, WritePlan& plan, size_t first = 0);

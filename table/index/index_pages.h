@@ -16,7 +16,9 @@ struct PageItem {
   uint64_t Child = 0;  // the child page's offset in the file; 0: none
   bool HasEntry = false;
   uint32_t RecordNumber = 0;
-  uint32_t KeyAt = 0;  // where the entry's key starts in DecodedPage::Keys
+  // Where the entry's key starts in DecodedPage::Keys; a FoxPro branch
+  // item's key (and RecordNumber) too: the greatest entry of its child.
+  uint32_t KeyAt = 0;
 };
 
 struct DecodedPage {
@@ -43,6 +45,8 @@ void ReadNtxHeader(IndexFile& file);
 void ReadNdxHeader(IndexFile& file);
 void ReadMdxHeader(IndexFile& file);
 void ReadFoxHeader(IndexFile& file);  // IDX, compact IDX and CDX
+// The NTX page decoder, which the NTX writer reads its pages through too.
+void DecodeNtxPage(const IndexFile& file, const IndexTag& tag, const std::vector<uint8_t>& page, DecodedPage& decoded);
 TagWalkResult WalkNtxTag(const IndexFile& file, size_t tag, const IndexVisitor& visit, uint64_t entryLimit);
 TagWalkResult WalkNdxTag(const IndexFile& file, size_t tag, const IndexVisitor& visit, uint64_t entryLimit);
 TagWalkResult WalkMdxTag(const IndexFile& file, size_t tag, const IndexVisitor& visit, uint64_t entryLimit);

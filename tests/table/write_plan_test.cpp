@@ -4,9 +4,14 @@
 // put back whole, byte for byte, when a write fails part-way.
 #include "table/write_plan.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -130,6 +135,218 @@ TEST_F(CompanionTest, AnIndexLockHeldElsewhereIsBusyUntilLetGo) {
   EXPECT_EQ(DosLock(other, FoxIndexLockOffset, 1, 0), DosLockResult::Locked);
   EXPECT_EQ(DosLock(other, ClipperIndexLockOffset, 1, 0), DosLockResult::Locked);
   DosClose(other);
+}
+
+// A plan over the table and two index files, as an edit of a key writes
+// it: record 2's NAME, then pages of a.cdx (a page changed, one grown, the
+// header), then of b.ntx (a page, one grown); no journal.
+class IndexPlanTest : public CompanionTest {
+ protected:
+  void SetUp() override {
+    CompanionTest::SetUp();
+    a = PathOf("a.cdx");
+    b = PathOf("b.ntx");
+    PutFile(a, Pattern(2048, 'a'));
+    PutFile(b, Pattern(4096, 'b'));
+    ASSERT_EQ(OpenBase(base, table), BaseError::Ok);
+    for (const auto& [path, lock] : {std::pair{a, FoxIndexLockOffset}, std::pair{b, ClipperIndexLockOffset}}) {
+      size_t which = 0;
+      Text why;
+      ASSERT_TRUE(OpenCompanion(base, path, which, why)) << why;
+      plan.Files.push_back({path, base.Companions[which].Identity, lock});
+    }
+    plan.Kind = PlanKind::Edit;
+    plan.Record = 2;
+    plan.Field = 1;
+    plan.Steps = {
+        Step(TableFile, 129 + 24 + 1, "NAME2     ", "CHANGED   "),
+        Step(1, 2048, "", std::string(512, 'N')),
+        Step(1, 600, Pattern(2048, 'a').substr(600, 4), "LEAF"),
+        Step(1, 8, Pattern(2048, 'a').substr(8, 4), "HEAD"),
+        Step(2, 4096, "", std::string(1024, 'M')),
+        Step(2, 1030, Pattern(4096, 'b').substr(1030, 3), "PAG"),
+    };
+    before = Snapshot();
+  }
+
+  static std::string Pattern(size_t size, char seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i % 7 + (i / 7) % 3);
+    return bytes;
+  }
+  static PlanStep Step(PlanFile file, uint64_t offset, const std::string& old, const std::string& now) {
+    return PlanStep{.File = file,
+                    .Offset = offset,
+                    .Old = std::vector<uint8_t>(old.begin(), old.end()),
+                    .New = std::vector<uint8_t>(now.begin(), now.end())};
+  }
+  // The three files' bytes.
+  std::vector<std::string> Snapshot() const { return {FileBytes(table), FileBytes(a), FileBytes(b)}; }
+  // The files as the whole plan leaves them.
+  std::vector<std::string> Expected() const {
+    std::vector<std::string> files = before;
+    for (const PlanStep& step : plan.Steps) {
+      std::string& bytes = files[step.File];
+      if (bytes.size() < step.Offset + step.New.size()) bytes.resize(step.Offset + step.New.size());
+      std::copy(step.New.begin(), step.New.end(), bytes.begin() + static_cast<std::ptrdiff_t>(step.Offset));
+    }
+    return files;
+  }
+
+  std::string a, b;
+  WritePlan plan;
+  std::vector<std::string> before;
+};
+
+TEST_F(IndexPlanTest, APlanWritesEveryFileAndItsReverseBringsEveryFileBack) {
+  EXPECT_EQ(StepsDoneInFile(base, plan), 0);
+  ASSERT_EQ(ApplyWritePlan(base, plan), BaseError::Ok);
+  ASSERT_EQ(base.Refused, WriteRefusal::None);
+  EXPECT_EQ(Snapshot(), Expected());
+  EXPECT_TRUE(PlanHoldsInFile(base, plan));
+  EXPECT_EQ(StepsDoneInFile(base, plan), static_cast<int>(plan.Steps.size()));
+  // Without the handles too (--history reads the files by their paths).
+  Base bare;
+  ASSERT_EQ(OpenBase(bare, table, BaseAccess::ReadOnly), BaseError::Ok);
+  EXPECT_TRUE(PlanHoldsInFile(bare, plan));
+  CloseBase(bare);
+
+  WritePlan reversed = ReversedPlan(plan);
+  EXPECT_EQ(reversed.Files.size(), 2u);
+  EXPECT_EQ(reversed.Steps.front().File, 2);
+  EXPECT_EQ(reversed.OldSize, 0u) << "the table's size stays";
+  ASSERT_EQ(ApplyWritePlan(base, reversed), BaseError::Ok);
+  ASSERT_EQ(base.Refused, WriteRefusal::None);
+  EXPECT_EQ(Snapshot(), before) << "the grown pages cut off again, every byte back";
+  EXPECT_EQ(StepsDoneInFile(base, plan), 0);
+}
+
+// Each state a plan passes through, in every file, is told apart: a run
+// stopped after `done` steps is found at `done`.
+TEST_F(IndexPlanTest, EveryStateAcrossTheFilesIsFound) {
+  for (size_t done = 0; done <= plan.Steps.size(); ++done) {
+    SCOPED_TRACE(done);
+    std::vector<std::string> files = before;
+    for (size_t i = 0; i < done; ++i) {
+      const PlanStep& step = plan.Steps[i];
+      std::string& bytes = files[step.File];
+      if (bytes.size() < step.Offset + step.New.size()) bytes.resize(step.Offset + step.New.size());
+      std::copy(step.New.begin(), step.New.end(), bytes.begin() + static_cast<std::ptrdiff_t>(step.Offset));
+    }
+    PutFile(table, files[0]);
+    PutFile(a, files[1]);
+    PutFile(b, files[2]);
+    EXPECT_EQ(StepsDoneInFile(base, plan), static_cast<int>(done));
+  }
+}
+
+TEST_F(IndexPlanTest, BytesChangedInAnyFileRefuseThePlanWhole) {
+  struct Case {
+    const char* Label;
+    size_t File;  // of Snapshot()
+    uint64_t Offset;
+    const char* Bytes;  // written there; nullptr: the file grown by a page
+  };
+  const Case cases[] = {
+      {"the table's field", 0, 129 + 24 + 3, "X"},
+      {"a.cdx's leaf", 1, 601, "X"},
+      {"a.cdx's header", 1, 11, "X"},
+      {"b.ntx's page", 2, 1032, "X"},
+      {"b.ntx grown by another program", 2, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const std::string path = std::vector<std::string>{table, a, b}[c.File];
+    std::string changed = before[c.File];
+    if (c.Bytes == nullptr) {
+      changed += std::string(512, 'Z');
+    } else {
+      changed.replace(c.Offset, 1, c.Bytes);
+    }
+    PutFile(path, changed);
+    std::vector<std::string> expected = before;
+    expected[c.File] = changed;
+    EXPECT_EQ(StepsDoneInFile(base, plan), -1);
+    EXPECT_EQ(ApplyWritePlan(base, plan), BaseError::Ok);
+    EXPECT_EQ(base.Refused, WriteRefusal::ChangedMeanwhile);
+    EXPECT_EQ(Snapshot(), expected) << "nothing written, in any file";
+    PutFile(path, before[c.File]);
+  }
+}
+
+// An index the owning application rebuilt (a new file renamed over the
+// name), deleted, or never opened for writing: nothing written anywhere.
+TEST_F(IndexPlanTest, AnIndexFileReplacedOrNotOpenRefusesThePlanWhole) {
+  const std::string saved = b + ".saved";
+  std::filesystem::copy_file(b, saved);
+  std::filesystem::rename(saved, b);  // the same bytes, another file
+  EXPECT_EQ(ApplyWritePlan(base, plan), BaseError::Ok);
+  EXPECT_EQ(base.Refused, WriteRefusal::IndexReplaced);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(StepsDoneInFile(base, plan), 0) << "read through the handle: the file the plan was made for";
+
+  std::filesystem::remove(b);
+  EXPECT_EQ(ApplyWritePlan(base, plan), BaseError::Ok);
+  EXPECT_EQ(base.Refused, WriteRefusal::IndexReplaced);
+  EXPECT_EQ(FileBytes(table), before[0]);
+  EXPECT_EQ(FileBytes(a), before[1]);
+
+  PutFile(b, before[2]);
+  Base other;
+  ASSERT_EQ(OpenBase(other, table), BaseError::Ok);
+  EXPECT_EQ(StepsDoneInFile(other, plan), -1) << "by its path: another file now";
+  EXPECT_EQ(ApplyWritePlan(other, plan), BaseError::Ok);
+  EXPECT_EQ(other.Refused, WriteRefusal::IndexReplaced) << "not open among the companions";
+  CloseBase(other);
+  EXPECT_EQ(Snapshot(), before);
+
+  plan.Steps.push_back(Step(3, 0, "a", "b"));
+  EXPECT_EQ(ApplyWritePlan(base, plan), BaseError::WriteError) << "a step of a file the plan does not list";
+  EXPECT_EQ(Snapshot(), before);
+}
+
+// b.ntx may not grow (a file size limit, in a child process): the steps
+// written before - the table's, a.cdx's grown page and its pages - are put
+// back, the grown page cut off, and every file is as before, byte for byte.
+TEST_F(IndexPlanTest, AFileSizeLimitPutsEveryFileBackByteForByte) {
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    int code = 100;
+    if (setrlimit(RLIMIT_FSIZE, &limit) == 0) code = static_cast<int>(ApplyWritePlan(base, plan));
+    const Text& note = TableEngine.WriteFailureNote;
+    if (write(channel[1], note.data(), note.size()) < 0) code = 101;
+    _exit(code);
+  }
+  close(channel[1]);
+  std::string note;
+  char buffer[512];
+  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) note.append(buffer, static_cast<size_t>(got));
+  close(channel[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(BaseError::WriteError));
+  EXPECT_EQ(note, "The file reached its size limit (b.ntx); every file is as it was before the command");
+  EXPECT_EQ(Snapshot(), before);
+}
+
+// a.cdx's handle made read-only under the program (a write that fails
+// with every retry): the table is put back; a.cdx cannot be, and the note
+// names its bytes.
+TEST_F(IndexPlanTest, AFileThatCannotBePutBackIsNamed) {
+  const int readOnly = open(a.c_str(), O_RDONLY);
+  ASSERT_GE(readOnly, 0);
+  ASSERT_GE(dup2(readOnly, base.Companions[0].Handle), 0);
+  close(readOnly);
+  EXPECT_EQ(ApplyWritePlan(base, plan), BaseError::WriteError);
+  EXPECT_EQ(TableEngine.WriteFailureNote,
+            "The write failed (a.cdx); not put back: bytes 2048-2559 of a.cdx and the size may hold the change");
+  EXPECT_EQ(Snapshot(), before) << "the table's field put back; a.cdx was never changed";
 }
 
 }  // namespace
