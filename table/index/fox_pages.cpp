@@ -7,11 +7,12 @@
 // Compact leaves hold bit-packed (record number, duplicate count, trailing
 // count) triples from the front and the keys' remaining bytes from the end.
 #include "table/byte_order.h"
+#include "table/index/fox_nodes.h"
 #include "table/index/index_pages.h"
 
 namespace {
 
-constexpr uint16_t NodeSize = 512;
+constexpr uint16_t NodeSize = FoxNodeSize;
 constexpr uint32_t NodeKeysAt = 12;
 constexpr uint32_t NodeKeyArea = NodeSize - NodeKeysAt;
 
@@ -43,6 +44,7 @@ constexpr uint32_t KeyLengthInPoolAt = 510;
 constexpr uint32_t PoolAt = 512;
 constexpr uint32_t PoolLength = 512;
 constexpr uint32_t CompactHeaderSize = PoolAt + PoolLength;
+static_assert(CompactHeaderSize == FoxHeaderSize);
 // FoxBASE .idx header fields (512 bytes).
 constexpr uint32_t OldKeyExpressionAt = 16;
 constexpr uint32_t OldForExpressionAt = 236;
@@ -98,17 +100,20 @@ void DecodeWholeKeys(const IndexTag& tag, const std::vector<uint8_t>& page, bool
     const uint8_t* item = page.data() + NodeKeysAt + i * itemLength;
     PageItem entry;
     const uint32_t last = BigEndianLong(item + itemLength - 4);
+    // A branch item's key (and in a compact tag its record) is the
+    // greatest entry of its child: kept for the writer, not an entry.
+    entry.KeyAt = static_cast<uint32_t>(decoded.Keys.size());
+    decoded.Keys.insert(decoded.Keys.end(), item, item + tag.KeyLength);
     if (leaf) {
       entry.HasEntry = true;
       entry.RecordNumber = last;
-      entry.KeyAt = static_cast<uint32_t>(decoded.Keys.size());
-      decoded.Keys.insert(decoded.Keys.end(), item, item + tag.KeyLength);
     } else {
       if (last == 0) {
         decoded.Fault = "a branch node points to the file's header";
         return;
       }
       entry.Child = last;
+      if (compact) entry.RecordNumber = BigEndianLong(item + tag.KeyLength);
     }
     decoded.Items.push_back(entry);
   }
@@ -186,6 +191,13 @@ bool ReadCompactTagHeader(IndexFile& file, uint64_t offset, IndexTag& tag) {
     tag.NotUnderstood = "the tag's header lies past the end of the file";
     return false;
   }
+  DecodeFoxTagHeader(header, offset, file.Size, tag);
+  return true;
+}
+
+}  // namespace
+
+void DecodeFoxTagHeader(const std::vector<uint8_t>& header, uint64_t offset, uint64_t fileSize, IndexTag& tag) {
   tag.HeaderOffset = offset;
   tag.RootOffset = Long(header.data());
   tag.KeyLength = Word(header.data() + KeyLengthAt);
@@ -204,7 +216,7 @@ bool ReadCompactTagHeader(IndexFile& file, uint64_t offset, IndexTag& tag) {
     tag.ForExpression = FieldText(header.data() + PoolAt + keyPosition + keyLength, forLength);
   } else {
     tag.NotUnderstood = "the expressions' lengths run past the header";
-    return true;
+    return;
   }
   if (options & ~KnownBits) {
     tag.NotUnderstood = "option bits " + std::to_string(options & ~KnownBits) + " are not known";
@@ -214,13 +226,14 @@ bool ReadCompactTagHeader(IndexFile& file, uint64_t offset, IndexTag& tag) {
     tag.NotUnderstood = "the sort order word (" + std::to_string(order) + ") is neither ascending nor descending";
   } else if (tag.KeyLength == 0 || tag.KeyLength > 240) {
     tag.NotUnderstood = "the key length " + std::to_string(tag.KeyLength) + " does not fit a node";
-  } else if (tag.RootOffset == 0 || tag.RootOffset % NodeSize != 0 || tag.RootOffset >= file.Size) {
+  } else if (tag.RootOffset == 0 || tag.RootOffset % NodeSize != 0 || tag.RootOffset >= fileSize) {
     tag.NotUnderstood = "the root node's offset is not a node of the file";
   } else if (tag.ForExpression.empty() != !(options & ForClauseBit)) {
     tag.NotUnderstood = "the FOR clause bit and the stored FOR expression disagree";
   }
-  return true;
 }
+
+namespace {
 
 void ReadCompound(IndexFile& file) {
   IndexTag directory;
@@ -317,6 +330,30 @@ void ReadFoxHeader(IndexFile& file) {
     file.Format = IndexFormat::Idx;
     ReadOldIdx(file);
   }
+}
+
+bool DecodeFoxNode(const IndexTag& tag, const std::vector<uint8_t>& page, FoxNode& node, Text& why) {
+  DecodedPage decoded;
+  if (page.size() == NodeSize)
+    DecodeCompactLeaf(tag, page, decoded);
+  else
+    decoded.Fault = "a node is not " + std::to_string(NodeSize) + " bytes";
+  if (!decoded.Fault.empty()) {
+    why = decoded.Fault;
+    return false;
+  }
+  node = FoxNode{};
+  node.Attributes = Word(page.data());
+  node.Left = Long(page.data() + 4);
+  node.Right = Long(page.data() + 8);
+  if (node.IsLeaf()) node.Layout = {page[20], page[21], page[22], page[23]};
+  for (const PageItem& item : decoded.Items) {
+    const auto key = decoded.Keys.begin() + item.KeyAt;
+    node.Keys.emplace_back(key, key + tag.KeyLength);
+    node.Records.push_back(item.RecordNumber);
+    if (!node.IsLeaf()) node.Children.push_back(static_cast<uint32_t>(item.Child));
+  }
+  return true;
 }
 
 TagWalkResult WalkFoxTag(const IndexFile& file, size_t tag, const IndexVisitor& visit, uint64_t entryLimit) {

@@ -16,7 +16,12 @@ struct PageItem {
   uint64_t Child = 0;  // the child page's offset in the file; 0: none
   bool HasEntry = false;
   uint32_t RecordNumber = 0;
-  uint32_t KeyAt = 0;  // where the entry's key starts in DecodedPage::Keys
+  // Where the entry's key starts in DecodedPage::Keys; a FoxPro branch
+  // item's key (and RecordNumber) too: the greatest entry of its child.
+  uint32_t KeyAt = 0;
+  // A key at KeyAt: the entry's, or in an NDX or MDX branch the greatest
+  // key under Child.
+  bool HasKey = false;
 };
 
 struct DecodedPage {
@@ -31,6 +36,22 @@ struct DecodedPage {
 using PageDecoder = void (*)(const IndexFile& file, const IndexTag& tag, const std::vector<uint8_t>& page,
                              DecodedPage& decoded);
 
+// NDX and MDX blocks both ways: the decoders the walk uses, and the
+// encoders the writers put a changed block back with. A decoded leaf holds
+// entries; a decoded branch holds items of a child and its key (the
+// greatest key under it), then one item of the last child alone. Encode
+// writes the key count, the items and (branch) the last child into bytes,
+// the block as read, and zeros the rest of its items' room; false when the
+// items do not fit the block.
+void DecodeNdxBlock(const IndexFile& file, const IndexTag& tag, const std::vector<uint8_t>& page, DecodedPage& decoded);
+void DecodeMdxBlock(const IndexFile& file, const IndexTag& tag, const std::vector<uint8_t>& page, DecodedPage& decoded);
+bool EncodeNdxBlock(const IndexFile& file, const IndexTag& tag, const DecodedPage& decoded,
+                    std::vector<uint8_t>& bytes);
+bool EncodeMdxBlock(const IndexFile& file, const IndexTag& tag, const DecodedPage& decoded,
+                    std::vector<uint8_t>& bytes);
+using PageEncoder = bool (*)(const IndexFile& file, const IndexTag& tag, const DecodedPage& decoded,
+                             std::vector<uint8_t>& bytes);
+
 // Walks the tag from its root through decode, as WalkTag promises. Child
 // offsets must be multiples of alignment, inside the file, and not yet
 // visited.
@@ -43,6 +64,8 @@ void ReadNtxHeader(IndexFile& file);
 void ReadNdxHeader(IndexFile& file);
 void ReadMdxHeader(IndexFile& file);
 void ReadFoxHeader(IndexFile& file);  // IDX, compact IDX and CDX
+// The NTX page decoder, which the NTX writer reads its pages through too.
+void DecodeNtxPage(const IndexFile& file, const IndexTag& tag, const std::vector<uint8_t>& page, DecodedPage& decoded);
 TagWalkResult WalkNtxTag(const IndexFile& file, size_t tag, const IndexVisitor& visit, uint64_t entryLimit);
 TagWalkResult WalkNdxTag(const IndexFile& file, size_t tag, const IndexVisitor& visit, uint64_t entryLimit);
 TagWalkResult WalkMdxTag(const IndexFile& file, size_t tag, const IndexVisitor& visit, uint64_t entryLimit);

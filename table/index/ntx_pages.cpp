@@ -6,30 +6,7 @@
 // children. Keys are text: numbers and dates are written as digits.
 #include "table/byte_order.h"
 #include "table/index/index_pages.h"
-
-namespace {
-
-constexpr uint16_t NtxPageSize = 1024;
-
-// Header fields.
-constexpr uint32_t SignatureAt = 0;
-constexpr uint32_t RootAt = 4;
-constexpr uint32_t ItemSizeAt = 12;
-constexpr uint32_t KeySizeAt = 14;
-constexpr uint32_t KeyDecimalsAt = 16;
-constexpr uint32_t MaxItemsAt = 18;
-constexpr uint32_t KeyExpressionAt = 22;
-constexpr uint32_t ExpressionLength = 256;
-constexpr uint32_t UniqueAt = 278;
-constexpr uint32_t DescendingAt = 280;
-constexpr uint32_t ForExpressionAt = 282;
-constexpr uint32_t TagNameAt = 538;
-constexpr uint32_t TagNameLength = 12;
-
-// The signature: 06h (03h in older files), with bit 01h added to 06h when a
-// FOR expression is stored. Any other bit names a variant this reader does not
-// know (other page addressing, several tags in one file).
-constexpr uint16_t ForClauseBit = 0x01;
+#include "table/index/ntx_layout.h"
 
 void DecodeNtxPage(const IndexFile&, const IndexTag& tag, const std::vector<uint8_t>& page, DecodedPage& decoded) {
   const uint16_t maxItems = tag.KeysPerPage;
@@ -69,8 +46,6 @@ void DecodeNtxPage(const IndexFile&, const IndexTag& tag, const std::vector<uint
   if (anyChild && anyLeafItem && count > 0) decoded.Fault = "a page is part leaf, part branch";
 }
 
-}  // namespace
-
 void ReadNtxHeader(IndexFile& file) {
   std::vector<uint8_t> header;
   if (!ReadIndexBytes(file, 0, NtxPageSize, header)) {
@@ -79,25 +54,25 @@ void ReadNtxHeader(IndexFile& file) {
   }
   file.PageSize = NtxPageSize;
   IndexTag tag;
-  const uint16_t signature = Word(header.data() + SignatureAt);
-  const uint16_t itemSize = Word(header.data() + ItemSizeAt);
-  const uint16_t maxItems = Word(header.data() + MaxItemsAt);
-  tag.KeyLength = Word(header.data() + KeySizeAt);
-  tag.KeyDecimals = static_cast<uint8_t>(Word(header.data() + KeyDecimalsAt));
-  tag.KeyExpression = FieldText(header.data() + KeyExpressionAt, ExpressionLength);
-  tag.ForExpression = FieldText(header.data() + ForExpressionAt, ExpressionLength);
-  tag.Unique = header[UniqueAt] != 0;
-  tag.Descending = header[DescendingAt] != 0;
-  tag.Name = FieldText(header.data() + TagNameAt, TagNameLength);
+  const uint16_t signature = Word(header.data() + NtxSignatureAt);
+  const uint16_t itemSize = Word(header.data() + NtxItemSizeAt);
+  const uint16_t maxItems = Word(header.data() + NtxMaxItemsAt);
+  tag.KeyLength = Word(header.data() + NtxKeySizeAt);
+  tag.KeyDecimals = static_cast<uint8_t>(Word(header.data() + NtxKeyDecimalsAt));
+  tag.KeyExpression = FieldText(header.data() + NtxKeyExpressionAt, NtxExpressionLength);
+  tag.ForExpression = FieldText(header.data() + NtxForExpressionAt, NtxExpressionLength);
+  tag.Unique = header[NtxUniqueAt] != 0;
+  tag.Descending = header[NtxDescendingAt] != 0;
+  tag.Name = FieldText(header.data() + NtxTagNameAt, NtxTagNameLength);
   if (tag.Name.empty()) tag.Name = IndexBaseName(file.Path);
-  tag.RootOffset = Long(header.data() + RootAt);
+  tag.RootOffset = Long(header.data() + NtxRootAt);
   tag.KeyType = IndexKeyType::Character;
   tag.OptionBits = signature;
   tag.KeysPerPage = maxItems;
   tag.ItemLength = itemSize;
   const bool older = signature == 0x03;
-  const bool current = (signature & static_cast<uint16_t>(~ForClauseBit)) == 0x06;
-  const bool forClause = current && (signature & ForClauseBit) != 0;
+  const bool current = (signature & static_cast<uint16_t>(~NtxForClauseBit)) == 0x06;
+  const bool forClause = current && (signature & NtxForClauseBit) != 0;
   tag.Options = older ? "signature 03h (older Clipper)" : "signature " + std::to_string(signature);
   // Writers do not all set the FOR bit: the stored expression is what counts.
   if (forClause || !tag.ForExpression.empty()) tag.Options += ", FOR clause";

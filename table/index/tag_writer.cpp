@@ -3,12 +3,15 @@
 
 const TagWriter* TagWriterFor(IndexFormat format) {
   switch (format) {
-    case IndexFormat::Ntx:
-    case IndexFormat::Ndx:
-    case IndexFormat::Mdx:
     case IndexFormat::CompactIdx:
     case IndexFormat::Cdx:
-    case IndexFormat::Idx:
+      return &FoxTagWriter;
+    case IndexFormat::Ntx:
+      return &NtxTagWriter;
+    case IndexFormat::Ndx:
+      return &NdxTagWriter;
+    case IndexFormat::Mdx:
+    case IndexFormat::Idx:  // FoxBASE's whole-key .idx: not written
     case IndexFormat::Unknown:
       break;
   }

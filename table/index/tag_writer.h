@@ -46,6 +46,11 @@ struct TagWriter {
   bool (*FinishFile)(const IndexFile& file, IndexPageSet& pages, Text& why);
 };
 
+// Each format's writer, in its own file.
+extern const TagWriter NtxTagWriter;  // ntx_writer.cpp
+extern const TagWriter NdxTagWriter;  // ndx_writer.cpp
+extern const TagWriter FoxTagWriter;  // fox_writer.cpp: compact .idx and .cdx
+
 // The writer of the file's format; nullptr for a format this program does
 // not write (its tags then guard every field, as when it could not be read).
 const TagWriter* TagWriterFor(IndexFormat format);
