@@ -38,6 +38,11 @@ std::string Hex(const std::string& bytes) {
   return hex;
 }
 
+bool SameEntries(const std::vector<TagEntry>& a, const std::vector<TagEntry>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const TagEntry& x, const TagEntry& y) { return x.Key == y.Key && x.Record == y.Record; });
+}
+
 // Records of a small table, NAME C(10), AMOUNT N(10,2), WHEN D, made in
 // memory: their keys come from the program's own key code.
 struct KeyMaker {
@@ -264,13 +269,14 @@ class FoxWriterTest : public TableTest {
   }
 
   // XBase::Index reads the same entries (keys without their filler).
-  void ExpectXBaseReadsModel() {
+  void ExpectXBaseReadsModel() { ExpectXBaseReadsModelOf(tagName); }
+  void ExpectXBaseReadsModelOf(const std::string& tagOfFile) {
     if (!RunTool("perl -MXBase::Index -e 1").Succeeded) {
       if (FixturesRequired()) ADD_FAILURE() << "libdbd-xbase-perl is not installed";
       return;
     }
     const ToolResult run = RunTool("perl " + ShellQuoted(SourcePath("tests/interop/read_index.pl")) + " " +
-                                   ShellQuoted(path) + (tagName.empty() ? "" : " " + ShellQuoted(tagName)));
+                                   ShellQuoted(path) + (tagOfFile.empty() ? "" : " " + ShellQuoted(tagOfFile)));
     ASSERT_TRUE(run.Succeeded) << run.Errors;
     // XBase::Index keeps the key before without its trailing blanks and
     // takes the leading bytes a key shares with it from that: zero bytes
@@ -819,6 +825,128 @@ TEST_F(FoxWriterTest, RandomChangesKeepTheTagAsTheModel) {
   const TreeFacts facts = CheckTree();
   EXPECT_GE(facts.Depth, 2u);
   ExpectXBaseReadsModel();
+}
+
+// The caller changes every tag of a file through one page set and writes
+// the file once: Customers.CDX's POSTALCODE and REGION grow and split
+// side by side (new nodes for both at the file's end), the other tags and
+// the directory stay as they were.
+TEST_F(FoxWriterTest, TagsOfOneFileChangeThroughOnePageSet) {
+  REQUIRE_FIXTURES();
+  ASSERT_TRUE(CopyFixture("vfp-northwind/Customers.CDX", "REGION", ' '));
+  EXPECT_EQ(TagWriterFor(IndexFormat::Cdx)->FinishFile, nullptr);
+  const std::string before = ReadFileBytes(path);
+  size_t postal = 0, region = 0, city = 0;
+  for (size_t i = 0; i < file.Tags.size(); ++i) {
+    if (file.Tags[i].Name == "POSTALCODE") postal = i;
+    if (file.Tags[i].Name == "REGION") region = i;
+    if (file.Tags[i].Name == "CITY") city = i;
+  }
+  const auto walk = [this](size_t tag) {
+    std::vector<TagEntry> entries;
+    EXPECT_EQ(
+        WalkTag(file, tag,
+                [&entries](const IndexEntry& e) {
+                  entries.push_back({std::string(reinterpret_cast<const char*>(e.Key), e.KeyLength), e.RecordNumber});
+                  return true;
+                })
+            .FaultCount,
+        0u);
+    return entries;
+  };
+  std::vector<TagEntry> postals = walk(postal), regions = walk(region);
+  const std::vector<TagEntry> cities = walk(city);
+  const auto place = [](std::vector<TagEntry>& entries, const TagEntry& entry) {
+    entries.insert(std::lower_bound(entries.begin(), entries.end(), entry,
+                                    [](const TagEntry& a, const TagEntry& b) {
+                                      return a.Key < b.Key || (a.Key == b.Key && a.Record < b.Record);
+                                    }),
+                   entry);
+  };
+  IndexPageSet pages(file.Handle, file.Size);
+  const TagWriter& writer = *TagWriterFor(file.Format);
+  Text refused;
+  for (uint32_t record = 92; record < 392; ++record) {
+    const TagEntry inPostal{Padded(std::to_string(record * 7919 % 100000), 10), record};
+    const TagEntry inRegion{Padded("REGION " + std::to_string(record % 37), 15), record};
+    ASSERT_TRUE(writer.Insert(file, postal, pages, inPostal, refused)) << refused;
+    ASSERT_TRUE(writer.Insert(file, region, pages, inRegion, refused)) << refused;
+    place(postals, inPostal);
+    place(regions, inRegion);
+  }
+  CloseIndexFile(file);
+  ASSERT_TRUE(WriteStepsToFile(path, pages.Steps(1)));
+  Open();
+  EXPECT_TRUE(SameEntries(walk(postal), postals));
+  EXPECT_TRUE(SameEntries(walk(region), regions));
+  EXPECT_TRUE(SameEntries(walk(city), cities));
+  const std::string after = ReadFileBytes(path);
+  EXPECT_GT(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, 1536), before.substr(0, 1536)) << "the directory's header and node";
+  EXPECT_EQ(after.substr(file.Tags[city].HeaderOffset, 1536), before.substr(file.Tags[city].HeaderOffset, 1536));
+  tag_ = postal;
+  model = postals;
+  EXPECT_GT(CheckTree().Depth, 1u);
+  ExpectXBaseReadsModelOf("POSTALCODE");
+  tag_ = region;
+  model = regions;
+  EXPECT_GT(CheckTree().Depth, 1u);
+  ExpectXBaseReadsModelOf("REGION");
+}
+
+// Random removes of the fixture's own entries and inserts of new ones on
+// TEST10K.CDX's STATE tag: nodes the engine filled emptied, freed and
+// taken again, branches split and emptied.
+TEST_F(FoxWriterTest, RandomChangesOnAFixtureTag) {
+  REQUIRE_FIXTURES();
+  ASSERT_TRUE(CopyFixture("rdd-10k/TEST10K.CDX", "STATE", ' '));
+  std::mt19937 random(2026);
+  std::vector<TagEntry> present = model;
+  uint32_t nextRecord = 10001;
+  for (int step = 1; step <= 1500; ++step) {
+    if (random() % 100 < 35) {
+      // Keys shared with the fixture's, and new ones.
+      std::string key = present[random() % present.size()].Key;
+      if (random() % 2) key[1] = static_cast<char>('a' + random() % 26);
+      Insert(key, nextRecord);
+      present.push_back({key, nextRecord++});
+    } else {
+      const size_t at = random() % present.size();
+      const TagEntry gone = present[at];
+      EXPECT_TRUE(Remove(gone.Key, gone.Record));
+      present.erase(present.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    if (HasFailure()) break;
+    if (step % 500 == 0) {
+      ExpectModel();
+      CheckTree();
+    }
+  }
+  // Every entry of a stretch of the tag removed: its leaves are freed.
+  for (size_t i = 0; i < 1500; ++i) {
+    const TagEntry gone = model[3000];
+    EXPECT_TRUE(Remove(gone.Key, gone.Record));
+  }
+  ExpectModel();
+  const TreeFacts facts = CheckTree();
+  EXPECT_GT(facts.FreeNodes, 5u);
+  ExpectXBaseReadsModel();
+}
+
+// X#'s files keep a few keys in an order other than byte by byte
+// ("Dickens" before "DiFrancesco" in TEST10K.CDX's LAST): the entries of
+// such keys are found and removed all the same.
+TEST_F(FoxWriterTest, EntriesOutOfByteOrderAreFoundToBeRemoved) {
+  REQUIRE_FIXTURES();
+  ASSERT_TRUE(CopyFixture("rdd-10k/TEST10K.CDX", "LAST", ' '));
+  const std::string key = Padded("DiFrancesco", 20);
+  std::vector<uint32_t> records;
+  for (const TagEntry& entry : model)
+    if (entry.Key == key) records.push_back(entry.Record);
+  ASSERT_FALSE(records.empty());
+  for (const uint32_t record : records) EXPECT_TRUE(Remove(key, record)) << record;
+  ExpectModel();
+  CheckTree();
 }
 
 }  // namespace
