@@ -100,6 +100,7 @@ struct IdxShape {
   uint8_t Options = 0;  // beyond the compact bit: 01h unique
   bool Descending = false;
   uint8_t RecordBits = 16;  // of the empty root leaf
+  const char* For = "";
 };
 
 void PutWordAt(std::string& bytes, size_t at, uint16_t value) {
@@ -111,33 +112,79 @@ void PutLongAt(std::string& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
 }
 
-// An empty compact .idx as the documented layout has it: the 1024-byte
-// header (root, free list, key length, options, signature, order, the
-// expression pool) and the root, an empty leaf.
-std::string EmptyCompactIdx(const IdxShape& shape) {
-  std::string bytes(1536, '\0');
-  PutLongAt(bytes, 0, 1024);
+// A compact tag's header as the documented layout has it (1024 bytes):
+// root, free list, key length, options, signature, order, the expression
+// pool (the key expression, then the FOR expression, each ending in a zero
+// byte).
+std::string TagHeader(const IdxShape& shape, uint32_t root, uint8_t fileOptions) {
+  std::string bytes(1024, '\0');
+  PutLongAt(bytes, 0, root);
   PutWordAt(bytes, 12, shape.KeyLength);
-  bytes[14] = static_cast<char>(0x20 | shape.Options);
+  const std::string expression = shape.Expression, condition = shape.For;
+  bytes[14] = static_cast<char>(fileOptions | shape.Options | (condition.empty() ? 0 : 0x08));
   bytes[15] = 1;
   PutWordAt(bytes, 502, shape.Descending ? 1 : 0);
-  const std::string expression = shape.Expression;
-  PutWordAt(bytes, 506, 1);  // the FOR pool: its zero byte
+  PutWordAt(bytes, 506, static_cast<uint16_t>(condition.size() + 1));
   PutWordAt(bytes, 510, static_cast<uint16_t>(expression.size() + 1));
   bytes.replace(512, expression.size(), expression);
+  bytes.replace(512 + expression.size() + 1, condition.size(), condition);
+  return bytes;
+}
+
+// A root leaf holding (key, record) entries, given in order, with blanks
+// as their filler.
+std::string RootLeaf(uint16_t keyLength, uint8_t recordBits,
+                     const std::vector<std::pair<std::string, uint32_t>>& entries) {
   std::string leaf(512, '\0');
   PutWordAt(leaf, 0, 3);  // root and leaf
+  PutWordAt(leaf, 2, static_cast<uint16_t>(entries.size()));
   PutLongAt(leaf, 4, 0xFFFFFFFF);
   PutLongAt(leaf, 8, 0xFFFFFFFF);
-  PutWordAt(leaf, 12, 488);
-  const auto countBits = static_cast<uint8_t>(std::bit_width(shape.KeyLength));
-  PutLongAt(leaf, 14, (1u << shape.RecordBits) - 1);
+  const auto countBits = static_cast<uint8_t>(std::bit_width(keyLength));
+  const auto itemBytes = static_cast<uint8_t>((recordBits + 2 * countBits + 7) / 8);
+  PutLongAt(leaf, 14, (1u << recordBits) - 1);
   leaf[18] = leaf[19] = static_cast<char>((1 << countBits) - 1);
-  leaf[20] = static_cast<char>(shape.RecordBits);
+  leaf[20] = static_cast<char>(recordBits);
   leaf[21] = leaf[22] = static_cast<char>(countBits);
-  leaf[23] = static_cast<char>((shape.RecordBits + 2 * countBits + 7) / 8);
-  bytes.replace(1024, 512, leaf);
-  return bytes;
+  leaf[23] = static_cast<char>(itemBytes);
+  size_t itemAt = 24, keysAt = 512;
+  std::string before;
+  for (const auto& [text, record] : entries) {
+    std::string key = text;
+    key.resize(keyLength, ' ');
+    uint32_t trailing = 0;
+    while (trailing < keyLength && key[keyLength - 1 - trailing] == ' ') ++trailing;
+    uint32_t shared = 0;
+    while (!before.empty() && shared < keyLength - trailing && key[shared] == before[shared]) ++shared;
+    const uint32_t stored = keyLength - shared - trailing;
+    keysAt -= stored;
+    leaf.replace(keysAt, stored, key.substr(shared, stored));
+    const uint64_t item = record | (uint64_t{shared} << recordBits) | (uint64_t{trailing} << (recordBits + countBits));
+    for (uint32_t b = 0; b < itemBytes; ++b) leaf[itemAt + b] = static_cast<char>(item >> (8 * b));
+    itemAt += itemBytes;
+    before = key;
+  }
+  PutWordAt(leaf, 12, static_cast<uint16_t>(keysAt - itemAt));
+  return leaf;
+}
+
+// An empty compact .idx: its header and the root, an empty leaf.
+std::string EmptyCompactIdx(const IdxShape& shape) {
+  return TagHeader(shape, 1024, 0x20) + RootLeaf(shape.KeyLength, shape.RecordBits, {});
+}
+
+// An empty structural .cdx of named tags (names in order): the directory's
+// header and leaf (each tag's name and its header's offset), then each
+// tag's header and empty root leaf.
+std::string EmptyCdx(const std::vector<std::pair<std::string, IdxShape>>& tags) {
+  std::vector<std::pair<std::string, uint32_t>> names;
+  std::string rest;
+  for (const auto& [name, shape] : tags) {
+    const auto header = static_cast<uint32_t>(1536 + rest.size());
+    names.emplace_back(name, header);
+    rest += TagHeader(shape, header + 1024, 0x60) + RootLeaf(shape.KeyLength, shape.RecordBits, {});
+  }
+  return TagHeader({"", 10}, 1024, 0xE0) + RootLeaf(10, 16, names) + rest;
 }
 
 // What the tree check finds.
@@ -947,6 +994,75 @@ TEST_F(FoxWriterTest, EntriesOutOfByteOrderAreFoundToBeRemoved) {
   for (const uint32_t record : records) EXPECT_TRUE(Remove(key, record)) << record;
   ExpectModel();
   CheckTree();
+}
+
+// A .cdx written here from the documented layout with the tags no fixture
+// has: a descending one of binary keys and a unique one with a FOR
+// clause, beside an ascending text tag, all changed through one page set
+// as the caller changes them; the directory stays as it was.
+TEST_F(FoxWriterTest, WrittenCdxOfDescendingUniqueAndForTags) {
+  path = PathOf("tags.cdx");
+  std::ofstream(path, std::ios::binary) << EmptyCdx({{"AMOUNT", {"AMOUNT", 8, 0, true}},
+                                                     {"NAME", {"NAME", 10}},
+                                                     {"ONCE", {"NAME", 10, 0x01, false, 16, "AMOUNT>0"}}});
+  const std::string before = ReadFileBytes(path);
+  tagName = "AMOUNT";
+  trailByte = 0;
+  Open();
+  ASSERT_EQ(file.Format, IndexFormat::Cdx);
+  ASSERT_EQ(file.Tags.size(), 3u);
+  EXPECT_TRUE(file.Tags[0].Descending);
+  EXPECT_TRUE(file.Tags[2].Unique);
+  EXPECT_EQ(file.Tags[2].ForExpression, "AMOUNT>0");
+  file.Tags[1].TrailByte = file.Tags[2].TrailByte = ' ';
+  const KeyMaker amounts("AMOUNT", 8);
+  std::vector<TagEntry> byAmount, byName, once;
+  IndexPageSet pages(file.Handle, file.Size);
+  const TagWriter& writer = *TagWriterFor(file.Format);
+  Text refused;
+  for (uint32_t record = 1; record <= 700; ++record) {
+    const std::string amount = std::to_string(static_cast<int>(record * 7919 % 2001) - 1000) + ".25";
+    const TagEntry a{amounts.Key("", amount), record};
+    const TagEntry n{Names().Key("N" + std::to_string(record % 150)), record};
+    ASSERT_TRUE(writer.Insert(file, 0, pages, a, refused)) << refused;
+    ASSERT_TRUE(writer.Insert(file, 1, pages, n, refused)) << refused;
+    byAmount.push_back(a);
+    byName.push_back(n);
+    if (amount[0] != '-') {
+      ASSERT_TRUE(writer.Insert(file, 2, pages, n, refused)) << refused;
+      if (std::none_of(once.begin(), once.end(), [&n](const TagEntry& e) { return e.Key == n.Key; })) once.push_back(n);
+    }
+  }
+  const auto inOrder = [](std::vector<TagEntry>& entries, bool descending) {
+    std::stable_sort(entries.begin(), entries.end(), [descending](const TagEntry& x, const TagEntry& y) {
+      if (x.Key != y.Key) return descending ? x.Key > y.Key : x.Key < y.Key;
+      return x.Record < y.Record;
+    });
+  };
+  inOrder(byAmount, true);
+  inOrder(byName, false);
+  inOrder(once, false);
+  CloseIndexFile(file);
+  ASSERT_TRUE(WriteStepsToFile(path, pages.Steps(1)));
+  Open();
+  const std::string after = ReadFileBytes(path);
+  EXPECT_EQ(after.substr(0, 1536), before.substr(0, 1536)) << "the directory";
+  EXPECT_EQ(after.size() % 512, 0u);
+  const struct {
+    const char* Name;
+    size_t Tag;
+    uint8_t Trail;
+    std::vector<TagEntry>* Entries;
+  } tags[] = {{"AMOUNT", 0, 0, &byAmount}, {"NAME", 1, ' ', &byName}, {"ONCE", 2, ' ', &once}};
+  for (const auto& t : tags) {
+    tagName = t.Name;
+    trailByte = t.Trail;
+    Open();
+    model = *t.Entries;
+    ExpectModel();
+    EXPECT_GT(CheckTree().Depth, 1u) << t.Name;
+    ExpectXBaseReadsModel();
+  }
 }
 
 }  // namespace
