@@ -19,6 +19,9 @@ struct PageItem {
   // Where the entry's key starts in DecodedPage::Keys; a FoxPro branch
   // item's key (and RecordNumber) too: the greatest entry of its child.
   uint32_t KeyAt = 0;
+  // A key at KeyAt: the entry's, or in an NDX or MDX branch the greatest
+  // key under Child.
+  bool HasKey = false;
 };
 
 struct DecodedPage {
@@ -32,6 +35,22 @@ struct DecodedPage {
 // Decodes the page of file.Tags[tag] at offset (page.size() bytes, as read).
 using PageDecoder = void (*)(const IndexFile& file, const IndexTag& tag, const std::vector<uint8_t>& page,
                              DecodedPage& decoded);
+
+// NDX and MDX blocks both ways: the decoders the walk uses, and the
+// encoders the writers put a changed block back with. A decoded leaf holds
+// entries; a decoded branch holds items of a child and its key (the
+// greatest key under it), then one item of the last child alone. Encode
+// writes the key count, the items and (branch) the last child into bytes,
+// the block as read, and zeros the rest of its items' room; false when the
+// items do not fit the block.
+void DecodeNdxBlock(const IndexFile& file, const IndexTag& tag, const std::vector<uint8_t>& page, DecodedPage& decoded);
+void DecodeMdxBlock(const IndexFile& file, const IndexTag& tag, const std::vector<uint8_t>& page, DecodedPage& decoded);
+bool EncodeNdxBlock(const IndexFile& file, const IndexTag& tag, const DecodedPage& decoded,
+                    std::vector<uint8_t>& bytes);
+bool EncodeMdxBlock(const IndexFile& file, const IndexTag& tag, const DecodedPage& decoded,
+                    std::vector<uint8_t>& bytes);
+using PageEncoder = bool (*)(const IndexFile& file, const IndexTag& tag, const DecodedPage& decoded,
+                             std::vector<uint8_t>& bytes);
 
 // Walks the tag from its root through decode, as WalkTag promises. Child
 // offsets must be multiples of alignment, inside the file, and not yet

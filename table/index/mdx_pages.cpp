@@ -7,83 +7,15 @@
 // and the key. A branch has one reference more than its keys: the child
 // with the keys after its last key; a leaf has none there. Character keys
 // are text, numeric keys 12-byte BCD numbers, date keys 8-byte doubles.
+#include <algorithm>
+
 #include "table/byte_order.h"
+#include "table/index/dbase_layout.h"
 #include "table/index/index_pages.h"
 
+using namespace mdx;
+
 namespace {
-
-constexpr uint32_t PageUnit = 512;
-constexpr uint32_t FileHeaderSize = 544;
-constexpr uint32_t TableNameAt = 4;
-constexpr uint32_t TableNameLength = 16;
-constexpr uint32_t BlockPagesAt = 20;
-constexpr uint32_t BlockBytesAt = 22;
-constexpr uint32_t ProductionAt = 24;
-constexpr uint32_t TagEntryLengthAt = 26;
-constexpr uint32_t TagsInUseAt = 28;
-constexpr uint32_t TagTableAt = 544;
-constexpr uint32_t MaxTags = 47;
-
-// A tag table entry.
-constexpr uint32_t TagHeaderPageAt = 0;
-constexpr uint32_t TagNameAt = 4;
-constexpr uint32_t TagNameLength = 11;
-constexpr uint32_t TagKeyTypeAt = 20;
-
-// A tag header.
-constexpr uint32_t TagHeaderSize = 24 + 220;
-constexpr uint32_t RootPageAt = 0;
-constexpr uint32_t KeyFormatAt = 8;
-constexpr uint32_t KeyTypeAt = 9;
-constexpr uint32_t KeyLengthAt = 12;
-constexpr uint32_t KeysPerBlockAt = 14;
-constexpr uint32_t EntryLengthAt = 18;
-constexpr uint32_t UniqueAt = 23;
-constexpr uint32_t KeyExpressionAt = 24;
-constexpr uint32_t KeyExpressionLength = 220;
-
-// Key format bits.
-constexpr uint8_t DescendingBit = 0x08;
-constexpr uint8_t FieldKeyBit = 0x10;
-constexpr uint8_t UniqueBit = 0x40;
-constexpr uint8_t KnownFormatBits = DescendingBit | FieldKeyBit | UniqueBit;
-
-void DecodeMdxBlock(const IndexFile& file, const IndexTag& tag, const std::vector<uint8_t>& page,
-                    DecodedPage& decoded) {
-  const uint32_t count = Long(page.data());
-  if (count > tag.KeysPerPage || 8 + static_cast<uint64_t>(count) * tag.ItemLength > file.PageSize) {
-    decoded.Fault = "a block holds " + std::to_string(count) + " keys, more than fit in it";
-    return;
-  }
-  const uint32_t after = 8 + count * tag.ItemLength;
-  const uint32_t last = after + 4 <= file.PageSize ? Long(page.data() + after) : 0;
-  const bool branch = last != 0;
-  decoded.Keys.reserve(static_cast<size_t>(count) * tag.KeyLength);
-  decoded.Items.reserve(count + 1u);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* item = page.data() + 8 + i * tag.ItemLength;
-    const uint32_t reference = Long(item);
-    PageItem entry;
-    if (branch) {
-      if (reference == 0) {
-        decoded.Fault = "a branch block lacks a child";
-        return;
-      }
-      entry.Child = static_cast<uint64_t>(reference) * PageUnit;
-    } else {
-      entry.HasEntry = true;
-      entry.RecordNumber = reference;
-      entry.KeyAt = static_cast<uint32_t>(decoded.Keys.size());
-      decoded.Keys.insert(decoded.Keys.end(), item + 4, item + 4 + tag.KeyLength);
-    }
-    decoded.Items.push_back(entry);
-  }
-  if (branch) {
-    PageItem entry;
-    entry.Child = static_cast<uint64_t>(last) * PageUnit;
-    decoded.Items.push_back(entry);
-  }
-}
 
 void ReadMdxTag(IndexFile& file, const uint8_t* entry, IndexTag& tag) {
   tag.Name = FieldText(entry + TagNameAt, TagNameLength);
@@ -131,6 +63,74 @@ void ReadMdxTag(IndexFile& file, const uint8_t* entry, IndexTag& tag) {
 }
 
 }  // namespace
+
+void DecodeMdxBlock(const IndexFile& file, const IndexTag& tag, const std::vector<uint8_t>& page,
+                    DecodedPage& decoded) {
+  if (page.size() != file.PageSize || file.PageSize < EntriesAt) {
+    decoded.Fault = "a block is not of the file's block size";
+    return;
+  }
+  const uint32_t count = Long(page.data());
+  if (count > tag.KeysPerPage || EntriesAt + static_cast<uint64_t>(count) * tag.ItemLength > file.PageSize) {
+    decoded.Fault = "a block holds " + std::to_string(count) + " keys, more than fit in it";
+    return;
+  }
+  const uint32_t after = EntriesAt + count * tag.ItemLength;
+  const uint32_t last = after + 4 <= file.PageSize ? Long(page.data() + after) : 0;
+  const bool branch = last != 0;
+  decoded.Keys.reserve(static_cast<size_t>(count) * tag.KeyLength);
+  decoded.Items.reserve(count + 1u);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* item = page.data() + EntriesAt + i * tag.ItemLength;
+    const uint32_t reference = Long(item);
+    PageItem entry;
+    if (branch) {
+      if (reference == 0) {
+        decoded.Fault = "a branch block lacks a child";
+        return;
+      }
+      entry.Child = static_cast<uint64_t>(reference) * PageUnit;
+    } else {
+      entry.HasEntry = true;
+      entry.RecordNumber = reference;
+    }
+    entry.HasKey = true;
+    entry.KeyAt = static_cast<uint32_t>(decoded.Keys.size());
+    decoded.Keys.insert(decoded.Keys.end(), item + 4, item + 4 + tag.KeyLength);
+    decoded.Items.push_back(entry);
+  }
+  if (branch) {
+    PageItem entry;
+    entry.Child = static_cast<uint64_t>(last) * PageUnit;
+    decoded.Items.push_back(entry);
+  }
+}
+
+bool EncodeMdxBlock(const IndexFile& file, const IndexTag& tag, const DecodedPage& decoded,
+                    std::vector<uint8_t>& bytes) {
+  const bool branch = !decoded.Items.empty() && decoded.Items.back().Child != 0;
+  const size_t count = branch ? decoded.Items.size() - 1 : decoded.Items.size();
+  const size_t used = EntriesAt + count * tag.ItemLength;
+  if (bytes.size() != file.PageSize || count > tag.KeysPerPage || used > file.PageSize ||
+      (branch && used + 4 > file.PageSize))
+    return false;
+  PutLong(bytes.data(), static_cast<uint32_t>(count));
+  for (size_t i = 0; i < decoded.Items.size(); ++i) {
+    const PageItem& entry = decoded.Items[i];
+    uint8_t* item = bytes.data() + EntriesAt + i * tag.ItemLength;
+    if (branch != (entry.Child != 0) || entry.Child % PageUnit != 0 || entry.Child / PageUnit > UINT32_MAX)
+      return false;
+    PutLong(item, branch ? static_cast<uint32_t>(entry.Child / PageUnit) : entry.RecordNumber);
+    if (i == count) break;
+    if (!entry.HasKey || entry.KeyAt + static_cast<size_t>(tag.KeyLength) > decoded.Keys.size()) return false;
+    std::copy_n(decoded.Keys.begin() + entry.KeyAt, tag.KeyLength, item + 4);
+    std::fill(item + 4 + tag.KeyLength, item + tag.ItemLength, 0);
+  }
+  // Zeros behind a leaf's entries: a zero reference after the last tells a
+  // leaf from a branch.
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(branch ? used + 4 : used), bytes.end(), 0);
+  return true;
+}
 
 void ReadMdxHeader(IndexFile& file) {
   std::vector<uint8_t> header;

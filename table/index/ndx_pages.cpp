@@ -5,22 +5,19 @@
 // count: the child with the keys after its last key. Character keys are
 // text; numeric and date keys are 8-byte little-endian doubles (a date as its
 // day number).
+#include <algorithm>
+
 #include "table/byte_order.h"
+#include "table/index/dbase_layout.h"
 #include "table/index/index_pages.h"
 
-namespace {
-
-constexpr uint16_t BlockSize = 512;
-constexpr uint32_t RootAt = 0;
-constexpr uint32_t KeyLengthAt = 12;
-constexpr uint32_t KeysPerBlockAt = 14;
-constexpr uint32_t KeyTypeAt = 16;
-constexpr uint32_t EntryLengthAt = 18;
-constexpr uint32_t UniqueAt = 23;
-constexpr uint32_t KeyExpressionAt = 24;
-constexpr uint32_t KeyExpressionLength = 488;
+using namespace ndx;
 
 void DecodeNdxBlock(const IndexFile&, const IndexTag& tag, const std::vector<uint8_t>& page, DecodedPage& decoded) {
+  if (page.size() != BlockSize) {
+    decoded.Fault = "a block is not 512 bytes";
+    return;
+  }
   const uint32_t count = Long(page.data());
   if (count > tag.KeysPerPage) {
     decoded.Fault = "a block holds " + std::to_string(count) + " keys, more than the " +
@@ -37,7 +34,7 @@ void DecodeNdxBlock(const IndexFile&, const IndexTag& tag, const std::vector<uin
   decoded.Keys.reserve(static_cast<size_t>(count) * tag.KeyLength);
   decoded.Items.reserve(count + 1u);
   for (uint32_t i = 0; i < items; ++i) {
-    const uint8_t* item = page.data() + 4 + i * tag.ItemLength;
+    const uint8_t* item = page.data() + EntriesAt + i * tag.ItemLength;
     PageItem entry;
     if (i == count) {
       entry.Child = static_cast<uint64_t>(Long(item)) * BlockSize;
@@ -59,17 +56,36 @@ void DecodeNdxBlock(const IndexFile&, const IndexTag& tag, const std::vector<uin
       decoded.Fault = "a block is part leaf, part branch";
       return;
     }
-    if (!branch) {
-      entry.HasEntry = true;
-      entry.RecordNumber = Long(item + 4);
-      entry.KeyAt = static_cast<uint32_t>(decoded.Keys.size());
-      decoded.Keys.insert(decoded.Keys.end(), item + 8, item + 8 + tag.KeyLength);
-    }
+    entry.HasEntry = !branch;
+    if (!branch) entry.RecordNumber = Long(item + 4);
+    entry.HasKey = true;
+    entry.KeyAt = static_cast<uint32_t>(decoded.Keys.size());
+    decoded.Keys.insert(decoded.Keys.end(), item + 8, item + 8 + tag.KeyLength);
     decoded.Items.push_back(entry);
   }
 }
 
-}  // namespace
+bool EncodeNdxBlock(const IndexFile&, const IndexTag& tag, const DecodedPage& decoded, std::vector<uint8_t>& bytes) {
+  const bool branch = !decoded.Items.empty() && decoded.Items.front().Child != 0;
+  const size_t count = branch ? decoded.Items.size() - 1 : decoded.Items.size();
+  const size_t used = 4 + count * tag.ItemLength + (branch ? 4 : 0);
+  if (bytes.size() != BlockSize || count > tag.KeysPerPage || used > BlockSize) return false;
+  PutLong(bytes.data(), static_cast<uint32_t>(count));
+  for (size_t i = 0; i < decoded.Items.size(); ++i) {
+    const PageItem& entry = decoded.Items[i];
+    uint8_t* item = bytes.data() + EntriesAt + i * tag.ItemLength;
+    if (branch != (entry.Child != 0) || entry.Child % BlockSize != 0 || entry.Child / BlockSize > UINT32_MAX)
+      return false;
+    PutLong(item, static_cast<uint32_t>(entry.Child / BlockSize));
+    if (i == count) break;
+    if (!entry.HasKey || entry.KeyAt + static_cast<size_t>(tag.KeyLength) > decoded.Keys.size()) return false;
+    PutLong(item + 4, branch ? 0 : entry.RecordNumber);
+    std::copy_n(decoded.Keys.begin() + entry.KeyAt, tag.KeyLength, item + 8);
+    std::fill(item + 8 + tag.KeyLength, item + tag.ItemLength, 0);
+  }
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(used), bytes.end(), 0);
+  return true;
+}
 
 void ReadNdxHeader(IndexFile& file) {
   std::vector<uint8_t> header;

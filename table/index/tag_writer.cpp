@@ -9,6 +9,7 @@ const TagWriter* TagWriterFor(IndexFormat format) {
     case IndexFormat::Ntx:
       return &NtxTagWriter;
     case IndexFormat::Ndx:
+      return &NdxTagWriter;
     case IndexFormat::Mdx:
     case IndexFormat::Idx:  // FoxBASE's whole-key .idx: not written
     case IndexFormat::Unknown:

@@ -7,32 +7,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <random>
 #include <sstream>
 
 #include "table/index/index_file.h"
 #include "table/table_check.h"
 #include "tests/interop/index_entries.h"
 #include "tests/interop/tool_run.h"
+#include "tests/support/dbase_index_files.h"
+#include "tests/support/dbase_writer_harness.h"
 #include "tests/support/test_paths.h"
 #include "tools/dbf_builder.h"
 
 namespace {
-
-void PutWord(std::string& bytes, size_t at, uint16_t value) {
-  bytes[at] = static_cast<char>(value & 0xff);
-  bytes[at + 1] = static_cast<char>(value >> 8);
-}
-
-void PutLongAt(std::string& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
-void PutText(std::string& bytes, size_t at, const std::string& text) { bytes.replace(at, text.size(), text); }
-
-struct KeyedRecord {
-  std::string Key;
-  uint32_t Record;
-};
 
 // The NAME keys of NumberedTable(count): "R<n>" padded to 10, in key order.
 std::vector<KeyedRecord> NameKeys(int count) {
@@ -56,100 +44,6 @@ std::vector<KeyedRecord> QuantityKeys(int count) {
     keys.push_back({key, static_cast<uint32_t>(n)});
   }
   return keys;
-}
-
-// A dBASE III .ndx: 512-byte blocks; leaves of (0, record, key) entries,
-// then one branch block over them that is the root.
-std::string NdxFile(const std::string& expression, const std::vector<KeyedRecord>& keys, bool numeric,
-                    uint16_t perBlock) {
-  const uint16_t keyLength = numeric ? 8 : 10;
-  const uint16_t entryLength = static_cast<uint16_t>((keyLength + 8 + 3) / 4 * 4);
-  std::vector<std::string> blocks;
-  std::vector<std::string> lastKeys;
-  for (size_t start = 0; start < keys.size(); start += perBlock) {
-    std::string block(512, '\0');
-    const size_t count = std::min<size_t>(perBlock, keys.size() - start);
-    PutLongAt(block, 0, static_cast<uint32_t>(count));
-    for (size_t i = 0; i < count; ++i) {
-      PutLongAt(block, 4 + i * entryLength + 4, keys[start + i].Record);
-      PutText(block, 4 + i * entryLength + 8, keys[start + i].Key);
-    }
-    blocks.push_back(block);
-    lastKeys.push_back(keys[start + count - 1].Key);
-  }
-  std::string root(512, '\0');
-  PutLongAt(root, 0, static_cast<uint32_t>(blocks.size() - 1));
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    PutLongAt(root, 4 + i * entryLength, static_cast<uint32_t>(i + 1));
-    if (i + 1 < blocks.size()) PutText(root, 4 + i * entryLength + 8, lastKeys[i]);
-  }
-  const uint32_t rootBlock = static_cast<uint32_t>(blocks.size() + 1);
-  std::string header(512, '\0');
-  PutLongAt(header, 0, rootBlock);
-  PutLongAt(header, 4, rootBlock + 1);
-  PutWord(header, 12, keyLength);
-  PutWord(header, 14, static_cast<uint16_t>((512 - 4) / entryLength));
-  PutWord(header, 16, numeric ? 1 : 0);
-  PutWord(header, 18, entryLength);
-  PutText(header, 24, expression);
-  std::string file = header;
-  for (const std::string& block : blocks) file += block;
-  return file + root;
-}
-
-// A dBASE IV .mdx with one character tag NAME: the file header and tag
-// table (pages 0 to 4), the tag header (page 6), then 1024-byte blocks from
-// page 8: leaves of (record, key), then the root branch of (child page, key)
-// and the last child.
-std::string MdxFile(const std::vector<KeyedRecord>& keys, uint16_t perBlock) {
-  constexpr uint16_t itemLength = 16;
-  std::vector<std::string> blocks;
-  std::vector<std::string> lastKeys;
-  for (size_t start = 0; start < keys.size(); start += perBlock) {
-    std::string block(1024, '\0');
-    const size_t count = std::min<size_t>(perBlock, keys.size() - start);
-    PutLongAt(block, 0, static_cast<uint32_t>(count));
-    for (size_t i = 0; i < count; ++i) {
-      PutLongAt(block, 8 + i * itemLength, keys[start + i].Record);
-      PutText(block, 8 + i * itemLength + 4, keys[start + i].Key);
-    }
-    blocks.push_back(block);
-    lastKeys.push_back(keys[start + count - 1].Key);
-  }
-  const auto pageOf = [](size_t block) { return static_cast<uint32_t>(8 + 2 * block); };
-  std::string root(1024, '\0');
-  PutLongAt(root, 0, static_cast<uint32_t>(blocks.size() - 1));
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    PutLongAt(root, 8 + i * itemLength, pageOf(i));
-    if (i + 1 < blocks.size()) PutText(root, 8 + i * itemLength + 4, lastKeys[i]);
-  }
-  const uint32_t rootPage = pageOf(blocks.size());
-  const uint32_t pages = rootPage + 2;
-  std::string head(4096, '\0');
-  head[0] = 2;
-  PutText(head, 4, "NUMBERED");
-  PutWord(head, 20, 2);
-  PutWord(head, 22, 1024);
-  head[24] = 1;
-  head[25] = 48;
-  head[26] = 32;
-  PutWord(head, 28, 1);
-  PutLongAt(head, 32, pages);
-  PutLongAt(head, 544, 6);
-  PutText(head, 548, "NAME");
-  head[544 + 15] = 0x10;
-  head[544 + 20] = 'C';
-  PutLongAt(head, 3072, rootPage);
-  PutLongAt(head, 3072 + 4, pages);
-  head[3072 + 8] = 0x10;
-  head[3072 + 9] = 'C';
-  PutWord(head, 3072 + 12, 10);
-  PutWord(head, 3072 + 14, (1024 - 8) / itemLength);
-  PutWord(head, 3072 + 18, itemLength);
-  PutText(head, 3072 + 24, "NAME");
-  std::string file = head;
-  for (const std::string& block : blocks) file += block;
-  return file + root;
 }
 
 // A FoxBASE .idx (whole keys, 512-byte nodes): leaves of (key, record
@@ -370,6 +264,94 @@ TEST(HostileIndexes, AreReportedAndNeverChanged) {
     EXPECT_TRUE(checkReports);
     EXPECT_EQ(ReadFileBytes(path), c.Bytes);
     EXPECT_EQ(ReadFileBytes(table), tableBytes);
+  }
+}
+
+// Random entries in and out through the format's writer, each command
+// checked by the reader against the model, which holds the tag's entries.
+void ChangeRandomly(const std::string& path, size_t tag, PageDecoder decode, const EntryOrder& order,
+                    const std::function<std::string(int)>& keyOf, int values, int commands,
+                    std::vector<KeyedRecord>& model) {
+  std::mt19937 random(1999);
+  uint32_t nextRecord = static_cast<uint32_t>(model.size()) + 1;
+  for (int step = 0; step < commands && !::testing::Test::HasFailure(); ++step) {
+    std::vector<TagChange> command;
+    if (!model.empty() && random() % 3 == 0) {
+      const KeyedRecord gone = model[random() % model.size()];
+      command.push_back({false, gone});
+    }
+    command.push_back({true, {keyOf(static_cast<int>(random() % values)), nextRecord++}});
+    ApplyChanges(path, tag, command, model, order);
+    ExpectTag(path, tag, decode, model);
+  }
+}
+
+// XBase::Index's reading of one tag as (record, key) lines; keys as hex.
+std::vector<std::string> XBaseEntries(const std::string& path, const std::string& tag) {
+  const ToolResult run = RunTool("perl " + ShellQuoted(SourcePath("tests/interop/read_index.pl")) + " " +
+                                 ShellQuoted(path) + (tag.empty() ? "" : " " + ShellQuoted(tag)));
+  EXPECT_TRUE(run.Succeeded) << run.Errors;
+  std::vector<std::string> lines;
+  std::istringstream in(run.Output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> ModelEntries(const std::vector<KeyedRecord>& model, bool recordsOnly) {
+  std::vector<std::string> lines;
+  for (const Entry& entry : Expected(model)) {
+    lines.push_back(std::to_string(entry.Record) + (recordsOnly ? "" : " " + entry.KeyHex));
+  }
+  return lines;
+}
+
+std::vector<std::string> RecordsOnly(std::vector<std::string> lines) {
+  for (std::string& line : lines) line = line.substr(0, line.find(' '));
+  return lines;
+}
+
+// Indexes changed through this program's writers, from empty and from
+// full files, with splits through several levels, emptied blocks and
+// duplicate keys: XBase::Index reads the entries the model holds, in its
+// order (numbers, which it decodes, by their records).
+TEST(WrittenIndexes, ChangedByTheWritersReadAsXBaseIndexReadsThem) {
+  if (!RunTool("perl -MXBase::Index -e 1").Succeeded) GTEST_SKIP() << "libdbd-xbase-perl is not installed";
+  const std::string folder = ScratchDir("writer_indexes");
+  const auto name = [](int value) { return TextKey("N" + std::to_string(value), 10); };
+  const auto wide = [](int value) { return TextKey("W" + std::to_string(value), 100); };
+  const auto number = [](int value) {
+    return FieldKey(IndexFormat::Ndx, 'N', 8, 1, 'N', 8, NumberText(value - 150, 8, 1));
+  };
+  struct Case {
+    const char* Name;
+    bool Numeric;
+    uint16_t KeyLength;
+    std::function<std::string(int)> KeyOf;
+    int Values;
+    int Initial;  // entries the file is written with
+  };
+  const Case cases[] = {
+      {"text.ndx", false, 10, name, 400, 200},
+      {"wide.ndx", false, 100, wide, 60, 0},
+      {"number.ndx", true, 8, number, 300, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const EntryOrder order(IndexFormat::Ndx, c.Numeric ? IndexKeyType::Numeric : IndexKeyType::Character, c.KeyLength,
+                           false);
+    std::vector<KeyedRecord> model;
+    for (int n = 1; n <= c.Initial; ++n) model.push_back({c.KeyOf(n * 7 % c.Values), static_cast<uint32_t>(n)});
+    model = Sorted(model, order);
+    const std::string path = folder + "/" + c.Name;
+    WriteFileBytes(path, NdxFile("F", model, c.Numeric, c.KeyLength == 100 ? 4 : 25, c.KeyLength));
+    ChangeRandomly(path, 0, DecodeNdxBlock, order, c.KeyOf, c.Values, 400, model);
+    const std::vector<std::string> xbase = XBaseEntries(path, "");
+    EXPECT_GT(model.size(), 200u);
+    if (c.Numeric) {
+      EXPECT_EQ(RecordsOnly(xbase), ModelEntries(model, true));
+    } else {
+      EXPECT_EQ(xbase, ModelEntries(model, false));
+    }
   }
 }
 

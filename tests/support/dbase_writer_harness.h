@@ -1,0 +1,191 @@
+// For the NDX and MDX writer tests: keys made as the program makes them
+// from a field's bytes, entries kept in a sorted model, one change applied
+// through a format's writer and written to the file, and the file then read
+// back: the reader's walk, and each branch key checked to be the greatest
+// key under its child.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "table/index/index_file.h"
+#include "table/index/index_keys.h"
+#include "table/index/index_pages.h"
+#include "table/index/tag_writer.h"
+#include "tests/support/dbase_index_files.h"
+#include "tests/table/index_steps.h"
+#include "text/table_encoding.h"
+
+// The key a record whose one field F (type, length, decimals) holds text
+// has in a tag on F of the format, as the program computes it.
+inline std::string FieldKey(IndexFormat format, char type, uint16_t length, uint8_t decimals, char storedType,
+                            uint16_t keyLength, const std::string& text) {
+  FieldDesc field;
+  field.Name[0] = 'F';
+  field.FieldType = type;
+  field.Length = length;
+  field.Decimals = decimals;
+  field.Offset = 1;
+  const std::vector<FieldDesc> fields{field};
+  std::string bytes = " " + text;
+  bytes.resize(1 + length, ' ');
+  KeyLayout layout;
+  layout.Format = format;
+  layout.KeyLength = keyLength;
+  layout.StoredKeyType = storedType;
+  const TagKeys keys = PrepareTagKeys("F", "", layout, fields, *EncodingOfNumber(1252));
+  std::string key, problem;
+  const RecordView record{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &fields};
+  EXPECT_EQ(RecordKey(keys, record, key, problem), KeyOutcome::Key) << problem;
+  return key;
+}
+
+// A text key padded with blanks to length.
+inline std::string TextKey(const std::string& text, size_t length) {
+  std::string key = text.substr(0, length);
+  key.resize(length, ' ');
+  return key;
+}
+
+// The order a tag keeps entries in: by key as the format compares them
+// (the other way in a descending tag), then by record.
+struct EntryOrder {
+  IndexFile File;
+  IndexTag Tag;
+  EntryOrder(IndexFormat format, IndexKeyType type, uint16_t keyLength, bool descending) {
+    File.Format = format;
+    Tag.KeyType = type;
+    Tag.KeyLength = keyLength;
+    Tag.Descending = descending;
+  }
+  bool operator()(const KeyedRecord& left, const KeyedRecord& right) const {
+    int order = CompareIndexKeys(File, Tag, reinterpret_cast<const uint8_t*>(left.Key.data()),
+                                 reinterpret_cast<const uint8_t*>(right.Key.data()));
+    if (Tag.Descending) order = -order;
+    return order != 0 ? order < 0 : left.Record < right.Record;
+  }
+};
+
+inline std::vector<KeyedRecord> Sorted(std::vector<KeyedRecord> entries, const EntryOrder& order) {
+  std::sort(entries.begin(), entries.end(), order);
+  return entries;
+}
+
+inline std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every entry of the tag in the walk's order; faults counted.
+inline std::vector<KeyedRecord> WalkedEntries(const IndexFile& file, size_t tag, uint64_t& faults) {
+  std::vector<KeyedRecord> entries;
+  const TagWalkResult walk = WalkTag(file, tag, [&entries](const IndexEntry& entry) {
+    entries.push_back({std::string(reinterpret_cast<const char*>(entry.Key), entry.KeyLength), entry.RecordNumber});
+    return true;
+  });
+  faults = walk.FaultCount;
+  return entries;
+}
+
+// Checks the block at offset and below: each branch has a key and each
+// branch key is the greatest key under its child; greatest is the
+// subtree's greatest key (empty for an empty leaf).
+inline void CheckBranchKeys(const IndexFile& file, size_t tag, PageDecoder decode, const std::string& bytes,
+                            uint64_t offset, std::string& greatest, int depth = 0) {
+  ASSERT_LT(depth, 40);
+  ASSERT_LE(offset + file.PageSize, bytes.size());
+  const std::vector<uint8_t> page(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(offset + file.PageSize));
+  DecodedPage decoded;
+  decode(file, file.Tags[tag], page, decoded);
+  ASSERT_EQ(decoded.Fault, "") << offset;
+  const uint16_t length = file.Tags[tag].KeyLength;
+  greatest.clear();
+  const bool branch = !decoded.Items.empty() && decoded.Items.front().Child != 0;
+  if (branch) {
+    ASSERT_GE(decoded.Items.size(), 2u) << "a branch without a key at " << offset;
+  }
+  for (const PageItem& item : decoded.Items) {
+    const std::string key =
+        item.HasKey ? std::string(decoded.Keys.begin() + item.KeyAt, decoded.Keys.begin() + item.KeyAt + length)
+                    : std::string();
+    if (item.Child != 0) {
+      std::string below;
+      CheckBranchKeys(file, tag, decode, bytes, item.Child, below, depth + 1);
+      if (item.HasKey) {
+        EXPECT_EQ(key, below) << "the key of the child at " << item.Child;
+      }
+      greatest = below;
+    } else {
+      greatest = key;
+    }
+  }
+}
+
+// One change of one tag: an entry in or out.
+struct TagChange {
+  bool Insert = true;
+  KeyedRecord Entry;
+};
+
+// Applies changes to the index file at path through the format's writer
+// (one page set for them all, FinishFile after), writes the steps, and
+// keeps model (each tag's expected entries) in step. removed: what each
+// Remove is expected to say.
+inline void ApplyChanges(const std::string& path, size_t tag, const std::vector<TagChange>& changes,
+                         std::vector<KeyedRecord>& model, const EntryOrder& order, bool removedExpected = true) {
+  IndexFile file;
+  Text why;
+  ASSERT_TRUE(OpenIndexFile(path, file, why)) << why;
+  const TagWriter* writer = TagWriterFor(file.Format);
+  ASSERT_NE(writer, nullptr);
+  IndexPageSet pages(file.Handle, file.Size);
+  for (const TagChange& change : changes) {
+    const TagEntry entry{change.Entry.Key, change.Entry.Record};
+    if (change.Insert) {
+      ASSERT_TRUE(writer->Insert(file, tag, pages, entry, why)) << why;
+      const auto at = std::lower_bound(model.begin(), model.end(), change.Entry, order);
+      if (at == model.end() || order(change.Entry, *at)) model.insert(at, change.Entry);
+    } else {
+      bool removed = false;
+      ASSERT_TRUE(writer->Remove(file, tag, pages, entry, removed, why)) << why;
+      EXPECT_EQ(removed, removedExpected);
+      const auto at = std::lower_bound(model.begin(), model.end(), change.Entry, order);
+      if (at != model.end() && !order(change.Entry, *at)) model.erase(at);
+    }
+  }
+  if (writer->FinishFile != nullptr) {
+    ASSERT_TRUE(writer->FinishFile(file, pages, why)) << why;
+  }
+  const std::vector<PlanStep> steps = pages.Steps(1);
+  CloseIndexFile(file);
+  ASSERT_TRUE(WriteStepsToFile(path, steps));
+}
+
+// Reads the file at path back: the walk of tag gives model, without faults,
+// and every branch key is the greatest key under its child.
+inline void ExpectTag(const std::string& path, size_t tag, PageDecoder decode, const std::vector<KeyedRecord>& model) {
+  IndexFile file;
+  Text why;
+  ASSERT_TRUE(OpenIndexFile(path, file, why)) << why;
+  ASSERT_LT(tag, file.Tags.size());
+  ASSERT_EQ(file.Tags[tag].NotUnderstood, "");
+  uint64_t faults = 0;
+  const std::vector<KeyedRecord> walked = WalkedEntries(file, tag, faults);
+  EXPECT_EQ(faults, 0u);
+  EXPECT_EQ(walked.size(), model.size());
+  for (size_t i = 0; i < std::min(walked.size(), model.size()); ++i) {
+    if (walked[i].Key != model[i].Key || walked[i].Record != model[i].Record) {
+      ADD_FAILURE() << "entry " << i << ": record " << walked[i].Record << " where the model has " << model[i].Record;
+      break;
+    }
+  }
+  std::string greatest;
+  CheckBranchKeys(file, tag, decode, FileBytes(path), file.Tags[tag].RootOffset, greatest);
+  CloseIndexFile(file);
+}
