@@ -65,7 +65,7 @@ bench: configure
 
 # Only the fuzz targets are built: they carry their own instrumented
 # copy of the program's code.
-FUZZ_TARGETS := fuzz_open_and_draw fuzz_key_session fuzz_table_check fuzz_text_layer fuzz_command_line fuzz_index_read fuzz_index_expression fuzz_journal
+FUZZ_TARGETS := fuzz_open_and_draw fuzz_key_session fuzz_table_check fuzz_text_layer fuzz_command_line fuzz_index_read fuzz_index_expression fuzz_journal fuzz_index_update
 FUZZ_LONG_SECONDS ?= 600
 
 fuzz:

@@ -2,6 +2,7 @@
 // journal's start for an editor run.
 #include "app/journal_commands.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -78,18 +79,52 @@ std::string ValueText(const Base& base, const TableEncoding& encoding, uint16_t 
   return "'" + ShownText(encoding, bytes) + "'";
 }
 
+std::string LastComponent(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The plan's steps in the table itself (those a user reads as the change).
+std::vector<const PlanStep*> TableSteps(const WritePlan& plan) {
+  std::vector<const PlanStep*> steps;
+  for (const PlanStep& step : plan.Steps)
+    if (step.File == TableFile) steps.push_back(&step);
+  return steps;
+}
+
+// " + 3 index pages in customers.cdx, 1 in orders.ntx": the spans of
+// index pages the plan writes, by file (the pages grown at a file's end
+// count as one); empty for a plan of the table alone.
+std::string IndexPagesText(const WritePlan& plan) {
+  std::string text;
+  for (size_t file = 1; file <= plan.Files.size(); ++file) {
+    const auto count =
+        std::count_if(plan.Steps.begin(), plan.Steps.end(), [&](const PlanStep& step) { return step.File == file; });
+    if (count == 0) continue;
+    text += text.empty() ? " + " + std::to_string(count) + (count == 1 ? " index page in " : " index pages in ")
+                         : ", " + std::to_string(count) + " in ";
+    text += PrintableText(LastComponent(plan.Files[file - 1].Path));
+  }
+  return text;
+}
+
+// The change in words, with the index pages it writes (an undo names the
+// change it reverts).
 std::string Describe(const Base& base, const TableEncoding& encoding, const WritePlan& plan,
-                     const std::map<uint64_t, const WritePlan*>& bySequence) {
+                     const std::map<uint64_t, const WritePlan*>& bySequence);
+
+std::string DescribeTableChange(const Base& base, const TableEncoding& encoding, const WritePlan& plan,
+                                const std::map<uint64_t, const WritePlan*>& bySequence) {
   const std::string record = "record " + std::to_string(plan.Record);
+  const std::vector<const PlanStep*> steps = TableSteps(plan);
   switch (plan.Kind) {
     case PlanKind::Edit:
-      if (plan.Steps.size() != 1) break;
-      return record + ", " + FieldName(base, plan.Field) + ": " +
-             ValueText(base, encoding, plan.Field, plan.Steps[0].Old) + " -> " +
-             ValueText(base, encoding, plan.Field, plan.Steps[0].New);
+      if (steps.size() != 1) break;
+      return record + ", " + FieldName(base, plan.Field) + ": " + ValueText(base, encoding, plan.Field, steps[0]->Old) +
+             " -> " + ValueText(base, encoding, plan.Field, steps[0]->New);
     case PlanKind::Flag:
-      if (plan.Steps.size() != 1 || plan.Steps[0].New.size() != 1) break;
-      return record + ": " + (plan.Steps[0].New[0] == DeletedFlag ? "marked deleted" : "deletion mark taken off");
+      if (steps.size() != 1 || steps[0]->New.size() != 1) break;
+      return record + ": " + (steps[0]->New[0] == DeletedFlag ? "marked deleted" : "deletion mark taken off");
     case PlanKind::Append:
       return record + ": appended";
     case PlanKind::Undo: {
@@ -100,6 +135,11 @@ std::string Describe(const Base& base, const TableEncoding& encoding, const Writ
     }
   }
   return record;
+}
+
+std::string Describe(const Base& base, const TableEncoding& encoding, const WritePlan& plan,
+                     const std::map<uint64_t, const WritePlan*>& bySequence) {
+  return DescribeTableChange(base, encoding, plan, bySequence) + IndexPagesText(plan);
 }
 
 const TableEncoding& EncodingOfTable(const Base& base, const std::string& file, const TableEncoding* option) {
@@ -243,4 +283,6 @@ void StartTableJournal() {
   if (report.Finished > 0) notes.push_back("Finished a change cut off last run");
   if (report.NotMade > 0) notes.push_back("Last run's change was not made");
   if (report.LeftAsIs > 0) notes.push_back("Cut-off change left: file changed");
+  for (const std::string& index : report.MaybeStaleIndexes)
+    notes.push_back("Index may be stale: " + PrintableText(LastComponent(index)));
 }

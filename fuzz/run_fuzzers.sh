@@ -2,8 +2,8 @@
 # Runs the fuzz targets of a fuzz build for a bounded time each and fails
 # when one finds a fault (the input that shows it is kept in
 # BUILD/fuzz-artifacts/). The table and key targets run SECONDS_EACH; the
-# quick text-layer, command-line, index, index-expression and journal
-# targets half of it each (30 s in CI), all at once.
+# quick text-layer, command-line, index, index-expression, journal and
+# index-update targets half of it each (30 s in CI), all at once.
 #
 # usage: fuzz/run_fuzzers.sh BUILD_DIR SECONDS_EACH
 #
@@ -18,8 +18,15 @@ source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 fixtures="$source_dir/../shared/fixtures"
 corpus="$build/fuzz-corpus"
 artifacts="$build/fuzz-artifacts"
-mkdir -p "$corpus/tables" "$corpus/keys" "$corpus/texts" "$corpus/command-lines" "$corpus/indexes" "$corpus/index-expressions" "$corpus/journals" "$artifacts"
+mkdir -p "$corpus/tables" "$corpus/keys" "$corpus/texts" "$corpus/command-lines" "$corpus/indexes" "$corpus/index-expressions" "$corpus/journals" "$corpus/index-updates" "$artifacts"
 "$build/fuzz/make_seed_corpus" "$corpus/tables" "$corpus/keys"
+# Journal seeds (first byte 7: the table's first line, sealed lines, "@I"
+# for the index file): plans over the index file beside the table, one cut
+# off after its first step, one of the table's count and a grown page.
+printf '\x07%s\n' '1 edit 1 1 0 0 0 2 index1 0 6162 5a5a index1 1024 - 7a7a files 1 @I 2147483646' \
+  >"$corpus/journals/seed-index-plan"
+printf '\x07%s\n%s\n' '1 append 1 6 0 0 0 2 table 4 05000000 06000000 index1 1024 - 7a7a files 1 @I 1000000000' \
+  'written 1' >"$corpus/journals/seed-index-append"
 
 table_corpora=("$corpus/tables")
 if [[ -d "$fixtures" ]]; then
@@ -59,6 +66,13 @@ run fuzz_command_line "$half" -max_len=1024 "$corpus/command-lines" & pids+=($!)
 run fuzz_index_read "$half" -max_len=16384 "${index_corpora[@]}" & pids+=($!)
 run fuzz_index_expression "$half" -max_len=1024 "$corpus/index-expressions" & pids+=($!)
 run fuzz_journal "$half" -max_len=4096 "$corpus/journals" & pids+=($!)
+# Its inputs start from empty index files of its own making: a seed a
+# format, filled with 96 entries, two bytes overwritten, a few changes.
+for format in 0 1 2 3 4; do
+  printf "\\x0${format}\\x60\\x09\\x02\\x10\\x02\\x00\\x41\\x20\\x04\\x00\\x00\\x00\\x01\\x05\\x00\\x01\\x00\\x03\\x01\\x07\\x00\\x03\\x02\\x09\\x01" \
+    > "$corpus/index-updates/seed-$format"
+done
+run fuzz_index_update "$half" -max_len=512 "$corpus/index-updates" & pids+=($!)
 status=0
 for pid in "${pids[@]}"; do
   wait "$pid" || status=1

@@ -6,11 +6,10 @@
 // and moving only the offset table; a full page splits at its middle, the
 // lower half going to a new page and the middle entry up into the parent,
 // and a full root gets a new root above it. An entry leaves a branch page by
-// taking its neighbour before it from a leaf. A page left with no entries is
-// unlinked (its parent's entry taken into the sibling, or the sibling's
-// nearest entry rotated through the parent when the sibling is full) and
-// put on the header's free list, which new pages are taken from before the
-// file grows.
+// taking its neighbour before it from a leaf. A page left with less than
+// half a page of entries takes one from its sibling through the parent, or
+// is merged with the sibling and put on the header's free list, which new
+// pages are taken from before the file grows.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -316,6 +315,37 @@ bool DescendTo(const NtxTree& tree, const std::string& key, uint32_t record, std
   }
 }
 
+// The entry among every entry of its key, for pages whose equal keys are
+// not in record order (as another engine may leave them): each child that
+// may hold the key is searched, in key order. Entries of other keys are
+// never visited, so this costs only as much as the key has entries.
+bool SearchEqualKeys(const NtxTree& tree, uint64_t offset, const std::string& key, uint32_t record,
+                     std::vector<PathStep>& path, bool& found, Text& why) {
+  if (path.size() >= MaxDepth) {
+    why = "the index's pages form a loop";
+    return false;
+  }
+  DecodedPage page;
+  if (!LoadPage(tree, offset, page, why)) return false;
+  const uint16_t count = KeyCount(page);
+  path.push_back({offset, 0});
+  for (uint32_t i = 0; i <= count; ++i) {
+    const int order = i < count ? CompareKeys(tree, KeyOf(page, i), KeyBytes(key)) : 1;
+    path.back().Position = i;
+    if (order >= 0 && page.Items[i].Child != 0) {
+      if (!SearchEqualKeys(tree, page.Items[i].Child, key, record, path, found, why)) return false;
+      if (found) return true;
+    }
+    if (order > 0) break;
+    if (order == 0 && page.Items[i].RecordNumber == record) {
+      found = true;
+      return true;
+    }
+  }
+  path.pop_back();
+  return true;
+}
+
 bool CheckKey(const NtxTree& tree, const std::string& key, Text& why) {
   if (key.size() == tree.KeyLength) return true;
   why =
@@ -423,23 +453,26 @@ std::vector<uint8_t>* ChangePage(NtxTree& tree, uint64_t offset, Text& why) {
   return page;
 }
 
-// The page at path[level] has lost its last entry (a branch page keeps one
-// child). Unlinks it: with a sibling that has room, the parent's entry
-// between them and the page's child go into the sibling and the page is
-// freed (the parent may then be the one left empty); with a full sibling,
-// the parent's entry comes down into the page and the sibling's nearest
-// entry goes up in its place. An empty root branch gives way to its child.
-bool UnlinkEmptyPages(NtxTree& tree, const std::vector<PathStep>& path, size_t level, Text& why) {
+// The page at path[level] has lost an entry. A page other than the root
+// keeps at least half a page of entries (the header's half page): one with
+// fewer takes the parent's entry between it and a sibling and the sibling's
+// nearest entry goes up in its place, when the sibling has more than half;
+// otherwise the page, that parent's entry and the sibling become one page
+// (the sibling's), the page is freed and the parent, one entry shorter, is
+// looked at in turn. A root left with no entry but a child gives way to it.
+bool RebalancePages(NtxTree& tree, const std::vector<PathStep>& path, size_t level, Text& why) {
+  const uint16_t half = tree.MaxItems / 2;
   for (;; --level) {
     DecodedPage page;
     if (!LoadPage(tree, path[level].Page, page, why)) return false;
-    if (KeyCount(page) > 0) return true;
-    const uint32_t pageChild = static_cast<uint32_t>(page.Items[0].Child);
+    const uint16_t count = KeyCount(page);
+    const uint32_t pageLast = static_cast<uint32_t>(page.Items[count].Child);
     if (level == 0) {
-      if (pageChild == 0) return true;  // the tag is empty: its root an empty leaf
-      tree.Root = pageChild;
+      if (count > 0 || pageLast == 0) return true;  // an empty leaf: the tag is empty
+      tree.Root = pageLast;
       return GiveBackPage(tree, path[0].Page, why);
     }
+    if (count >= half) return true;
     const uint64_t parentOffset = path[level - 1].Page;
     const uint32_t at = path[level - 1].Position;
     DecodedPage parent;
@@ -454,24 +487,28 @@ bool UnlinkEmptyPages(NtxTree& tree, const std::vector<PathStep>& path, size_t l
     const uint64_t siblingOffset = parent.Items[right ? at + 1 : at - 1].Child;
     DecodedPage sibling;
     if (!LoadPage(tree, siblingOffset, sibling, why)) return false;
-    if (IsLeaf(sibling) != (pageChild == 0)) {
+    if (IsLeaf(sibling) != IsLeaf(page)) {
       why = "sibling pages lie at different depths";
       return false;
     }
     const Item separator = ItemOf(tree, parent, separatorAt);
     const uint16_t siblingCount = KeyCount(sibling);
+    const uint32_t siblingLast = static_cast<uint32_t>(sibling.Items[siblingCount].Child);
     std::vector<uint8_t>* pageBytes = ChangePage(tree, path[level].Page, why);
     std::vector<uint8_t>* siblingBytes = pageBytes ? ChangePage(tree, siblingOffset, why) : nullptr;
     std::vector<uint8_t>* parentBytes = siblingBytes ? ChangePage(tree, parentOffset, why) : nullptr;
     if (parentBytes == nullptr) return false;
-    if (siblingCount < tree.MaxItems) {
+    if (siblingCount <= half) {
+      // count + 1 + siblingCount entries: at most a full page.
       if (right) {
-        InsertItem(tree, *siblingBytes, 0, {pageChild, separator.Record, separator.Key});
+        for (uint32_t k = 0; k < count; ++k) InsertItem(tree, *siblingBytes, k, ItemOf(tree, page, k));
+        InsertItem(tree, *siblingBytes, count, {pageLast, separator.Record, separator.Key});
         RemoveItem(*parentBytes, separatorAt);
       } else {
-        const uint32_t siblingLast = static_cast<uint32_t>(sibling.Items[siblingCount].Child);
         InsertItem(tree, *siblingBytes, siblingCount, {siblingLast, separator.Record, separator.Key});
-        PutChild(*siblingBytes, siblingCount + 1u, pageChild);
+        for (uint32_t k = 0; k < count; ++k)
+          InsertItem(tree, *siblingBytes, siblingCount + 1u + k, ItemOf(tree, page, k));
+        PutChild(*siblingBytes, siblingCount + 1u + count, pageLast);
         RemoveItem(*parentBytes, separatorAt);
         PutChild(*parentBytes, parentCount - 1u, static_cast<uint32_t>(siblingOffset));
       }
@@ -480,13 +517,12 @@ bool UnlinkEmptyPages(NtxTree& tree, const std::vector<PathStep>& path, size_t l
     }
     if (right) {
       const Item first = ItemOf(tree, sibling, 0);
-      InsertItem(tree, *pageBytes, 0, {pageChild, separator.Record, separator.Key});
-      PutChild(*pageBytes, 1, first.Child);
+      InsertItem(tree, *pageBytes, count, {pageLast, separator.Record, separator.Key});
+      PutChild(*pageBytes, count + 1u, first.Child);
       PutEntry(tree, *parentBytes, separatorAt, first.Record, first.Key);
       RemoveItem(*siblingBytes, 0);
     } else {
       const Item last = ItemOf(tree, sibling, siblingCount - 1u);
-      const uint32_t siblingLast = static_cast<uint32_t>(sibling.Items[siblingCount].Child);
       InsertItem(tree, *pageBytes, 0, {siblingLast, separator.Record, separator.Key});
       PutEntry(tree, *parentBytes, separatorAt, last.Record, last.Key);
       RemoveItem(*siblingBytes, siblingCount - 1u);
@@ -504,6 +540,10 @@ bool NtxRemove(const IndexFile& file, size_t tag, IndexPageSet& pages, const Tag
   std::vector<PathStep> path;
   bool found = false;
   if (!DescendTo(tree, entry.Key, entry.Record, path, found, why)) return false;
+  if (!found) {
+    path.clear();
+    if (!SearchEqualKeys(tree, tree.Root, entry.Key, entry.Record, path, found, why)) return false;
+  }
   if (!found) return true;  // a stale tag: nothing to take out
 
   const PathStep holder = path.back();
@@ -539,7 +579,7 @@ bool NtxRemove(const IndexFile& file, size_t tag, IndexPageSet& pages, const Tag
     if (leafBytes == nullptr) return false;
     RemoveItem(*leafBytes, holder.Position);
   }
-  if (!UnlinkEmptyPages(tree, path, path.size() - 1, why)) return false;
+  if (!RebalancePages(tree, path, path.size() - 1, why)) return false;
   removed = true;
   return CloseTree(tree, why);
 }

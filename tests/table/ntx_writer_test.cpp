@@ -165,6 +165,7 @@ struct Shape {
   size_t TreePages = 0;  // pages reached from the root
   size_t FreePages = 0;  // pages on the free list
   size_t FilePages = 0;  // pages behind the header
+  size_t Underfull = 0;  // pages but the root with less than half a page of keys
   uint16_t UpdateCounter = 0;
   uint32_t Root = 0;
   std::string Fault;  // empty when the shape is sound
@@ -196,6 +197,7 @@ Shape ShapeOf(const std::string& path) {
     const uint16_t count = Word(at + NtxKeyCountAt);
     if (count > maxItems) shape.Fault = "a page holds more keys than it has room for";
     if (count == 0 && page != shape.Root) shape.Fault = "an empty page is still linked";
+    if (count < maxItems / 2 && page != shape.Root) ++shape.Underfull;
     const uint32_t firstChild = Long(at + Word(at + NtxItemOffsetsAt) + NtxItemChildAt);
     for (uint32_t i = 0; i <= count && shape.Fault.empty(); ++i) {
       const uint32_t child = Long(at + Word(at + NtxItemOffsetsAt + 2 * i) + NtxItemChildAt);
@@ -209,11 +211,14 @@ Shape ShapeOf(const std::string& path) {
     shape.Fault = "leaves at different depths";
   shape.Depth = leafDepths.empty() ? 0 : leafDepths.front();
   shape.TreePages = seen.size();
-  for (uint32_t free = Long(data + NtxFreePageAt); free != 0 && shape.Fault.empty();
-       free = Long(data + free + NtxNextFreeAt)) {
-    if (free % NtxPageSize != 0 || free >= bytes.size() || !seen.insert(free).second)
+  uint32_t free = Long(data + NtxFreePageAt);
+  while (free != 0 && shape.Fault.empty()) {
+    if (free % NtxPageSize != 0 || free >= bytes.size() || !seen.insert(free).second) {
       shape.Fault = "the free list holds page " + std::to_string(free) + " twice or outside the file";
+      break;
+    }
     ++shape.FreePages;
+    free = Long(data + free + NtxNextFreeAt);
   }
   if (shape.Fault.empty() && shape.TreePages + shape.FreePages != shape.FilePages)
     shape.Fault = std::to_string(shape.FilePages - shape.TreePages - shape.FreePages) +
@@ -301,6 +306,8 @@ TEST_F(NtxWriterTest, CaseTableOfChanges) {
   std::vector<Op> fifty;
   for (uint32_t i = 1; i <= 50; ++i) fifty.push_back(Put("B" + std::to_string(100 + i), i));
   std::vector<Op> fiftyBackwards(fifty.rbegin(), fifty.rend());
+  std::vector<Op> fiftyOut;  // the first thirty of the fifty again
+  for (uint32_t i = 1; i <= 30; ++i) fiftyOut.push_back(Take("B" + std::to_string(100 + i), i));
   std::vector<Op> emptyOut;  // the root's entry and the leaves of the nine again
   for (uint32_t i = 1; i <= 9; ++i) emptyOut.push_back(Take("A0" + std::to_string(i), i));
 
@@ -341,7 +348,14 @@ TEST_F(NtxWriterTest, CaseTableOfChanges) {
        0},
       {"branch pages split and the root grows twice", {Long}, {fifty}, 3, 13, 0},
       {"the same from the other end", {Long}, {fiftyBackwards}, 3, 13, 0},
-      {"an entry leaves a branch page: the entry before it from a leaf", {Long}, {nine, {Take("A05", 5)}}, 2, 3, 0},
+      {"an entry leaves a branch page: the entry before it from a leaf, the leaf refilled from its sibling",
+       {Long},
+       {nine, {Put("A10", 10), Put("A11", 11), Put("A12", 12)}, {Take("A05", 5)}},
+       2,
+       3,
+       0},
+      {"a leaf below half merges with its sibling and the root gives way", {Long}, {nine, {Take("A01", 1)}}, 1, 1, 2},
+      {"a branch page below half merges too", {Long}, {fifty, fiftyOut}, 2, 5, 8},
       {"every entry leaves: pages emptied, unlinked and freed", {Long}, {nine, emptyOut}, 1, 1, 2},
       {"a freed page is taken again before the file grows", {Long}, {nine, emptyOut, nine}, 2, 3, 0},
       {"equal keys in record order",
@@ -382,6 +396,7 @@ TEST_F(NtxWriterTest, CaseTableOfChanges) {
     EXPECT_EQ(shape.Depth, c.Depth);
     EXPECT_EQ(shape.TreePages, c.TreePages);
     EXPECT_EQ(shape.FreePages, c.FreePages);
+    EXPECT_EQ(shape.Underfull, 0u);
     if (xbase) {
       EXPECT_EQ(XBaseReads(path), AsXBaseLines(model.Entries()));
     }
@@ -432,7 +447,9 @@ TEST_F(NtxWriterTest, RandomChangesAgreeWithAModel) {
       ASSERT_TRUE(ApplyCommand(path, command)) << "command " << n;
       for (const Op& op : command) model.Apply(op);
       ASSERT_NO_FATAL_FAILURE(Check(path, model)) << "command " << n;
-      deepest = std::max(deepest, ShapeOf(path).Depth);
+      const Shape shape = ShapeOf(path);
+      deepest = std::max(deepest, shape.Depth);
+      ASSERT_EQ(shape.Underfull, 0u) << "command " << n;
     }
     EXPECT_GE(deepest, setting.Depth);
     if (xbase) {
@@ -551,6 +568,164 @@ TEST_F(NtxWriterTest, Test10kIndexesChanged) {
     }
   }
   if (!xbase) GTEST_SKIP() << "libdbd-xbase-perl is not installed: XBase::Index did not read the results";
+}
+
+// Every item of every page, as this test reads the bytes: for changing
+// pages by hand.
+template <typename Visit>
+void ForEachItem(std::string& bytes, Visit visit) {
+  auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+  const uint16_t maxItems = Word(data + NtxMaxItemsAt);
+  const uint16_t keyLength = Word(data + NtxKeySizeAt);
+  for (size_t page = NtxPageSize; page + NtxPageSize <= bytes.size(); page += NtxPageSize) {
+    const uint16_t count = Word(data + page + NtxKeyCountAt);
+    for (uint32_t i = 0; i < count && count <= maxItems; ++i) {
+      uint8_t* item = data + page + Word(data + page + NtxItemOffsetsAt + 2 * i);
+      visit(page, i, item, std::string(reinterpret_cast<const char*>(item + NtxItemKeyAt), keyLength));
+    }
+  }
+}
+
+// Pages whose equal keys are not in record order (another engine's
+// insertions may leave them so): each entry is still found and taken out.
+TEST_F(NtxWriterTest, EqualKeysOutOfRecordOrderAreStillFound) {
+  const std::string path = PathOf("equal.ntx");
+  WriteEmptyNtx(path, {250});
+  std::vector<Op> puts;
+  for (uint32_t record = 1; record <= 40; ++record) puts.push_back(Put(Key(record % 4 == 0 ? "E" : "D", 250), record));
+  ASSERT_TRUE(ApplyCommand(path, puts));
+  std::string bytes = ReadBytes(path);
+  ForEachItem(bytes, [](size_t, uint32_t, uint8_t* item, const std::string& key) {
+    if (key[0] == 'D') PutLong(item + NtxItemRecordAt, 100 - Long(item + NtxItemRecordAt));
+  });
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::vector<Op> takes;
+  for (uint32_t record = 1; record <= 40; ++record)
+    if (record % 4 != 0) takes.push_back(Take(Key("D", 250), 100 - record));
+  ASSERT_TRUE(ApplyCommand(path, takes));
+  Model model(false, false);
+  for (uint32_t record = 4; record <= 40; record += 4) model.Apply(Put(Key("E", 250), record));
+  Check(path, model);
+}
+
+// Pages not as the format lays them out, and a header that is no longer
+// the one the file was opened with: the writer refuses, saying why, and
+// nothing is written.
+TEST_F(NtxWriterTest, HostilePagesAreRefused) {
+  const std::string good = PathOf("good.ntx");
+  WriteEmptyNtx(good, {100});
+  std::vector<Op> puts;
+  for (uint32_t record = 1; record <= 30; ++record) puts.push_back(Put(Key("K" + std::to_string(record), 100), record));
+  ASSERT_TRUE(ApplyCommand(good, puts));
+  const std::string bytes = ReadBytes(good);
+  const uint32_t root = Long(reinterpret_cast<const uint8_t*>(bytes.data()) + NtxRootAt);
+  const auto rootSlot = [&](uint32_t i) {
+    return root + Word(reinterpret_cast<const uint8_t*>(bytes.data()) + root + NtxItemOffsetsAt + 2 * i);
+  };
+  struct Case {
+    const char* Name;
+    size_t At;
+    std::string Bytes;
+    const char* Why;  // part of the refusal
+  };
+  const auto le32 = [](uint32_t value) {
+    std::string text(4, '\0');
+    PutLong(reinterpret_cast<uint8_t*>(text.data()), value);
+    return text;
+  };
+  const Case cases[] = {
+      {"a child leading back to the root", rootSlot(0) + NtxItemChildAt, le32(root), "loop"},
+      {"a child inside a page", rootSlot(0) + NtxItemChildAt, le32(NtxPageSize + 12), "not a page of the file"},
+      {"a child past the end", rootSlot(0) + NtxItemChildAt, le32(1u << 30), "not a page of the file"},
+      {"a key count past the page", root + NtxKeyCountAt, std::string("\x40\x00", 2), "more than"},
+      {"two item slots overlapping", root + NtxItemOffsetsAt + 2, bytes.substr(root + NtxItemOffsetsAt, 2), "overlap"},
+      {"a root that is not a page", NtxRootAt, le32(100), "root"},
+      {"a key expression changed since the file was opened", NtxKeyExpressionAt, "CITY", "another program"},
+      {"a key size changed since", NtxKeySizeAt, std::string("\x09\x00", 2), "another program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = PathOf("hostile.ntx");
+    std::string changed = bytes;
+    changed.replace(c.At, c.Bytes.size(), c.Bytes);
+    std::ofstream(path, std::ios::binary).write(changed.data(), static_cast<std::streamsize>(changed.size()));
+    IndexFile file;
+    Text why;
+    ASSERT_TRUE(OpenIndexFile(path, file, why)) << why;
+    // The header as it was when the file was opened, for the cases that
+    // change it behind the opened file.
+    if (c.At < NtxPageSize)
+      file.Tags = [&] {
+        IndexFile first;
+        Text ignored;
+        OpenIndexFile(good, first, ignored);
+        CloseIndexFile(first);
+        return first.Tags;
+      }();
+    IndexPageSet pages(file.Handle, file.Size);
+    const TagWriter& writer = *TagWriterFor(IndexFormat::Ntx);
+    bool removed = false;
+    TagEntry found;
+    const bool inserted = writer.Insert(file, 0, pages, {Key("K0", 100), 99}, why);
+    EXPECT_FALSE(inserted);
+    EXPECT_NE(why.find(c.Why), std::string::npos) << why;
+    why.clear();
+    EXPECT_FALSE(writer.Remove(file, 0, pages, {Key("K1", 100), 1}, removed, why) &&
+                 writer.FindKey(file, 0, pages, Key("K1", 100), found, why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(pages.Changed());
+    CloseIndexFile(file);
+  }
+}
+
+// A free list that leads outside the file is let go: the new page is taken
+// at the file's end.
+TEST_F(NtxWriterTest, AFreeListOutsideTheFileIsNotFollowed) {
+  const std::string path = PathOf("free.ntx");
+  WriteEmptyNtx(path, {100});
+  std::string bytes = ReadBytes(path);
+  PutLong(reinterpret_cast<uint8_t*>(bytes.data()) + NtxFreePageAt, 1u << 20);
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  Model model(false, false);
+  std::vector<Op> nine;
+  for (uint32_t i = 1; i <= 9; ++i) nine.push_back(Put(Key("A" + std::to_string(i), 100), i));
+  Run(path, model, {nine});
+  const Shape shape = ShapeOf(path);
+  EXPECT_EQ(shape.TreePages, 3u);
+  EXPECT_EQ(shape.FilePages, 3u);
+}
+
+// FindKey gives a key's first entry in the tag's order, wherever in the
+// tree the equal keys lie (branch pages hold entries too), and record 0 for
+// a key the tag does not hold.
+TEST_F(NtxWriterTest, FindKeyGivesTheFirstEntryOfAKey) {
+  for (const bool descending : {false, true}) {
+    SCOPED_TRACE(descending ? "descending" : "ascending");
+    const std::string path = PathOf("find.ntx");
+    std::filesystem::remove(path);
+    WriteEmptyNtx(path, {250, "NAME", false, descending});
+    std::vector<Op> puts;
+    for (uint32_t record = 60; record >= 1; --record)
+      puts.push_back(Put(Key(std::string(1, static_cast<char>('A' + record % 5)), 250), record));
+    ASSERT_TRUE(ApplyCommand(path, puts));
+    ASSERT_GE(ShapeOf(path).Depth, 3u);
+    IndexFile file;
+    Text why;
+    ASSERT_TRUE(OpenIndexFile(path, file, why)) << why;
+    IndexPageSet pages(file.Handle, file.Size);
+    const TagWriter& writer = *TagWriterFor(IndexFormat::Ntx);
+    const struct {
+      char Key;
+      uint32_t First;
+    } keys[] = {{'A', 5}, {'B', 1}, {'C', 2}, {'E', 4}, {'F', 0}, {' ', 0}};
+    for (const auto& k : keys) {
+      TagEntry found;
+      ASSERT_TRUE(writer.FindKey(file, 0, pages, Key(std::string(1, k.Key), 250), found, why)) << why;
+      EXPECT_EQ(found.Record, k.First) << k.Key;
+    }
+    EXPECT_FALSE(pages.Changed());
+    CloseIndexFile(file);
+  }
 }
 
 }  // namespace

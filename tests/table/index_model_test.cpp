@@ -1,0 +1,289 @@
+// Indexes kept current against a model of the table: a table with indexes
+// of every format the editor writes (unique, descending and FOR tags among
+// them), opened as the editor opens it, and the check made after every
+// command: the table holds what the model holds, --check's index check
+// finds every tag current, and every tag holds exactly the entries a
+// rebuild from the model's records gives, in the tag's order, with the
+// unique rule kept (the first record to get a key holds it).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "table/index/index_check.h"
+#include "table/index/index_file.h"
+#include "table/index/table_indexes.h"
+#include "table/index/tag_writer.h"
+#include "table/journal.h"
+#include "table/undo.h"
+#include "tests/table/table_fixture.h"
+#include "text/table_encoding.h"
+#include "tools/index_builder.h"
+
+namespace {
+
+// NAME C(24), CITY C(6), AMOUNT N(8,2), BORN D, NOTE C(10): 57-byte records;
+// keys long enough that a few hundred records split leaves and branches.
+const std::vector<DbfFieldSpec> ModelFields = {
+    {"NAME", 'C', 24, 0}, {"CITY", 'C', 6, 0}, {"AMOUNT", 'N', 8, 2}, {"BORN", 'D', 8, 0}, {"NOTE", 'C', 10, 0}};
+
+struct IndexFileSpec {
+  std::string Name;
+  std::string Bytes;
+  bool Structural = false;  // the table's own .cdx or .mdx, announced by header byte 28
+};
+
+struct FormatCase {
+  const char* Name;
+  IndexFormat Format;
+  std::vector<IndexFileSpec> (*Files)();
+};
+
+std::vector<IndexFileSpec> NtxFiles() {
+  return {{"names.ntx", EmptyNtx({"", "UPPER(NAME)", "!DELETED()", 24})},
+          {"cities.ntx", EmptyNtx({"", "CITY", "", 6, 'C', 0, true})},
+          {"amounts.ntx", EmptyNtx({"", "AMOUNT", "", 8, 'C', 2, false, true})},
+          {"born.ntx", EmptyNtx({"", "BORN", "", 8})}};
+}
+
+std::vector<IndexFileSpec> NdxFiles() {
+  return {{"names.ndx", EmptyNdx({"", "UPPER(NAME)", "", 24})},
+          {"cities.ndx", EmptyNdx({"", "CITY", "", 6, 'C', 0, true})},
+          {"amounts.ndx", EmptyNdx({"", "AMOUNT", "", 8, 'N'})},
+          {"born.ndx", EmptyNdx({"", "BORN", "", 8, 'D'})}};
+}
+
+std::vector<IndexFileSpec> MdxFiles() {
+  return {{"table.mdx",
+           EmptyMdx("TABLE",
+                    {{"NAME", "UPPER(NAME)", "", 24},
+                     {"CITY", "CITY", "", 6, 'C', 0, true},
+                     {"AMOUNT", "AMOUNT", "", 12, 'N', 0, false, true},
+                     {"BORN", "BORN", "", 8, 'D'},
+                     {"CITYNAME", "CITY+NAME", "", 30, 'C', 0, true, true}}),
+           true}};
+}
+
+std::vector<IndexFileSpec> CompactIdxFiles() {
+  return {{"names.idx", EmptyCompactIdx({"", "UPPER(NAME)", "!DELETED()", 24})},
+          {"cities.idx", EmptyCompactIdx({"", "CITY", "", 6, 'C', 0, true})},
+          {"amounts.idx", EmptyCompactIdx({"", "AMOUNT", "", 8, 'C', 0, false, true})},
+          {"born.idx", EmptyCompactIdx({"", "DTOS(BORN)", "", 8})}};
+}
+
+std::vector<IndexFileSpec> CdxFiles() {
+  return {{"table.cdx",
+           EmptyCdx({{"NAME", "UPPER(NAME)", "!DELETED()", 24},
+                     {"CITY", "CITY", "", 6, 'C', 0, true},
+                     {"AMOUNT", "AMOUNT", "", 8, 'C', 0, false, true},
+                     {"BORN", "BORN", "", 8},
+                     {"RICH", "CITY+NAME", "AMOUNT > 100", 30, 'C', 0, true, true}}),
+           true}};
+}
+
+void PrintTo(const FormatCase& format, std::ostream* out) { *out << format.Name; }
+
+const FormatCase FormatCases[] = {{"Ntx", IndexFormat::Ntx, NtxFiles},
+                                  {"Ndx", IndexFormat::Ndx, NdxFiles},
+                                  {"Mdx", IndexFormat::Mdx, MdxFiles},
+                                  {"CompactIdx", IndexFormat::CompactIdx, CompactIdxFiles},
+                                  {"Cdx", IndexFormat::Cdx, CdxFiles}};
+
+using Record = std::vector<uint8_t>;
+
+class IndexModelTest : public TableTest, public ::testing::WithParamInterface<FormatCase> {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+  }
+  void TearDown() override {
+    CloseTableIndexes(indexes);
+    CloseJournal(base);
+    TableTest::TearDown();
+  }
+
+  // The table (empty) and its index files, opened as the editor opens them.
+  void OpenTable() {
+    DbfBuilder builder;
+    builder.Fields = ModelFields;
+    const std::vector<IndexFileSpec> files = GetParam().Files();
+    for (const IndexFileSpec& file : files) {
+      WriteFileBytes(PathOf(file.Name), file.Bytes);
+      if (file.Structural) {
+        builder.ByteOverrides[28] = 0x01;
+      } else {
+        named.push_back(PathOf(file.Name));
+      }
+    }
+    tablePath = Write(builder);
+    ASSERT_EQ(OpenBase(base, tablePath), BaseError::Ok);
+    OpenJournal(base);
+    indexes = FindTableIndexes(Described(), named);
+    ASSERT_EQ(indexes.Indexes.size(), files.size());
+    for (const TableIndex& index : indexes.Indexes) {
+      ASSERT_EQ(index.File.Format, GetParam().Format) << index.File.Path;
+      ASSERT_TRUE(index.File.NotUnderstood.empty()) << index.File.Path << ": " << index.File.NotUnderstood;
+      for (size_t tag = 0; tag < index.File.Tags.size(); ++tag) {
+        ASSERT_TRUE(index.File.Tags[tag].NotUnderstood.empty()) << index.File.Tags[tag].NotUnderstood;
+        ASSERT_TRUE(index.Keys[tag].Reproducible) << index.File.Tags[tag].Name << ": " << index.Keys[tag].Reason;
+      }
+    }
+  }
+
+  // What the index finder and the check know of the table now.
+  IndexedTable Described() const {
+    IndexedTable table;
+    table.Path = tablePath;
+    table.Fields = base.Fields;
+    table.RecordCount = static_cast<uint32_t>(base.RecordCount);
+    table.HeaderSize = base.HeaderSize;
+    table.RecordSize = base.RecordSize;
+    table.Version = base.Version;
+    table.Flags = base.TableFlags;
+    table.Encoding = EncodingOfNumber(DefaultCodePage());
+    return table;
+  }
+
+  TableIndexes indexes;
+  std::vector<std::string> named;
+  std::string tablePath;
+};
+
+// The model: the records, and for each unique tag which record holds each
+// key (the rule depends on the order the changes came in, not only on the
+// records).
+using TagId = std::pair<size_t, size_t>;  // index, tag
+struct Model {
+  std::vector<Record> Records;  // Records[0] is record 1
+  std::map<TagId, std::map<std::string, uint32_t>> Holders;
+};
+
+bool KeyOf(const TableIndex& index, size_t tag, const std::vector<FieldDesc>& fields, const Record& record,
+           std::string& key) {
+  if (record.empty()) return false;
+  std::string problem;
+  const RecordView view{record.data(), record.size(), &fields};
+  return RecordKey(index.Keys[tag], view, key, problem) == KeyOutcome::Key;
+}
+
+struct Entry {
+  std::string Key;
+  uint32_t Record = 0;
+  bool operator==(const Entry& other) const { return Key == other.Key && Record == other.Record; }
+};
+
+std::string Hex(const std::string& bytes) {
+  static const char Digits[] = "0123456789abcdef";
+  std::string text;
+  for (const char ch : bytes) {
+    const auto byte = static_cast<uint8_t>(ch);
+    if (byte >= 0x20 && byte < 0x7F) {
+      text += ch;
+    } else {
+      text += "\\x";
+      text += Digits[byte >> 4];
+      text += Digits[byte & 15];
+    }
+  }
+  return text;
+}
+
+std::string Listed(const std::vector<Entry>& entries, size_t from) {
+  std::string text;
+  for (size_t i = from; i < entries.size() && i < from + 4; ++i)
+    text += " [" + Hex(entries[i].Key) + "] " + std::to_string(entries[i].Record) + ";";
+  return text.empty() ? " (none)" : text;
+}
+
+// The entries a rebuild of the tag from the model gives, in the tag's order:
+// keys as the format compares them (from the greatest in a descending tag),
+// equal keys by record number.
+std::vector<Entry> Rebuilt(const Model& model, const TableIndexes& indexes, size_t i, size_t tag,
+                           const std::vector<FieldDesc>& fields) {
+  const TableIndex& index = indexes.Indexes[i];
+  const IndexTag& header = index.File.Tags[tag];
+  std::vector<Entry> entries;
+  if (header.Unique) {
+    const auto holders = model.Holders.find({i, tag});
+    if (holders != model.Holders.end())
+      for (const auto& [key, record] : holders->second) entries.push_back({key, record});
+  } else {
+    std::string key;
+    for (size_t n = 1; n <= model.Records.size(); ++n)
+      if (KeyOf(index, tag, fields, model.Records[n - 1], key)) entries.push_back({key, static_cast<uint32_t>(n)});
+  }
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    int order = CompareIndexKeys(index.File, header, reinterpret_cast<const uint8_t*>(a.Key.data()),
+                                 reinterpret_cast<const uint8_t*>(b.Key.data()));
+    if (header.Descending) order = -order;
+    return order != 0 ? order < 0 : a.Record < b.Record;
+  });
+  return entries;
+}
+
+// What is wrong after a command, in words; empty when nothing is.
+std::string Verify(const Model& model, Base& base, const IndexedTable& table, const std::vector<std::string>& named,
+                   const TableIndexes& opened) {
+  if (base.RecordCount != static_cast<int32_t>(model.Records.size()))
+    return "the table counts " + std::to_string(base.RecordCount) + " records, the model " +
+           std::to_string(model.Records.size());
+  for (size_t n = 1; n <= model.Records.size(); ++n) {
+    if (ReadRecord(base, static_cast<int32_t>(n)) != BaseError::Ok) return "record " + std::to_string(n) + " unread";
+    if (base.RecordBuffer != model.Records[n - 1])
+      return "record " + std::to_string(n) + " holds [" +
+             Hex(std::string(base.RecordBuffer.begin(), base.RecordBuffer.end())) + "], the model [" +
+             Hex(std::string(model.Records[n - 1].begin(), model.Records[n - 1].end())) + "]";
+  }
+  TableIndexes now = FindTableIndexes(table, named);
+  std::string wrong;
+  size_t current = 0;
+  size_t tags = 0;
+  for (const CheckFinding& finding : CheckTableIndexes(table, now)) {
+    if (finding.Level != CheckLevel::Note) wrong += "--check: " + finding.Text + "\n";
+    if (finding.Text.find(" is current: ") != std::string::npos) ++current;
+  }
+  for (size_t i = 0; i < now.Indexes.size() && wrong.empty(); ++i) {
+    const IndexFile& file = now.Indexes[i].File;
+    tags += file.Tags.size();
+    for (size_t tag = 0; tag < file.Tags.size(); ++tag) {
+      std::vector<Entry> walked;
+      const TagWalkResult walk = WalkTag(file, tag, [&walked](const IndexEntry& entry) {
+        walked.push_back({std::string(reinterpret_cast<const char*>(entry.Key), entry.KeyLength),
+                          entry.RecordNumber});
+        return true;
+      });
+      const std::vector<Entry> expected = Rebuilt(model, opened, i, tag, table.Fields);
+      const std::string name = file.Path.substr(file.Path.rfind('/') + 1) + " tag " + file.Tags[tag].Name;
+      if (walk.FaultCount > 0) wrong += name + ": walk fault: " + walk.Faults.front().What + "\n";
+      if (walked == expected) continue;
+      size_t first = 0;
+      while (first < walked.size() && first < expected.size() && walked[first] == expected[first]) ++first;
+      wrong += name + ": " + std::to_string(walked.size()) + " entries, a rebuild " +
+               std::to_string(expected.size()) + "; from entry " + std::to_string(first) + " the tag holds" +
+               Listed(walked, first) + " a rebuild" + Listed(expected, first) + "\n";
+    }
+  }
+  if (wrong.empty() && current != tags)
+    wrong = std::to_string(current) + " of " + std::to_string(tags) + " tags found current by --check\n";
+  CloseTableIndexes(now);
+  return wrong;
+}
+
+// The empty files the sequences start from: every tag understood, its keys
+// reproducible, and --check finding each current.
+TEST_P(IndexModelTest, EmptyIndexesAreReadAsCurrent) {
+  OpenTable();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Verify(Model(), base, Described(), named, indexes), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, IndexModelTest, ::testing::ValuesIn(FormatCases),
+                         [](const ::testing::TestParamInfo<FormatCase>& format) { return format.param.Name; });
+
+}  // namespace
