@@ -113,8 +113,7 @@ bool FindMdxKey(const IndexFile& file, size_t tag, IndexPageSet& pages, const st
 
 bool RemoveMdxEntry(const IndexFile& file, size_t tag, IndexPageSet& pages, const TagEntry& entry, bool& removed,
                     Text& why) {
-  return ChangeTree(file, tag, pages, why,
-                    [&](DbaseTree& tree) { return RemoveFromTree(tree, entry, removed, why); });
+  return ChangeTree(file, tag, pages, why, [&](DbaseTree& tree) { return RemoveFromTree(tree, entry, removed, why); });
 }
 
 bool InsertMdxEntry(const IndexFile& file, size_t tag, IndexPageSet& pages, const TagEntry& entry, Text& why) {

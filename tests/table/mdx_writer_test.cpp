@@ -21,9 +21,7 @@ enum Tags : size_t { NameTag, WideTag, QuantityTag, DateTag, DownTag, OnceTag, T
 
 std::string Name(int n) { return TextKey("R" + std::to_string(100 + n), 10); }
 std::string Wide(int n) { return TextKey("W" + std::to_string(100 + n), 100); }
-std::string Quantity(double value) {
-  return FieldKey(IndexFormat::Mdx, 'N', 12, 3, 'N', 12, NumberText(value, 12, 3));
-}
+std::string Quantity(double value) { return FieldKey(IndexFormat::Mdx, 'N', 12, 3, 'N', 12, NumberText(value, 12, 3)); }
 std::string Day(int n) {
   const int month = 1 + (n / 28) % 12;
   const int day = 1 + n % 28;
@@ -69,9 +67,9 @@ std::string IndexOf(const std::vector<std::vector<KeyedRecord>>& models, uint16_
     s.PerBlock = perBlock;
     return s;
   };
-  std::vector<MdxTagSpec> tags = {spec("NAME", 'C', 10, NameTag),      spec("WIDE", 'C', 100, WideTag),
-                                  spec("QTY", 'N', 12, QuantityTag),   spec("WHEN", 'D', 8, DateTag),
-                                  spec("DOWN", 'C', 10, DownTag),      spec("ONCE", 'C', 10, OnceTag)};
+  std::vector<MdxTagSpec> tags = {spec("NAME", 'C', 10, NameTag),    spec("WIDE", 'C', 100, WideTag),
+                                  spec("QTY", 'N', 12, QuantityTag), spec("WHEN", 'D', 8, DateTag),
+                                  spec("DOWN", 'C', 10, DownTag),    spec("ONCE", 'C', 10, OnceTag)};
   tags[WideTag].PerBlock = 9;  // full leaves: nine entries of 104 bytes fill a block
   tags[DownTag].Descending = true;
   tags[OnceTag].Unique = true;
@@ -127,9 +125,9 @@ TEST_F(MdxWriterTest, EachChangeLeavesEveryTagAsItsModel) {
       {"a full leaf splits", {{In(WideTag, TextKey("W105x", 100), 41)}}, {0, 1, 0, 0, 0, 0}},
       {"full branches split and the root grows", {wideGrowth}, {}},
       {"a leaf emptied is taken out of its branch",
-       {{Out(WideTag, Wide(10), 10), Out(WideTag, Wide(11), 11), Out(WideTag, Wide(12), 12),
-         Out(WideTag, Wide(13), 13), Out(WideTag, Wide(14), 14), Out(WideTag, Wide(15), 15),
-         Out(WideTag, Wide(16), 16), Out(WideTag, Wide(17), 17), Out(WideTag, Wide(18), 18)},
+       {{Out(WideTag, Wide(10), 10), Out(WideTag, Wide(11), 11), Out(WideTag, Wide(12), 12), Out(WideTag, Wide(13), 13),
+         Out(WideTag, Wide(14), 14), Out(WideTag, Wide(15), 15), Out(WideTag, Wide(16), 16), Out(WideTag, Wide(17), 17),
+         Out(WideTag, Wide(18), 18)},
         {In(WideTag, Wide(14), 14)}},
        {0, 1, 0, 0, 0, 0}},  // the entry back goes before the next leaf's first: that leaf is full
       {"numbers: negative, tiny, huge, and equal ones",
@@ -146,12 +144,13 @@ TEST_F(MdxWriterTest, EachChangeLeavesEveryTagAsItsModel) {
        {}},
       {"blank keys", {{In(NameTag, blank, 41), In(NameTag, blank, 7)}, {Out(NameTag, blank, 41)}}, {}},
       {"a unique tag's entry handed to the next record with the key",
-       {{Out(OnceTag, Once(3), 3), In(OnceTag, Once(3), 13)}}, {}},
+       {{Out(OnceTag, Once(3), 3), In(OnceTag, Once(3), 13)}},
+       {}},
       {"an edit of record 7 in every tag, and a record appended",
        {{Out(NameTag, Name(7), 7), In(NameTag, TextKey("Q", 10), 7), Out(WideTag, Wide(7), 7),
          In(WideTag, TextKey("Q", 100), 7), Out(QuantityTag, Quantity((49 % 41 - 20) * 1.5), 7),
-         In(QuantityTag, Quantity(-7), 7), Out(DateTag, Day(21), 7), In(DateTag, Day(300), 7),
-         Out(DownTag, Name(7), 7), In(DownTag, TextKey("Q", 10), 7)},
+         In(QuantityTag, Quantity(-7), 7), Out(DateTag, Day(21), 7), In(DateTag, Day(300), 7), Out(DownTag, Name(7), 7),
+         In(DownTag, TextKey("Q", 10), 7)},
         {In(NameTag, Name(41), 41), In(WideTag, Wide(41), 41), In(QuantityTag, Quantity(41), 41),
          In(DateTag, Day(41), 41), In(DownTag, Name(41), 41)}},
        {}},
@@ -263,8 +262,9 @@ TEST_F(MdxWriterTest, FindKeyGivesTheFirstEntryOfAKeyInAscendingAndDescendingTag
     size_t Tag;
     std::string Key;
     uint32_t Record;
-  } finds[] = {{DownTag, Name(20), 20}, {QuantityTag, Quantity(-1.5), 32}, {OnceTag, Once(7), 7},
-               {DateTag, Day(120), 40}, {NameTag, Name(99), 0},           {QuantityTag, Quantity(-1.25), 0}};
+  } finds[] = {{DownTag, Name(20), 20}, {QuantityTag, Quantity(-1.5), 32},
+               {OnceTag, Once(7), 7},   {DateTag, Day(120), 40},
+               {NameTag, Name(99), 0},  {QuantityTag, Quantity(-1.25), 0}};
   for (const auto& find : finds) {
     TagEntry found;
     ASSERT_TRUE(writer.FindKey(file, find.Tag, pages, find.Key, found, why)) << why;
