@@ -13,6 +13,7 @@
 #include "platform/wall_clock.h"
 #include "table/base.h"
 #include "table/binary_fields.h"
+#include "table/index/table_indexes.h"
 #include "table/journal.h"
 #include "table/journal_recovery.h"
 #include "table/table_code_page.h"
@@ -154,6 +155,47 @@ bool JournalIsOfTable(const Base& base, const JournalContents& contents, const s
          contents.TablePath == fullPath;
 }
 
+// Why an undo from the command line wrote nothing, in words.
+std::string RefusalWords(const Base& base) {
+  switch (base.Refused) {
+    case WriteRefusal::Busy:
+      return "the table is locked by another program";
+    case WriteRefusal::IndexBusy:
+    case WriteRefusal::IndexRefused: {
+      std::string detail = base.RefusalDetail;
+      std::replace(detail.begin(), detail.end(), '\n', ' ');
+      return "index " + PrintableText(detail);
+    }
+    case WriteRefusal::IndexReplaced:
+      return "an index file was replaced by another program";
+    case WriteRefusal::JournalUnwritable:
+      return "the journal cannot be written";
+    case WriteRefusal::None:
+    case WriteRefusal::ChangedMeanwhile:
+    case WriteRefusal::RecordsPastCount:
+    case WriteRefusal::FileReplaced:
+    case WriteRefusal::FileDeleted:
+    case WriteRefusal::HeaderPastEnd:
+      break;
+  }
+  return "the file was changed by another program";
+}
+
+// The table's indexes, as the editor finds them: an undo keeps them current.
+TableIndexes FindIndexesOf(const Base& base, const std::string& file, const TableEncoding& encoding,
+                           const std::vector<std::string>& indexFiles) {
+  IndexedTable table;
+  table.Path = file;
+  table.Fields = base.Fields;
+  table.RecordCount = static_cast<uint32_t>(base.RecordCount);
+  table.HeaderSize = base.HeaderSize;
+  table.RecordSize = base.RecordSize;
+  table.Version = base.Version;
+  table.Flags = base.TableFlags;
+  table.Encoding = &encoding;
+  return FindTableIndexes(table, indexFiles);
+}
+
 }  // namespace
 
 int RunHistoryCommand(const std::string& file, const TableEncoding* codePage, std::ostream& out) {
@@ -209,7 +251,8 @@ int RunHistoryCommand(const std::string& file, const TableEncoding* codePage, st
   return code;
 }
 
-int RunUndoCommand(const std::string& file, uint64_t count, const TableEncoding* codePage, std::ostream& out) {
+int RunUndoCommand(const std::string& file, uint64_t count, const TableEncoding* codePage,
+                   const std::vector<std::string>& indexFiles, std::ostream& out) {
   const std::string name = PrintableText(file);
   TableEngine.StopOnError = false;
   Base base;
@@ -234,6 +277,8 @@ int RunUndoCommand(const std::string& file, uint64_t count, const TableEncoding*
   RecoverUnfinishedPlans(base);
   ReadOpenJournal(base, contents);
   const TableEncoding& encoding = EncodingOfTable(base, file, codePage);
+  TableIndexes indexes = FindIndexesOf(base, file, encoding, indexFiles);
+  base.Indexes = &indexes;
   const Effects effects = EffectsOf(contents);
   std::map<uint64_t, const WritePlan*> bySequence;
   for (const JournalEntry& entry : contents.Entries) bySequence[entry.Plan.Sequence] = &entry.Plan;
@@ -257,15 +302,14 @@ int RunUndoCommand(const std::string& file, uint64_t count, const TableEncoding*
       out << name << ": " << what << " no longer holds (the file was changed since): not reverted\n";
       ++passed;
     } else {
-      out << name << ": " << what << ": "
-          << (base.Refused == WriteRefusal::Busy ? "the table is locked by another program"
-                                                 : "the journal cannot be written")
-          << ": not reverted\n";
+      out << name << ": " << what << ": " << RefusalWords(base) << ": not reverted\n";
       break;
     }
   }
   if (reverted < count)
     out << name << ": " << reverted << " of " << count << " changes reverted: no more changes that hold\n";
+  base.Indexes = nullptr;
+  CloseTableIndexes(indexes);
   CloseBase(base);
   if (reverted < count) return 2;
   return passed > 0 ? 1 : 0;
