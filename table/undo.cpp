@@ -24,7 +24,8 @@ WritePlan TableStepsOf(const WritePlan& plan) {
   return table;
 }
 
-// The appended record's place: the step that lengthened the table.
+// The appended record's place: the step that lengthened the table (an
+// index file's grown pages are no record).
 const PlanStep* GrowingStep(const WritePlan& plan) {
   for (const PlanStep& step : plan.Steps)
     if (step.File == TableFile && step.New.size() > step.Old.size()) return &step;
