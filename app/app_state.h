@@ -42,8 +42,8 @@ struct AppState {
   // The code page of the table's text and where it came from (the default
   // until the table is open).
   TableCodePage CodePage;
-  // The table's index files, open for reading only; the guard keeps every
-  // change that would leave one of them stale from being written.
+  // The table's index files, as the finder read them; App.Table.Indexes
+  // points here, and every change keeps them current.
   TableIndexes Indexes;
   IndexedTable IndexTable;  // what the index finder and check know of the table
   // What opening the table's journal found and did, told once over the

@@ -12,7 +12,6 @@
 #include "app/binary_field_editing.h"
 #include "app/change_history.h"
 #include "app/edit_dialog.h"
-#include "app/index_guard.h"
 #include "app/memo_window.h"
 #include "app/read_only_refusal.h"
 #include "app/shared_table_notes.h"
@@ -45,10 +44,6 @@ bool EditLogicalDialog(Text& text);
 }  // namespace
 
 void WriteEditedRecord(const std::vector<uint8_t>& seen) {
-  if (RefusedByIndexes(seen, App.Table.RecordBuffer)) {
-    App.Table.RecordBuffer = seen;
-    return;
-  }
   WritePlan written;
   WriteRecord(App.Table, App.RecordNo, seen, &written);
   TellWhyNotWritten(App.Table);

@@ -2,6 +2,7 @@
 // journal's start for an editor run.
 #include "app/journal_commands.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/wall_clock.h"
 #include "table/base.h"
 #include "table/binary_fields.h"
+#include "table/index/table_indexes.h"
 #include "table/journal.h"
 #include "table/journal_recovery.h"
 #include "table/table_code_page.h"
@@ -78,18 +80,52 @@ std::string ValueText(const Base& base, const TableEncoding& encoding, uint16_t 
   return "'" + ShownText(encoding, bytes) + "'";
 }
 
+std::string LastComponent(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The plan's steps in the table itself (those a user reads as the change).
+std::vector<const PlanStep*> TableSteps(const WritePlan& plan) {
+  std::vector<const PlanStep*> steps;
+  for (const PlanStep& step : plan.Steps)
+    if (step.File == TableFile) steps.push_back(&step);
+  return steps;
+}
+
+// " + 3 index pages in customers.cdx, 1 in orders.ntx": the spans of
+// index pages the plan writes, by file (the pages grown at a file's end
+// count as one); empty for a plan of the table alone.
+std::string IndexPagesText(const WritePlan& plan) {
+  std::string text;
+  for (size_t file = 1; file <= plan.Files.size(); ++file) {
+    const auto count =
+        std::count_if(plan.Steps.begin(), plan.Steps.end(), [&](const PlanStep& step) { return step.File == file; });
+    if (count == 0) continue;
+    text += text.empty() ? " + " + std::to_string(count) + (count == 1 ? " index page in " : " index pages in ")
+                         : ", " + std::to_string(count) + " in ";
+    text += PrintableText(LastComponent(plan.Files[file - 1].Path));
+  }
+  return text;
+}
+
+// The change in words, with the index pages it writes (an undo names the
+// change it reverts).
 std::string Describe(const Base& base, const TableEncoding& encoding, const WritePlan& plan,
-                     const std::map<uint64_t, const WritePlan*>& bySequence) {
+                     const std::map<uint64_t, const WritePlan*>& bySequence);
+
+std::string DescribeTableChange(const Base& base, const TableEncoding& encoding, const WritePlan& plan,
+                                const std::map<uint64_t, const WritePlan*>& bySequence) {
   const std::string record = "record " + std::to_string(plan.Record);
+  const std::vector<const PlanStep*> steps = TableSteps(plan);
   switch (plan.Kind) {
     case PlanKind::Edit:
-      if (plan.Steps.size() != 1) break;
-      return record + ", " + FieldName(base, plan.Field) + ": " +
-             ValueText(base, encoding, plan.Field, plan.Steps[0].Old) + " -> " +
-             ValueText(base, encoding, plan.Field, plan.Steps[0].New);
+      if (steps.size() != 1) break;
+      return record + ", " + FieldName(base, plan.Field) + ": " + ValueText(base, encoding, plan.Field, steps[0]->Old) +
+             " -> " + ValueText(base, encoding, plan.Field, steps[0]->New);
     case PlanKind::Flag:
-      if (plan.Steps.size() != 1 || plan.Steps[0].New.size() != 1) break;
-      return record + ": " + (plan.Steps[0].New[0] == DeletedFlag ? "marked deleted" : "deletion mark taken off");
+      if (steps.size() != 1 || steps[0]->New.size() != 1) break;
+      return record + ": " + (steps[0]->New[0] == DeletedFlag ? "marked deleted" : "deletion mark taken off");
     case PlanKind::Append:
       return record + ": appended";
     case PlanKind::Undo: {
@@ -102,6 +138,11 @@ std::string Describe(const Base& base, const TableEncoding& encoding, const Writ
   return record;
 }
 
+std::string Describe(const Base& base, const TableEncoding& encoding, const WritePlan& plan,
+                     const std::map<uint64_t, const WritePlan*>& bySequence) {
+  return DescribeTableChange(base, encoding, plan, bySequence) + IndexPagesText(plan);
+}
+
 const TableEncoding& EncodingOfTable(const Base& base, const std::string& file, const TableEncoding* option) {
   const TableCodePage codePage = FindTableCodePage(option, file, base.LanguageDriver);
   if (codePage.Encoding != nullptr) return *codePage.Encoding;
@@ -112,6 +153,47 @@ bool JournalIsOfTable(const Base& base, const JournalContents& contents, const s
   DosFileIdentity identity;
   return contents.HasHeader && DosIdentityOfHandle(base.Handle, identity) && identity == contents.Identity &&
          contents.TablePath == fullPath;
+}
+
+// Why an undo from the command line wrote nothing, in words.
+std::string RefusalWords(const Base& base) {
+  switch (base.Refused) {
+    case WriteRefusal::Busy:
+      return "the table is locked by another program";
+    case WriteRefusal::IndexBusy:
+    case WriteRefusal::IndexRefused: {
+      std::string detail = base.RefusalDetail;
+      std::replace(detail.begin(), detail.end(), '\n', ' ');
+      return "index " + PrintableText(detail);
+    }
+    case WriteRefusal::IndexReplaced:
+      return "an index file was replaced by another program";
+    case WriteRefusal::JournalUnwritable:
+      return "the journal cannot be written";
+    case WriteRefusal::None:
+    case WriteRefusal::ChangedMeanwhile:
+    case WriteRefusal::RecordsPastCount:
+    case WriteRefusal::FileReplaced:
+    case WriteRefusal::FileDeleted:
+    case WriteRefusal::HeaderPastEnd:
+      break;
+  }
+  return "the file was changed by another program";
+}
+
+// The table's indexes, as the editor finds them: an undo keeps them current.
+TableIndexes FindIndexesOf(const Base& base, const std::string& file, const TableEncoding& encoding,
+                           const std::vector<std::string>& indexFiles) {
+  IndexedTable table;
+  table.Path = file;
+  table.Fields = base.Fields;
+  table.RecordCount = static_cast<uint32_t>(base.RecordCount);
+  table.HeaderSize = base.HeaderSize;
+  table.RecordSize = base.RecordSize;
+  table.Version = base.Version;
+  table.Flags = base.TableFlags;
+  table.Encoding = &encoding;
+  return FindTableIndexes(table, indexFiles);
 }
 
 }  // namespace
@@ -169,7 +251,8 @@ int RunHistoryCommand(const std::string& file, const TableEncoding* codePage, st
   return code;
 }
 
-int RunUndoCommand(const std::string& file, uint64_t count, const TableEncoding* codePage, std::ostream& out) {
+int RunUndoCommand(const std::string& file, uint64_t count, const TableEncoding* codePage,
+                   const std::vector<std::string>& indexFiles, std::ostream& out) {
   const std::string name = PrintableText(file);
   TableEngine.StopOnError = false;
   Base base;
@@ -194,6 +277,8 @@ int RunUndoCommand(const std::string& file, uint64_t count, const TableEncoding*
   RecoverUnfinishedPlans(base);
   ReadOpenJournal(base, contents);
   const TableEncoding& encoding = EncodingOfTable(base, file, codePage);
+  TableIndexes indexes = FindIndexesOf(base, file, encoding, indexFiles);
+  base.Indexes = &indexes;
   const Effects effects = EffectsOf(contents);
   std::map<uint64_t, const WritePlan*> bySequence;
   for (const JournalEntry& entry : contents.Entries) bySequence[entry.Plan.Sequence] = &entry.Plan;
@@ -217,15 +302,14 @@ int RunUndoCommand(const std::string& file, uint64_t count, const TableEncoding*
       out << name << ": " << what << " no longer holds (the file was changed since): not reverted\n";
       ++passed;
     } else {
-      out << name << ": " << what << ": "
-          << (base.Refused == WriteRefusal::Busy ? "the table is locked by another program"
-                                                 : "the journal cannot be written")
-          << ": not reverted\n";
+      out << name << ": " << what << ": " << RefusalWords(base) << ": not reverted\n";
       break;
     }
   }
   if (reverted < count)
     out << name << ": " << reverted << " of " << count << " changes reverted: no more changes that hold\n";
+  base.Indexes = nullptr;
+  CloseTableIndexes(indexes);
   CloseBase(base);
   if (reverted < count) return 2;
   return passed > 0 ? 1 : 0;
@@ -243,4 +327,6 @@ void StartTableJournal() {
   if (report.Finished > 0) notes.push_back("Finished a change cut off last run");
   if (report.NotMade > 0) notes.push_back("Last run's change was not made");
   if (report.LeftAsIs > 0) notes.push_back("Cut-off change left: file changed");
+  for (const std::string& index : report.MaybeStaleIndexes)
+    notes.push_back("Index may be stale: " + PrintableText(LastComponent(index)));
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "text/table_encoding.h"
 
@@ -17,8 +18,11 @@ int RunHistoryCommand(const std::string& file, const TableEncoding* codePage, st
 // dorvex --undo N FILE: exit codes as --check's: 0 when the last N changes
 // were reverted, 1 when that took passing over changes that no longer hold
 // (each named), 2 when fewer than N could be reverted; 4 when the table
-// cannot be opened or its journal written.
-int RunUndoCommand(const std::string& file, uint64_t count, const TableEncoding* codePage, std::ostream& out);
+// cannot be opened or its journal written. The table's indexes (found as
+// the editor finds them; indexFiles: the --index files) are kept current
+// by each undo, which is refused, as in the editor, when one cannot be.
+int RunUndoCommand(const std::string& file, uint64_t count, const TableEncoding* codePage,
+                   const std::vector<std::string>& indexFiles, std::ostream& out);
 
 // For the editor: the table's journal opened and its unfinished plans
 // brought to an end, with what the user is to be told in App.JournalNotes.

@@ -11,7 +11,6 @@
 #include "app/change_history.h"
 #include "app/editor_screen.h"
 #include "app/field_editing.h"
-#include "app/index_guard.h"
 #include "app/index_window.h"
 #include "app/info_screens.h"
 #include "app/read_only_refusal.h"
@@ -46,7 +45,6 @@ void ToggleDeleted() {
 // F9: the new record becomes current; one not appended leaves the view
 // where it was.
 void Append() {
-  if (RefusedByIndexes({}, {})) return;
   WritePlan written;
   AppendRecord(App.Table, &written);
   if (App.Table.Refused != WriteRefusal::None) {

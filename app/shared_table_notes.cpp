@@ -12,6 +12,16 @@ constexpr size_t MessageWidth = 38;  // a message box's line
 
 Text Figure(int64_t value) { return Text(std::to_string(value)); }
 
+// An index refusal's box: the index, tag and field, then the reason, each
+// on its own line (base.RefusalDetail holds them with a line break between).
+void TellIndexRefusal(const std::string& detail) {
+  const size_t lineBreak = detail.find('\n');
+  const Text where = detail.substr(0, lineBreak);
+  Text reason = lineBreak == std::string::npos ? Text() : detail.substr(lineBreak + 1);
+  if (reason.size() > MessageWidth) reason = reason.substr(0, MessageWidth - 3) + "...";
+  MessageBox(" INDEX ", EndOfText(where, MessageWidth), reason);
+}
+
 // The long wording when it fits the box, else the short one.
 Text Fitted(const Text& wording, const Text& shortWording) {
   return wording.size() <= MessageWidth ? wording : shortWording;
@@ -47,6 +57,10 @@ void TellWhyNotWritten(const Base& base) {
       return;
     case WriteRefusal::IndexReplaced:
       MessageBox(WarningTitle, "An index file was replaced by another", "program: nothing written");
+      return;
+    case WriteRefusal::IndexBusy:
+    case WriteRefusal::IndexRefused:
+      TellIndexRefusal(base.RefusalDetail);
       return;
   }
 }

@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "platform/display_text.h"
 #include "screen/popup.h"
+#include "table/companion_handles.h"
 #include "table/dbf_header.h"
 #include "text/table_encoding.h"
 #include "text/text_utils.h"
@@ -26,9 +27,23 @@ void OpenTableIndexFiles() {
   table.Flags = App.Table.TableFlags;
   table.Encoding = App.CodePage.Encoding != nullptr ? App.CodePage.Encoding : EncodingOfNumber(DefaultCodePage());
   App.Indexes = FindTableIndexes(table, App.Options.IndexFiles);
+  App.Table.Indexes = &App.Indexes;
+  if (App.Table.ReadOnly) return;
+  // The table's own index files open for writing too, while they are the
+  // files found: a change writes the file the finder read. One that does
+  // not open so is refused with the first change that needs it.
+  for (const TableIndex& index : App.Indexes.Indexes) {
+    if (index.Standing == IndexStanding::OtherTable || index.Standing == IndexStanding::Disagreeing) continue;
+    size_t which = 0;
+    Text why;
+    OpenCompanion(App.Table, index.File.Path, which, why);
+  }
 }
 
-void CloseTableIndexFiles() { CloseTableIndexes(App.Indexes); }
+void CloseTableIndexFiles() {
+  App.Table.Indexes = nullptr;
+  CloseTableIndexes(App.Indexes);
+}
 
 bool TableHasIndexes() { return !App.Indexes.Indexes.empty() || (App.Table.TableFlags & HasStructuralIndexFlag) != 0; }
 

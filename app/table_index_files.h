@@ -1,10 +1,13 @@
 // The open table's index files, found once when the editor starts (the
 // structural index of header byte 28, the --index files, or the fitting
-// index files of its folder) and kept open for reading while it runs; the
+// index files of its folder), kept open for reading while it runs, and the
+// table's own ones for writing too, which every change keeps current; the
 // box that tells of an announced structural index that is missing.
 #pragma once
 
-// Finds App.Table's indexes into App.Indexes (read-only; never written).
+// Finds App.Table's indexes into App.Indexes and hands them to the table
+// (App.Table.Indexes); the table's own ones are opened for writing as well
+// (not with --read-only).
 void OpenTableIndexFiles();
 void CloseTableIndexFiles();
 // True when the table has an index or header byte 28 announces one: F6

@@ -36,12 +36,14 @@ Options (before the file name; "--" ends them):
                        or writing anything
       --no-journal     write the changes without journaling them: they get
                        no history, no undo from the command line and no
-                       recovery after a crash
+                       recovery after a crash; a change that needs the
+                       table's index files written is refused
       --history FILE   list the journaled changes of FILE, newest first:
                        time, record, field, old and new value, and whether
                        each still holds in the file
       --undo N FILE    revert the last N journaled changes of FILE that
-                       still hold, naming those that no longer do
+                       still hold, naming those that no longer do; its
+                       indexes are kept current (--index as for editing)
       --export FORM    write the table's records as FORM, csv (RFC 4180,
                        a header line) or json (JSON Lines: one object per
                        record), in UTF-8, to standard output; the table is
@@ -111,7 +113,7 @@ int RunTextCommand(const CommandLine& line, std::ostream& out, std::ostream& err
     case ProgramAction::History:
       return RunHistoryCommand(line.Files[0], line.Options.CodePage, out);
     case ProgramAction::Undo:
-      return RunUndoCommand(line.Files[0], line.Options.UndoCount, line.Options.CodePage, out);
+      return RunUndoCommand(line.Files[0], line.Options.UndoCount, line.Options.CodePage, line.Options.IndexFiles, out);
     case ProgramAction::Export:
       return RunExportCommand(line.Files[0], line.Options, err);
     case ProgramAction::UsageError:

@@ -1,11 +1,14 @@
-// Fuzz target: arbitrary bytes as the journal of a small table, read at
-// open (a torn tail cut off, the plans without an outcome recovered) and
-// listed by --history. The first byte chooses whether the bytes follow the
-// table's true first line and whether each of their lines gets a matching
-// CRC, so that the entries' parser is reached, not only the CRC check.
+// Fuzz target: arbitrary bytes as the journal of a small table with an
+// index file beside it, read at open (a torn tail cut off, the plans
+// without an outcome recovered, in the table and the index file) and listed
+// by --history. The first byte chooses whether the bytes follow the table's
+// true first line, whether each of their lines gets a matching CRC, so that
+// the entries' parser is reached, not only the CRC check, and whether "@I"
+// in them stands for the index file as an entry's file list names it (its
+// path, device and inode), so that plans over both files are reached.
 // Faults: any sanitizer report, a --history line with a control byte, a
-// journal still torn after the open, and a table changed by a journal
-// without the table's first line (which holds no entry for it).
+// journal still torn after the open, and a table or index file changed by
+// a journal without the table's first line (which holds no entry for it).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -56,19 +59,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static const std::string table = FuzzTablePath("journal");
   static const std::string tableBytes = NumberedTable(5).Bytes();
+  static const std::string index = FuzzTablePath("journal-index");
+  static const std::string indexBytes = [] {
+    std::string bytes(1024, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 23);
+    return bytes;
+  }();
   FuzzRun run;  // a fresh state folder
   PlaceFile(table, true, tableBytes);
+  PlaceFile(index, true, indexBytes);
   const uint8_t choice = data[0];
-  const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
   std::string fullPath;
   const std::string journal = JournalPathOf(Text(table), fullPath);
-  DosFileIdentity identity;
-  if (journal.empty() || !DosIdentityOfPath(table.c_str(), identity)) FuzzFault("no journal path for the table");
+  DosFileIdentity identity, indexIdentity;
+  if (journal.empty() || !DosIdentityOfPath(table.c_str(), identity) ||
+      !DosIdentityOfPath(index.c_str(), indexIdentity))
+    FuzzFault("no journal path for the table");
+  if ((choice & 4) != 0) {
+    const std::string named =
+        index + " " + std::to_string(indexIdentity.Device) + " " + std::to_string(indexIdentity.Inode);
+    for (size_t at = rest.find("@I"); at != std::string::npos; at = rest.find("@I", at + named.size()))
+      rest.replace(at, 2, named);
+  }
   std::string bytes;
   if ((choice & 1) != 0)
     bytes = Sealed("dorvex-journal 1 " + std::to_string(identity.Device) + " " + std::to_string(identity.Inode) +
                    " 1 " + fullPath);
-  bytes += (choice & 2) != 0 ? SealedLines(rest) : std::string(rest);
+  bytes += (choice & 2) != 0 ? SealedLines(rest) : rest;
   DosMakePrivateFolder(journal.substr(0, journal.rfind('/')));
   PlaceFile(journal, true, bytes);
 
@@ -82,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ReadJournal(journal, contents) && contents.TornTail) FuzzFault("the journal is still torn after the open");
   if ((choice & 1) == 0 && !FileUnchanged(table, true, tableBytes))
     FuzzFault("a journal without the table's first line changed the table");
+  if ((choice & 1) == 0 && !FileUnchanged(index, true, indexBytes))
+    FuzzFault("a journal without the table's first line changed the index file");
 
   std::ostringstream out;
   RunHistoryCommand(table, nullptr, out);

@@ -20,6 +20,13 @@ corpus="$build/fuzz-corpus"
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$corpus/tables" "$corpus/keys" "$corpus/texts" "$corpus/command-lines" "$corpus/indexes" "$corpus/index-expressions" "$corpus/journals" "$corpus/index-updates" "$artifacts"
 "$build/fuzz/make_seed_corpus" "$corpus/tables" "$corpus/keys"
+# Journal seeds (first byte 7: the table's first line, sealed lines, "@I"
+# for the index file): plans over the index file beside the table, one cut
+# off after its first step, one of the table's count and a grown page.
+printf '\x07%s\n' '1 edit 1 1 0 0 0 2 index1 0 6162 5a5a index1 1024 - 7a7a files 1 @I 2147483646' \
+  >"$corpus/journals/seed-index-plan"
+printf '\x07%s\n%s\n' '1 append 1 6 0 0 0 2 table 4 05000000 06000000 index1 1024 - 7a7a files 1 @I 1000000000' \
+  'written 1' >"$corpus/journals/seed-index-append"
 
 table_corpora=("$corpus/tables")
 if [[ -d "$fixtures" ]]; then

@@ -65,7 +65,11 @@ BaseError ReadRecord(Base& base, int32_t n);
 // (ApplyWritePlan: journaled first when base keeps a journal; Refused
 // JournalUnwritable, nothing written, RecordBuffer holding seen again, when
 // the journal cannot take it); written, when given, gets the plan that
-// reached the file (no steps when nothing changed).
+// reached the file (no steps when nothing changed). The table's indexes
+// (base.Indexes) are kept current in the same plan, under their locks,
+// after the record's bytes (PlanIndexChanges): Refused IndexBusy or
+// IndexRefused, nothing written, RecordBuffer holding seen again, when they
+// cannot be.
 BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen, WritePlan* written = nullptr);
 // A blank record behind the last whole record of the file, under the header
 // lock: the header's count and the file's size are read again, the record is
@@ -83,8 +87,11 @@ BaseError WriteRecord(Base& base, int32_t n, const std::vector<uint8_t>& seen, W
 // (Refused HeaderPastEnd) or the name no longer names the open file (Refused
 // FileReplaced or FileDeleted). The record is all blanks but for the fields
 // FoxPro stores as binary numbers (IsBinaryField), which get zero bytes.
-// The three steps are one write plan (journaled first, as WriteRecord's);
-// written, when given, gets it once it reached the file.
+// The three steps are one write plan (journaled first, as WriteRecord's),
+// with the new record's index entries (PlanIndexChanges) between the count
+// and the flag that makes it alive: Refused IndexBusy or IndexRefused,
+// nothing written, when they cannot be had; written, when given, gets it
+// once it reached the file.
 BaseError AppendRecord(Base& base, WritePlan* written = nullptr);
 // The header's record count read again (4 bytes); when it changed since the
 // last look, or counted records were missing (a read found the file cut),

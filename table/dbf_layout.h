@@ -104,6 +104,8 @@ enum class WriteRefusal : uint8_t {
   HeaderPastEnd,      // the header reaches past the file's end: no record place to append at
   JournalUnwritable,  // the journal could not take the change, so the table was not written
   IndexReplaced,      // an index file the change writes was replaced or deleted by another program since it was opened
+  IndexBusy,          // another program held an index file's lock for the whole wait
+  IndexRefused,       // an index the change needs could not be kept current (Base::RefusalDetail says why)
 };
 
 // An index file of the table open for reading and writing (OpenCompanion in
@@ -113,6 +115,8 @@ struct CompanionHandle {
   DosFileIdentity Identity;  // the file the handle opened
   uint16_t Handle = 0;
 };
+
+struct TableIndexes;  // table/index/table_indexes.h
 
 struct Base {
   Text FileName;
@@ -147,6 +151,13 @@ struct Base {
   // The index files the table's changes write, each opened once; closed by
   // CloseBase.
   std::vector<CompanionHandle> Companions;
+  // The table's index files as found when it was opened (the application's;
+  // the table layer never owns them): every change keeps them current. None
+  // when null.
+  TableIndexes* Indexes = nullptr;
+  // For IndexBusy and IndexRefused: the index, tag and field, a line break,
+  // and the reason, in words for a message box.
+  std::string RefusalDetail;
 
   // Field fieldNo, from 1. REQUIRES: 1 <= fieldNo <= Fields.size().
   const FieldDesc& Field(uint16_t fieldNo) const {

@@ -13,22 +13,31 @@
 //       the oldest entry kept (older ones were dropped to keep the bound)
 //       and its full path, every byte of it outside printable ASCII, the
 //       space and the backslash written as \xNN
-//   SEQ KIND TIME RECORD FIELD OLDSIZE REVERTS STEPS {FILE OFFSET OLD NEW}... *CRC
+//   SEQ KIND TIME RECORD FIELD OLDSIZE REVERTS STEPS {FILE OFFSET OLD NEW}... [files N {PATH DEVICE INODE LOCK}...]
+//   *CRC
 //       one write plan: its number (1, 2, ...), kind (edit, flag, append,
 //       undo), time (seconds since 1970, UTC), the record and field changed
 //       (0: the whole record), the table's size before it where it changes
 //       the size (else 0), the entry an undo reverts (else 0) and its steps,
-//       in the order they are written: the file ("table"), the byte offset,
-//       the bytes before and after
+//       in the order they are written: the file ("table", or "index1",
+//       "index2", ... for the plan's first, second, ... index file), the
+//       byte offset, the bytes before and after; then, for a plan that
+//       writes index files, "files", their number and each one's path
+//       (escaped as the first line's), device and inode numbers and the
+//       offset of the byte its writers lock. An entry without the file list
+//       (every entry of a journal written before index files were written)
+//       writes the table only.
 //   written SEQ *CRC      plan SEQ reached the file whole
 //   putback SEQ *CRC      a write of plan SEQ failed: the file was put back as before it
 //
 // A plan is appended and committed (fdatasync) before any byte of it is
 // written to the table; its outcome line follows without a commit of its
 // own (a plan without one is looked at again when the table is next opened).
-// An entry of a 100-byte record's 10-byte field takes about 70 bytes; a
-// journal holds at most MaxJournalBytes (4 MiB): an entry that would pass it
-// first drops the oldest entries, down to half of that.
+// An entry of a 100-byte record's 10-byte field takes about 70 bytes, one
+// that changes a few index pages some KB; a journal holds at most
+// MaxJournalBytes (4 MiB): an entry that would pass it first drops the
+// oldest entries, down to half of that. A plan past the bounds an entry is
+// read back with (journal.h) is refused, never journaled.
 #include "table/journal.h"
 
 #include <algorithm>
@@ -42,8 +51,6 @@ namespace {
 
 constexpr const char* Magic = "dorvex-journal";
 constexpr const char* FormatVersion = "1";
-constexpr size_t MaxSteps = 16;
-constexpr size_t MaxStepBytes = 1u << 20;
 constexpr uint16_t ChunkBytes = 32768;
 
 constexpr std::array<uint32_t, 256> CrcTable = [] {
@@ -92,7 +99,7 @@ int HexValue(char ch) {
 bool BytesOfHex(const std::string& text, std::vector<uint8_t>& bytes) {
   bytes.clear();
   if (text == "-") return true;
-  if (text.empty() || text.size() % 2 != 0 || text.size() / 2 > MaxStepBytes) return false;
+  if (text.empty() || text.size() % 2 != 0 || text.size() / 2 > MaxJournaledStepBytes) return false;
   for (size_t i = 0; i < text.size(); i += 2) {
     const int high = HexValue(text[i]);
     const int low = HexValue(text[i + 1]);
@@ -188,14 +195,47 @@ std::string HeaderLine(const DosFileIdentity& identity, uint64_t firstKept, cons
                 std::to_string(identity.Inode) + " " + std::to_string(firstKept) + " " + EscapedPath(fullPath));
 }
 
+std::string FileWord(PlanFile file) { return file == TableFile ? "table" : "index" + std::to_string(file); }
+
+bool FileOfWord(const std::string& word, size_t files, PlanFile& file) {
+  if (word == "table") {
+    file = TableFile;
+    return true;
+  }
+  uint64_t number = 0;
+  if (word.compare(0, 5, "index") != 0 || !NumberOf(word.substr(5), number) || number == 0 || number > files ||
+      word[5] == '0')
+    return false;
+  file = static_cast<PlanFile>(number);
+  return true;
+}
+
 std::string PlanLine(const WritePlan& plan) {
   std::string text = std::to_string(plan.Sequence) + " " + KindName(plan.Kind) + " " + std::to_string(plan.Time) + " " +
                      std::to_string(plan.Record) + " " + std::to_string(plan.Field) + " " +
                      std::to_string(plan.OldSize) + " " + std::to_string(plan.Reverts) + " " +
                      std::to_string(plan.Steps.size());
   for (const PlanStep& step : plan.Steps)
-    text += " table " + std::to_string(step.Offset) + " " + HexOf(step.Old) + " " + HexOf(step.New);
+    text +=
+        " " + FileWord(step.File) + " " + std::to_string(step.Offset) + " " + HexOf(step.Old) + " " + HexOf(step.New);
+  if (!plan.Files.empty()) {
+    text += " files " + std::to_string(plan.Files.size());
+    for (const PlanIndexFile& file : plan.Files)
+      text += " " + EscapedPath(file.Path) + " " + std::to_string(file.Identity.Device) + " " +
+              std::to_string(file.Identity.Inode) + " " + std::to_string(file.LockOffset);
+  }
   return Sealed(text);
+}
+
+// Whether the journal can hold the plan as an entry it reads back.
+bool Journalable(const WritePlan& plan) {
+  if (plan.Steps.size() > MaxJournaledSteps || plan.Files.size() > MaxJournaledFiles) return false;
+  for (const PlanStep& step : plan.Steps)
+    if (step.Old.size() > MaxJournaledStepBytes || step.New.size() > MaxJournaledStepBytes ||
+        step.Offset > INT64_MAX - MaxJournaledStepBytes || step.File > plan.Files.size())
+      return false;
+  return std::none_of(plan.Files.begin(), plan.Files.end(),
+                      [](const PlanIndexFile& file) { return file.Path.empty(); });
 }
 
 std::string OutcomeLine(uint64_t sequence, bool written) {
@@ -209,8 +249,24 @@ bool ParsePlan(const std::vector<std::string>& words, WritePlan& plan) {
       !NumberOf(words[4], field) || !NumberOf(words[5], plan.OldSize) || !NumberOf(words[6], plan.Reverts) ||
       !NumberOf(words[7], steps))
     return false;
-  if (record > INT32_MAX || field > UINT16_MAX || steps > MaxSteps || time > INT64_MAX) return false;
-  if (words.size() != 8 + 4 * steps) return false;
+  if (record > INT32_MAX || field > UINT16_MAX || steps > MaxJournaledSteps || time > INT64_MAX) return false;
+  const size_t listAt = 8 + 4 * steps;
+  if (words.size() < listAt) return false;
+  // The index files, when the entry lists them.
+  uint64_t files = 0;
+  if (words.size() != listAt) {
+    if (words.size() < listAt + 2 || words[listAt] != "files" || !NumberOf(words[listAt + 1], files) || files == 0 ||
+        files > MaxJournaledFiles || words.size() != listAt + 2 + 4 * files)
+      return false;
+    plan.Files.assign(files, PlanIndexFile{});
+    for (size_t i = 0; i < files; ++i) {
+      PlanIndexFile& file = plan.Files[i];
+      const size_t at = listAt + 2 + 4 * i;
+      if (!PathOfEscaped(words[at], file.Path) || file.Path.empty() || !NumberOf(words[at + 1], file.Identity.Device) ||
+          !NumberOf(words[at + 2], file.Identity.Inode) || !NumberOf(words[at + 3], file.LockOffset))
+        return false;
+    }
+  }
   plan.Time = static_cast<int64_t>(time);
   plan.Record = static_cast<int32_t>(record);
   plan.Field = static_cast<uint16_t>(field);
@@ -218,8 +274,9 @@ bool ParsePlan(const std::vector<std::string>& words, WritePlan& plan) {
   for (size_t i = 0; i < steps; ++i) {
     PlanStep& step = plan.Steps[i];
     const size_t at = 8 + 4 * i;
-    if (words[at] != "table" || !NumberOf(words[at + 1], step.Offset) || step.Offset > INT64_MAX - MaxStepBytes ||
-        !BytesOfHex(words[at + 2], step.Old) || !BytesOfHex(words[at + 3], step.New))
+    if (!FileOfWord(words[at], files, step.File) || !NumberOf(words[at + 1], step.Offset) ||
+        step.Offset > INT64_MAX - MaxJournaledStepBytes || !BytesOfHex(words[at + 2], step.Old) ||
+        !BytesOfHex(words[at + 3], step.New))
       return false;
   }
   return true;
@@ -493,6 +550,9 @@ void CloseJournal(Base& base) {
 
 bool JournalPlan(Base& base, WritePlan& plan) {
   JournalState& journal = base.Journal;
+  // An entry the journal could not read back would read as torn and cut
+  // off the entries behind it.
+  if (!Journalable(plan)) return false;
   if (!journal.IsOpen) {
     TableFacts facts;
     JournalOpening opening;
@@ -504,7 +564,9 @@ bool JournalPlan(Base& base, WritePlan& plan) {
   if (journaled) {
     plan.Sequence = journal.LastSequence + 1;
     std::string line = PlanLine(plan);
-    if (journal.KnownSize + line.size() > MaxJournalBytes) {
+    // Nor is an entry taken that would fill more than half the journal.
+    journaled = line.size() <= MaxJournalBytes / 2;
+    if (journaled && journal.KnownSize + line.size() > MaxJournalBytes) {
       JournalContents contents;
       journaled = ReadOpenJournal(base, contents) && DropOldestEntries(base, contents, line.size());
     }

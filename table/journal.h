@@ -19,6 +19,11 @@
 // A journal holds at most this many bytes; the entry that would pass it
 // first drops the oldest entries, down to half of it.
 constexpr uint64_t MaxJournalBytes = 4u << 20;
+// The most an entry holds (JournalPlan refuses a plan past them, and a
+// line past them is no entry): steps, index files, bytes a step writes.
+constexpr size_t MaxJournaledSteps = 4096;
+constexpr size_t MaxJournaledFiles = 255;
+constexpr size_t MaxJournaledStepBytes = 1u << 20;
 
 // The journal folder, empty when neither XDG_STATE_HOME (an absolute path)
 // nor HOME names one.
@@ -46,7 +51,9 @@ void CloseJournal(Base& base);
 
 // Appends the plan (numbered: plan.Sequence) and commits the journal to the
 // disk, making the journal (and its folder) first when there is none yet;
-// false, with nothing left of the entry, when it cannot.
+// false, with nothing left of the entry, when it cannot, or when the plan
+// is past the bounds above or its entry would take more than half of
+// MaxJournalBytes.
 bool JournalPlan(Base& base, WritePlan& plan);
 // Appends whether plan `sequence` was written whole or put back (no commit:
 // an outcome lost in a crash is found again from the table's bytes).

@@ -14,6 +14,7 @@
 #include "table/base_result.h"
 #include "table/byte_order.h"
 #include "table/field_kinds.h"
+#include "table/index/index_update.h"
 #include "table/record_count.h"
 #include "table/record_position.h"
 #include "table/table_locks.h"
@@ -120,7 +121,15 @@ BaseError WriteLockedRecord(Base& base, int32_t n, uint64_t position, const std:
     return BaseError::Ok;
   }
   WritePlan plan = RecordChangePlan(base, n, position, inFile);
+  // The indexes' pages after the record's bytes, in the same plan; planned
+  // under their locks, which are kept until the plan is carried out.
+  IndexLocksHeld held;
+  if (!plan.Steps.empty() && !PlanIndexChanges(base, n, inFile, base.RecordBuffer, plan, held)) {
+    base.RecordBuffer = seen;
+    return BaseError::Ok;
+  }
   const BaseError code = ApplyWritePlan(base, plan);
+  GiveBackIndexLocks(base, held);
   if (base.Refused == WriteRefusal::ChangedMeanwhile) {
     base.RecordBuffer = inFile;
   } else if (base.Refused != WriteRefusal::None || code != BaseError::Ok) {
@@ -133,6 +142,7 @@ BaseError WriteLockedRecord(Base& base, int32_t n, uint64_t position, const std:
 
 BaseError WriteRecordSteps(Base& base, int32_t n, const std::vector<uint8_t>& seen, WritePlan* written) {
   base.Refused = WriteRefusal::None;
+  base.RefusalDetail.clear();
   if (!IsRecordNumber(base, n)) return BaseError::NotFound;
   base.CurrentRecord = n;
   if (base.ReadOnly || !CanTransfer(base)) return BaseError::WriteError;
@@ -212,8 +222,14 @@ BaseError AppendLocked(Base& base, WritePlan* written) {
   PutLong(count.New.data(), static_cast<uint32_t>(appended));
   PlanStep alive{
       .Offset = place, .Old = {static_cast<uint8_t>(DeletedFlag)}, .New = {static_cast<uint8_t>(PresentFlag)}};
-  plan.Steps = {std::move(record), std::move(count), std::move(alive)};
+  plan.Steps = {std::move(record), std::move(count)};
+  // The new record's index entries before it comes alive: a reader that
+  // goes by an index never finds a live record the index lacks.
+  IndexLocksHeld held;
+  if (!PlanIndexChanges(base, plan.Record, {}, base.RecordBuffer, plan, held)) return BaseError::Ok;
+  plan.Steps.push_back(std::move(alive));
   const BaseError code = ApplyWritePlan(base, plan);
+  GiveBackIndexLocks(base, held);
   if (code != BaseError::Ok || base.Refused != WriteRefusal::None) return code;
   TakeCounts(base, static_cast<uint32_t>(appended), appended);
   base.CurrentRecord = static_cast<int32_t>(records);
@@ -223,6 +239,7 @@ BaseError AppendLocked(Base& base, WritePlan* written) {
 
 BaseError AppendSteps(Base& base, WritePlan* written) {
   base.Refused = WriteRefusal::None;
+  base.RefusalDetail.clear();
   if (base.ReadOnly) return BaseError::WriteError;
   // A Base whose own count cannot grow any more writes nothing.
   if (base.RecordCount == std::numeric_limits<int32_t>::max()) return BaseError::WriteError;

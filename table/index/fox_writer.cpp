@@ -11,6 +11,7 @@
 // program may have moved the root or the free list since the file was
 // opened.
 #include <algorithm>
+#include <set>
 
 #include "table/byte_order.h"
 #include "table/index/fox_nodes.h"
@@ -205,31 +206,32 @@ bool HoldsAt(const Fox& fox, const Level& leaf, const std::string& key, uint32_t
          KeyOrder(fox, leaf.Node.Keys[leaf.At], key) == 0;
 }
 
-// Every node that may hold key, depth first, until the entry (key, record)
-// is found: for a tag whose equal keys are not in record order.
-bool SearchEqualKeys(Fox& fox, uint32_t offset, const std::string& key, uint32_t record, Path& path,
-                     std::vector<uint32_t>& seen, bool& found) {
+// Depth first through the nodes that may hold key (every node, when
+// anywhere) until the entry (key, record) is found: for a tag whose equal
+// keys are not in record order, or whose engine ordered a few keys other
+// than byte by byte (X#'s files put "Dickens" before "DiFrancesco").
+bool SearchEntry(Fox& fox, uint32_t offset, const std::string& key, uint32_t record, bool anywhere, Path& path,
+                 std::set<uint32_t>& seen, bool& found) {
   if (path.size() == MaxDepth) return FailAt(fox, offset, "the tree is deeper than any real index");
-  if (std::find(seen.begin(), seen.end(), offset) != seen.end()) return FailAt(fox, offset, "reached twice");
-  seen.push_back(offset);
+  if (!seen.insert(offset).second) return FailAt(fox, offset, "reached twice");
   Level level;
   level.Offset = offset;
   if (!LoadNode(fox, offset, level.Node)) return false;
   path.push_back(std::move(level));
   const FoxNode& node = path.back().Node;
   for (size_t at = 0; at < node.Keys.size(); ++at) {
-    const int order = KeyOrder(fox, node.Keys[at], key);
+    const int order = anywhere ? 0 : KeyOrder(fox, node.Keys[at], key);
     if (order < 0) continue;
     path.back().At = at;
     if (node.IsLeaf()) {
       if (order > 0) break;
-      if (node.Records[at] == record) {
+      if (node.Records[at] == record && node.Keys[at] == key) {
         found = true;
         return true;
       }
       continue;
     }
-    if (!SearchEqualKeys(fox, node.Children[at], key, record, path, seen, found)) return false;
+    if (!SearchEntry(fox, node.Children[at], key, record, anywhere, path, seen, found)) return false;
     if (found) return true;
     if (order > 0) break;
   }
@@ -238,6 +240,8 @@ bool SearchEqualKeys(Fox& fox, uint32_t offset, const std::string& key, uint32_t
 }
 
 // The way to the entry (key, record); found false when the tag holds none.
+// Its place in the tag's order first; where it is not there, the nodes of
+// its key, then (a tag that is stale or not in byte order) every node.
 bool FindEntry(Fox& fox, const std::string& key, uint32_t record, Path& path, bool& found) {
   found = false;
   if (!Descend(fox, key, record, path)) return false;
@@ -245,9 +249,13 @@ bool FindEntry(Fox& fox, const std::string& key, uint32_t record, Path& path, bo
     found = true;
     return true;
   }
-  path.clear();
-  std::vector<uint32_t> seen;
-  return SearchEqualKeys(fox, fox.Root, key, record, path, seen, found);
+  for (const bool anywhere : {false, true}) {
+    path.clear();
+    std::set<uint32_t> seen;
+    if (!SearchEntry(fox, fox.Root, key, record, anywhere, path, seen, found)) return false;
+    if (found) return true;
+  }
+  return true;
 }
 
 // Moves the upper half of node (at offset) to a node of its own beside it;

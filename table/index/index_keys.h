@@ -1,7 +1,7 @@
 // The key bytes an index holds for a record, computed exactly as the engine
 // that wrote each format computes them, and the order the format keeps its
-// keys in. Used to check an index against its table and, by the guard and
-// later the index writer, to know a record's key before and after a change.
+// keys in. Used to check an index against its table and, by the index
+// update, to know a record's key before and after a change.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,8 @@
 // byte 28 announces, the files the command line names (--index), or else
 // the index files of the table's folder that fit it. Each is opened
 // read-only, its tags' key and FOR expressions prepared against the table's
-// fields; nothing is ever written.
+// fields; the finder writes nothing (a change writes the table's own ones
+// through index_update.h).
 #pragma once
 
 #include <cstdint>

@@ -38,6 +38,11 @@ std::string Hex(const std::string& bytes) {
   return hex;
 }
 
+bool SameEntries(const std::vector<TagEntry>& a, const std::vector<TagEntry>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const TagEntry& x, const TagEntry& y) { return x.Key == y.Key && x.Record == y.Record; });
+}
+
 // Records of a small table, NAME C(10), AMOUNT N(10,2), WHEN D, made in
 // memory: their keys come from the program's own key code.
 struct KeyMaker {
@@ -95,6 +100,7 @@ struct IdxShape {
   uint8_t Options = 0;  // beyond the compact bit: 01h unique
   bool Descending = false;
   uint8_t RecordBits = 16;  // of the empty root leaf
+  const char* For = "";
 };
 
 void PutWordAt(std::string& bytes, size_t at, uint16_t value) {
@@ -106,33 +112,79 @@ void PutLongAt(std::string& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
 }
 
-// An empty compact .idx as the documented layout has it: the 1024-byte
-// header (root, free list, key length, options, signature, order, the
-// expression pool) and the root, an empty leaf.
-std::string EmptyCompactIdx(const IdxShape& shape) {
-  std::string bytes(1536, '\0');
-  PutLongAt(bytes, 0, 1024);
+// A compact tag's header as the documented layout has it (1024 bytes):
+// root, free list, key length, options, signature, order, the expression
+// pool (the key expression, then the FOR expression, each ending in a zero
+// byte).
+std::string TagHeader(const IdxShape& shape, uint32_t root, uint8_t fileOptions) {
+  std::string bytes(1024, '\0');
+  PutLongAt(bytes, 0, root);
   PutWordAt(bytes, 12, shape.KeyLength);
-  bytes[14] = static_cast<char>(0x20 | shape.Options);
+  const std::string expression = shape.Expression, condition = shape.For;
+  bytes[14] = static_cast<char>(fileOptions | shape.Options | (condition.empty() ? 0 : 0x08));
   bytes[15] = 1;
   PutWordAt(bytes, 502, shape.Descending ? 1 : 0);
-  const std::string expression = shape.Expression;
-  PutWordAt(bytes, 506, 1);  // the FOR pool: its zero byte
+  PutWordAt(bytes, 506, static_cast<uint16_t>(condition.size() + 1));
   PutWordAt(bytes, 510, static_cast<uint16_t>(expression.size() + 1));
   bytes.replace(512, expression.size(), expression);
+  bytes.replace(512 + expression.size() + 1, condition.size(), condition);
+  return bytes;
+}
+
+// A root leaf holding (key, record) entries, given in order, with blanks
+// as their filler.
+std::string RootLeaf(uint16_t keyLength, uint8_t recordBits,
+                     const std::vector<std::pair<std::string, uint32_t>>& entries) {
   std::string leaf(512, '\0');
   PutWordAt(leaf, 0, 3);  // root and leaf
+  PutWordAt(leaf, 2, static_cast<uint16_t>(entries.size()));
   PutLongAt(leaf, 4, 0xFFFFFFFF);
   PutLongAt(leaf, 8, 0xFFFFFFFF);
-  PutWordAt(leaf, 12, 488);
-  const auto countBits = static_cast<uint8_t>(std::bit_width(shape.KeyLength));
-  PutLongAt(leaf, 14, (1u << shape.RecordBits) - 1);
+  const auto countBits = static_cast<uint8_t>(std::bit_width(keyLength));
+  const auto itemBytes = static_cast<uint8_t>((recordBits + 2 * countBits + 7) / 8);
+  PutLongAt(leaf, 14, (1u << recordBits) - 1);
   leaf[18] = leaf[19] = static_cast<char>((1 << countBits) - 1);
-  leaf[20] = static_cast<char>(shape.RecordBits);
+  leaf[20] = static_cast<char>(recordBits);
   leaf[21] = leaf[22] = static_cast<char>(countBits);
-  leaf[23] = static_cast<char>((shape.RecordBits + 2 * countBits + 7) / 8);
-  bytes.replace(1024, 512, leaf);
-  return bytes;
+  leaf[23] = static_cast<char>(itemBytes);
+  size_t itemAt = 24, keysAt = 512;
+  std::string before;
+  for (const auto& [text, record] : entries) {
+    std::string key = text;
+    key.resize(keyLength, ' ');
+    uint32_t trailing = 0;
+    while (trailing < keyLength && key[keyLength - 1 - trailing] == ' ') ++trailing;
+    uint32_t shared = 0;
+    while (!before.empty() && shared < keyLength - trailing && key[shared] == before[shared]) ++shared;
+    const uint32_t stored = keyLength - shared - trailing;
+    keysAt -= stored;
+    leaf.replace(keysAt, stored, key.substr(shared, stored));
+    const uint64_t item = record | (uint64_t{shared} << recordBits) | (uint64_t{trailing} << (recordBits + countBits));
+    for (uint32_t b = 0; b < itemBytes; ++b) leaf[itemAt + b] = static_cast<char>(item >> (8 * b));
+    itemAt += itemBytes;
+    before = key;
+  }
+  PutWordAt(leaf, 12, static_cast<uint16_t>(keysAt - itemAt));
+  return leaf;
+}
+
+// An empty compact .idx: its header and the root, an empty leaf.
+std::string EmptyCompactIdx(const IdxShape& shape) {
+  return TagHeader(shape, 1024, 0x20) + RootLeaf(shape.KeyLength, shape.RecordBits, {});
+}
+
+// An empty structural .cdx of named tags (names in order): the directory's
+// header and leaf (each tag's name and its header's offset), then each
+// tag's header and empty root leaf.
+std::string EmptyCdx(const std::vector<std::pair<std::string, IdxShape>>& tags) {
+  std::vector<std::pair<std::string, uint32_t>> names;
+  std::string rest;
+  for (const auto& [name, shape] : tags) {
+    const auto header = static_cast<uint32_t>(1536 + rest.size());
+    names.emplace_back(name, header);
+    rest += TagHeader(shape, header + 1024, 0x60) + RootLeaf(shape.KeyLength, shape.RecordBits, {});
+  }
+  return TagHeader({"", 10}, 1024, 0xE0) + RootLeaf(10, 16, names) + rest;
 }
 
 // What the tree check finds.
@@ -264,13 +316,14 @@ class FoxWriterTest : public TableTest {
   }
 
   // XBase::Index reads the same entries (keys without their filler).
-  void ExpectXBaseReadsModel() {
+  void ExpectXBaseReadsModel() { ExpectXBaseReadsModelOf(tagName); }
+  void ExpectXBaseReadsModelOf(const std::string& tagOfFile) {
     if (!RunTool("perl -MXBase::Index -e 1").Succeeded) {
       if (FixturesRequired()) ADD_FAILURE() << "libdbd-xbase-perl is not installed";
       return;
     }
     const ToolResult run = RunTool("perl " + ShellQuoted(SourcePath("tests/interop/read_index.pl")) + " " +
-                                   ShellQuoted(path) + (tagName.empty() ? "" : " " + ShellQuoted(tagName)));
+                                   ShellQuoted(path) + (tagOfFile.empty() ? "" : " " + ShellQuoted(tagOfFile)));
     ASSERT_TRUE(run.Succeeded) << run.Errors;
     // XBase::Index keeps the key before without its trailing blanks and
     // takes the leading bytes a key shares with it from that: zero bytes
@@ -819,6 +872,197 @@ TEST_F(FoxWriterTest, RandomChangesKeepTheTagAsTheModel) {
   const TreeFacts facts = CheckTree();
   EXPECT_GE(facts.Depth, 2u);
   ExpectXBaseReadsModel();
+}
+
+// The caller changes every tag of a file through one page set and writes
+// the file once: Customers.CDX's POSTALCODE and REGION grow and split
+// side by side (new nodes for both at the file's end), the other tags and
+// the directory stay as they were.
+TEST_F(FoxWriterTest, TagsOfOneFileChangeThroughOnePageSet) {
+  REQUIRE_FIXTURES();
+  ASSERT_TRUE(CopyFixture("vfp-northwind/Customers.CDX", "REGION", ' '));
+  EXPECT_EQ(TagWriterFor(IndexFormat::Cdx)->FinishFile, nullptr);
+  const std::string before = ReadFileBytes(path);
+  size_t postal = 0, region = 0, city = 0;
+  for (size_t i = 0; i < file.Tags.size(); ++i) {
+    if (file.Tags[i].Name == "POSTALCODE") postal = i;
+    if (file.Tags[i].Name == "REGION") region = i;
+    if (file.Tags[i].Name == "CITY") city = i;
+  }
+  const auto walk = [this](size_t tag) {
+    std::vector<TagEntry> entries;
+    EXPECT_EQ(
+        WalkTag(file, tag,
+                [&entries](const IndexEntry& e) {
+                  entries.push_back({std::string(reinterpret_cast<const char*>(e.Key), e.KeyLength), e.RecordNumber});
+                  return true;
+                })
+            .FaultCount,
+        0u);
+    return entries;
+  };
+  std::vector<TagEntry> postals = walk(postal), regions = walk(region);
+  const std::vector<TagEntry> cities = walk(city);
+  const auto place = [](std::vector<TagEntry>& entries, const TagEntry& entry) {
+    entries.insert(std::lower_bound(entries.begin(), entries.end(), entry,
+                                    [](const TagEntry& a, const TagEntry& b) {
+                                      return a.Key < b.Key || (a.Key == b.Key && a.Record < b.Record);
+                                    }),
+                   entry);
+  };
+  IndexPageSet pages(file.Handle, file.Size);
+  const TagWriter& writer = *TagWriterFor(file.Format);
+  Text refused;
+  for (uint32_t record = 92; record < 392; ++record) {
+    const TagEntry inPostal{Padded(std::to_string(record * 7919 % 100000), 10), record};
+    const TagEntry inRegion{Padded("REGION " + std::to_string(record % 37), 15), record};
+    ASSERT_TRUE(writer.Insert(file, postal, pages, inPostal, refused)) << refused;
+    ASSERT_TRUE(writer.Insert(file, region, pages, inRegion, refused)) << refused;
+    place(postals, inPostal);
+    place(regions, inRegion);
+  }
+  CloseIndexFile(file);
+  ASSERT_TRUE(WriteStepsToFile(path, pages.Steps(1)));
+  Open();
+  EXPECT_TRUE(SameEntries(walk(postal), postals));
+  EXPECT_TRUE(SameEntries(walk(region), regions));
+  EXPECT_TRUE(SameEntries(walk(city), cities));
+  const std::string after = ReadFileBytes(path);
+  EXPECT_GT(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, 1536), before.substr(0, 1536)) << "the directory's header and node";
+  EXPECT_EQ(after.substr(file.Tags[city].HeaderOffset, 1536), before.substr(file.Tags[city].HeaderOffset, 1536));
+  tag_ = postal;
+  model = postals;
+  EXPECT_GT(CheckTree().Depth, 1u);
+  ExpectXBaseReadsModelOf("POSTALCODE");
+  tag_ = region;
+  model = regions;
+  EXPECT_GT(CheckTree().Depth, 1u);
+  ExpectXBaseReadsModelOf("REGION");
+}
+
+// Random removes of the fixture's own entries and inserts of new ones on
+// TEST10K.CDX's STATE tag: nodes the engine filled emptied, freed and
+// taken again, branches split and emptied.
+TEST_F(FoxWriterTest, RandomChangesOnAFixtureTag) {
+  REQUIRE_FIXTURES();
+  ASSERT_TRUE(CopyFixture("rdd-10k/TEST10K.CDX", "STATE", ' '));
+  std::mt19937 random(2026);
+  std::vector<TagEntry> present = model;
+  uint32_t nextRecord = 10001;
+  for (int step = 1; step <= 1500; ++step) {
+    if (random() % 100 < 35) {
+      // Keys shared with the fixture's, and new ones.
+      std::string key = present[random() % present.size()].Key;
+      if (random() % 2) key[1] = static_cast<char>('a' + random() % 26);
+      Insert(key, nextRecord);
+      present.push_back({key, nextRecord++});
+    } else {
+      const size_t at = random() % present.size();
+      const TagEntry gone = present[at];
+      EXPECT_TRUE(Remove(gone.Key, gone.Record));
+      present.erase(present.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    if (HasFailure()) break;
+    if (step % 500 == 0) {
+      ExpectModel();
+      CheckTree();
+    }
+  }
+  // Every entry of a stretch of the tag removed: its leaves are freed.
+  for (size_t i = 0; i < 1500; ++i) {
+    const TagEntry gone = model[3000];
+    EXPECT_TRUE(Remove(gone.Key, gone.Record));
+  }
+  ExpectModel();
+  const TreeFacts facts = CheckTree();
+  EXPECT_GT(facts.FreeNodes, 5u);
+  ExpectXBaseReadsModel();
+}
+
+// X#'s files keep a few keys in an order other than byte by byte
+// ("Dickens" before "DiFrancesco" in TEST10K.CDX's LAST): the entries of
+// such keys are found and removed all the same.
+TEST_F(FoxWriterTest, EntriesOutOfByteOrderAreFoundToBeRemoved) {
+  REQUIRE_FIXTURES();
+  ASSERT_TRUE(CopyFixture("rdd-10k/TEST10K.CDX", "LAST", ' '));
+  const std::string key = Padded("DiFrancesco", 20);
+  std::vector<uint32_t> records;
+  for (const TagEntry& entry : model)
+    if (entry.Key == key) records.push_back(entry.Record);
+  ASSERT_FALSE(records.empty());
+  for (const uint32_t record : records) EXPECT_TRUE(Remove(key, record)) << record;
+  ExpectModel();
+  CheckTree();
+}
+
+// A .cdx written here from the documented layout with the tags no fixture
+// has: a descending one of binary keys and a unique one with a FOR
+// clause, beside an ascending text tag, all changed through one page set
+// as the caller changes them; the directory stays as it was.
+TEST_F(FoxWriterTest, WrittenCdxOfDescendingUniqueAndForTags) {
+  path = PathOf("tags.cdx");
+  std::ofstream(path, std::ios::binary) << EmptyCdx({{"AMOUNT", {"AMOUNT", 8, 0, true}},
+                                                     {"NAME", {"NAME", 10}},
+                                                     {"ONCE", {"NAME", 10, 0x01, false, 16, "AMOUNT>0"}}});
+  const std::string before = ReadFileBytes(path);
+  tagName = "AMOUNT";
+  trailByte = 0;
+  Open();
+  ASSERT_EQ(file.Format, IndexFormat::Cdx);
+  ASSERT_EQ(file.Tags.size(), 3u);
+  EXPECT_TRUE(file.Tags[0].Descending);
+  EXPECT_TRUE(file.Tags[2].Unique);
+  EXPECT_EQ(file.Tags[2].ForExpression, "AMOUNT>0");
+  file.Tags[1].TrailByte = file.Tags[2].TrailByte = ' ';
+  const KeyMaker amounts("AMOUNT", 8);
+  std::vector<TagEntry> byAmount, byName, once;
+  IndexPageSet pages(file.Handle, file.Size);
+  const TagWriter& writer = *TagWriterFor(file.Format);
+  Text refused;
+  for (uint32_t record = 1; record <= 700; ++record) {
+    const std::string amount = std::to_string(static_cast<int>(record * 7919 % 2001) - 1000) + ".25";
+    const TagEntry a{amounts.Key("", amount), record};
+    const TagEntry n{Names().Key("N" + std::to_string(record % 150)), record};
+    ASSERT_TRUE(writer.Insert(file, 0, pages, a, refused)) << refused;
+    ASSERT_TRUE(writer.Insert(file, 1, pages, n, refused)) << refused;
+    byAmount.push_back(a);
+    byName.push_back(n);
+    if (amount[0] != '-') {
+      ASSERT_TRUE(writer.Insert(file, 2, pages, n, refused)) << refused;
+      if (std::none_of(once.begin(), once.end(), [&n](const TagEntry& e) { return e.Key == n.Key; })) once.push_back(n);
+    }
+  }
+  const auto inOrder = [](std::vector<TagEntry>& entries, bool descending) {
+    std::stable_sort(entries.begin(), entries.end(), [descending](const TagEntry& x, const TagEntry& y) {
+      if (x.Key != y.Key) return descending ? x.Key > y.Key : x.Key < y.Key;
+      return x.Record < y.Record;
+    });
+  };
+  inOrder(byAmount, true);
+  inOrder(byName, false);
+  inOrder(once, false);
+  CloseIndexFile(file);
+  ASSERT_TRUE(WriteStepsToFile(path, pages.Steps(1)));
+  Open();
+  const std::string after = ReadFileBytes(path);
+  EXPECT_EQ(after.substr(0, 1536), before.substr(0, 1536)) << "the directory";
+  EXPECT_EQ(after.size() % 512, 0u);
+  const struct {
+    const char* Name;
+    size_t Tag;
+    uint8_t Trail;
+    std::vector<TagEntry>* Entries;
+  } tags[] = {{"AMOUNT", 0, 0, &byAmount}, {"NAME", 1, ' ', &byName}, {"ONCE", 2, ' ', &once}};
+  for (const auto& t : tags) {
+    tagName = t.Name;
+    trailByte = t.Trail;
+    Open();
+    model = *t.Entries;
+    ExpectModel();
+    EXPECT_GT(CheckTree().Depth, 1u) << t.Name;
+    ExpectXBaseReadsModel();
+  }
 }
 
 }  // namespace

@@ -60,12 +60,11 @@ std::vector<IndexFileSpec> NdxFiles() {
 
 std::vector<IndexFileSpec> MdxFiles() {
   return {{"table.mdx",
-           EmptyMdx("TABLE",
-                    {{"NAME", "UPPER(NAME)", "", 24},
-                     {"CITY", "CITY", "", 6, 'C', 0, true},
-                     {"AMOUNT", "AMOUNT", "", 12, 'N', 0, false, true},
-                     {"BORN", "BORN", "", 8, 'D'},
-                     {"CITYNAME", "CITY+NAME", "", 30, 'C', 0, true, true}}),
+           EmptyMdx("TABLE", {{"NAME", "UPPER(NAME)", "", 24},
+                              {"CITY", "CITY", "", 6, 'C', 0, true},
+                              {"AMOUNT", "AMOUNT", "", 12, 'N', 0, false, true},
+                              {"BORN", "BORN", "", 8, 'D'},
+                              {"CITYNAME", "CITY+NAME", "", 30, 'C', 0, true, true}}),
            true}};
 }
 
@@ -254,8 +253,7 @@ std::string Verify(const Model& model, Base& base, const IndexedTable& table, co
     for (size_t tag = 0; tag < file.Tags.size(); ++tag) {
       std::vector<Entry> walked;
       const TagWalkResult walk = WalkTag(file, tag, [&walked](const IndexEntry& entry) {
-        walked.push_back({std::string(reinterpret_cast<const char*>(entry.Key), entry.KeyLength),
-                          entry.RecordNumber});
+        walked.push_back({std::string(reinterpret_cast<const char*>(entry.Key), entry.KeyLength), entry.RecordNumber});
         return true;
       });
       const std::vector<Entry> expected = Rebuilt(model, opened, i, tag, table.Fields);
@@ -264,9 +262,9 @@ std::string Verify(const Model& model, Base& base, const IndexedTable& table, co
       if (walked == expected) continue;
       size_t first = 0;
       while (first < walked.size() && first < expected.size() && walked[first] == expected[first]) ++first;
-      wrong += name + ": " + std::to_string(walked.size()) + " entries, a rebuild " +
-               std::to_string(expected.size()) + "; from entry " + std::to_string(first) + " the tag holds" +
-               Listed(walked, first) + " a rebuild" + Listed(expected, first) + "\n";
+      wrong += name + ": " + std::to_string(walked.size()) + " entries, a rebuild " + std::to_string(expected.size()) +
+               "; from entry " + std::to_string(first) + " the tag holds" + Listed(walked, first) + " a rebuild" +
+               Listed(expected, first) + "\n";
     }
   }
   if (wrong.empty() && current != tags)

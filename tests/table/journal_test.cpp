@@ -1,8 +1,10 @@
-// The journal of write plans: entries read back as written, a torn last
-// entry dropped, a journal of another file set aside, the size bound, a
-// hostile journal read without harm, and recovery at open of plans a
-// stopped run left half written (the append cut off after its record, the
-// state that used to leave records past the count).
+// The journal of write plans: entries read back as written (with the index
+// files they write), a torn last entry dropped, a journal of another file
+// set aside, the size bound, a hostile journal read without harm, and
+// recovery at open of plans a stopped run left half written (the append cut
+// off after its record, the state that used to leave records past the
+// count; a plan over the table and two index files cut off after any of
+// its steps).
 #include "table/journal.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +15,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "table/companion_handles.h"
 #include "table/journal_recovery.h"
 #include "table/undo.h"
 #include "table/write_plan.h"
 #include "tests/table/table_fixture.h"
+#include "tests/table/two_index_plan.h"
 
 namespace {
 
@@ -134,10 +138,27 @@ TEST_F(JournalTest, HostileLinesWithAMatchingCrcAreNoEntries) {
   EditName(1, "ONE");
   const std::string journal = base.Journal.Path;
   Reopen();
-  // Sealed as the program seals its lines, but no plan: too many steps, hex
-  // of odd length, an unknown kind, an offset near 2^64.
-  for (const std::string text : {"2 edit 1 1 1 0 0 17", "2 edit 1 1 1 0 0 1 table 5 abc 41", "2 wipe 1 1 1 0 0 0",
-                                 "2 edit 1 1 1 0 0 1 table 18446744073709551615 41 42"}) {
+  // Sealed as the program seals its lines, but no plan: fewer steps than
+  // counted, more than an entry holds, hex of odd length, an unknown kind,
+  // an offset near 2^64; index files: a step of one the entry does not
+  // list, of file 0 or 01, an empty list, a list shorter or longer than
+  // counted, a path with a bad escape, an empty path.
+  for (const std::string text : {
+           "2 edit 1 1 1 0 0 17",
+           "2 edit 1 1 1 0 0 4097",
+           "2 edit 1 1 1 0 0 1 table 5 abc 41",
+           "2 wipe 1 1 1 0 0 0",
+           "2 edit 1 1 1 0 0 1 table 18446744073709551615 41 42",
+           "2 edit 1 1 1 0 0 1 index1 5 41 42",
+           "2 edit 1 1 1 0 0 1 index2 5 41 42 files 1 /x.cdx 1 2 3",
+           "2 edit 1 1 1 0 0 1 index0 5 41 42 files 1 /x.cdx 1 2 3",
+           "2 edit 1 1 1 0 0 1 index01 5 41 42 files 1 /x.cdx 1 2 3",
+           "2 edit 1 1 1 0 0 1 table 5 41 42 files 0",
+           "2 edit 1 1 1 0 0 1 table 5 41 42 files 2 /x.cdx 1 2 3",
+           "2 edit 1 1 1 0 0 1 table 5 41 42 files 1 /x.cdx 1 2 3 4",
+           "2 edit 1 1 1 0 0 1 index1 5 41 42 files 1 /x\\q.cdx 1 2 3",
+           "2 edit 1 1 1 0 0 1 index1 5 41 42 files 1  1 2 3",
+       }) {
     SCOPED_TRACE(text);
     std::ifstream in(journal);
     // The CRC-32 of the text, as zlib computes it.
@@ -296,6 +317,29 @@ TEST_F(JournalTest, UndoOfAnAppendWithARecordBehindItMarksItDeleted) {
   EXPECT_EQ(std::filesystem::file_size(path), second.OldSize);
 }
 
+// An edit whose index file grew by a page (a split): only the field is
+// reverted; the grown page is no appended record of the table, whatever
+// the table's size.
+TEST_F(JournalTest, UndoOfAnEditWhoseIndexGrewRevertsTheFieldAlone) {
+  path = Write(ThreeFieldTable(200));
+  Open();
+  WritePlan edit;
+  edit.Record = 2;
+  edit.Field = 1;
+  edit.Files = {PlanIndexFile{PathOf("t.ntx"), {}, ClipperIndexLockOffset}};
+  const std::string name = "NAME2     ", changed = "CHANGED   ";
+  edit.Steps = {PlanStep{.Offset = 129 + 24 + 1,
+                         .Old = std::vector<uint8_t>(name.begin(), name.end()),
+                         .New = std::vector<uint8_t>(changed.begin(), changed.end())},
+                PlanStep{.File = 1, .Offset = 1024, .Old = {}, .New = std::vector<uint8_t>(1024, 0)}};
+  const WritePlan undo = UndoPlanFor(base, edit);
+  ASSERT_EQ(undo.Steps.size(), 1u);
+  EXPECT_EQ(undo.Steps[0].File, TableFile);
+  EXPECT_EQ(undo.Steps[0].Offset, 129u + 24u + 1u);
+  EXPECT_EQ(undo.Steps[0].New, edit.Steps[0].Old);
+  EXPECT_EQ(undo.OldSize, 0u);
+}
+
 TEST_F(JournalTest, AJournalThatCannotBeMadeRefusesEveryWrite) {
   std::ofstream(dir + "/state") << "a file where the folder should be";
   const std::string table = FileBytes(path);
@@ -309,6 +353,185 @@ TEST_F(JournalTest, AJournalThatCannotBeMadeRefusesEveryWrite) {
   EXPECT_EQ(AppendRecord(base), BaseError::Ok);
   EXPECT_EQ(base.Refused, WriteRefusal::JournalUnwritable);
   EXPECT_EQ(FileBytes(path), table);
+}
+
+// A plan over the table and two index files (two_index_plan.h), journaled.
+class IndexJournalTest : public JournalTest {
+ protected:
+  void SetUp() override {
+    JournalTest::SetUp();
+    files.Make(dir);
+    path = files.Table;
+  }
+  // The table opened with its journal and its index files.
+  void OpenWithIndexes() {
+    Open();
+    for (const std::string& index : {files.A, files.B}) {
+      size_t which = 0;
+      Text why;
+      ASSERT_TRUE(OpenCompanion(base, index, which, why)) << why;
+    }
+  }
+  // The plan journaled and written, then the files as a run stopped after
+  // its first `done` writes leaves them: those steps in the files, no
+  // outcome in the journal.
+  void StopAfter(size_t done) {
+    OpenWithIndexes();
+    WritePlan plan = files.Plan;
+    ASSERT_EQ(ApplyWritePlan(base, plan), BaseError::Ok);
+    ASSERT_EQ(base.Refused, WriteRefusal::None);
+    const std::string journal = base.Journal.Path;
+    Reopen();
+    files.Place(files.After(done));
+    std::string text = FileBytes(journal);
+    text.erase(text.rfind("written "));
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << text;
+  }
+
+  TwoIndexPlan files;
+};
+
+TEST_F(IndexJournalTest, AnEntryListsItsIndexFilesAndEachStepItsFile) {
+  OpenWithIndexes();
+  WritePlan plan = files.Plan;
+  ASSERT_EQ(ApplyWritePlan(base, plan), BaseError::Ok);
+  ASSERT_EQ(base.Refused, WriteRefusal::None);
+  const std::string text = FileBytes(base.Journal.Path);
+  EXPECT_NE(text.find(" index1 2048 - 4e4e"), std::string::npos) << text.substr(0, 200);
+  EXPECT_NE(text.find(" files 2 " + files.A + " "), std::string::npos);
+  const JournalContents contents = Contents();
+  ASSERT_EQ(contents.Entries.size(), 1u);
+  const WritePlan& read = contents.Entries[0].Plan;
+  EXPECT_EQ(contents.Entries[0].Outcome, PlanOutcome::Written);
+  ASSERT_EQ(read.Files.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(read.Files[i].Path, plan.Files[i].Path);
+    EXPECT_EQ(read.Files[i].Identity, plan.Files[i].Identity);
+    EXPECT_EQ(read.Files[i].LockOffset, plan.Files[i].LockOffset);
+  }
+  EXPECT_EQ(read.Files[0].LockOffset, FoxIndexLockOffset);
+  ASSERT_EQ(read.Steps.size(), plan.Steps.size());
+  for (size_t i = 0; i < plan.Steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read.Steps[i].File, plan.Steps[i].File);
+    EXPECT_EQ(read.Steps[i].Offset, plan.Steps[i].Offset);
+    EXPECT_EQ(read.Steps[i].Old, plan.Steps[i].Old);
+    EXPECT_EQ(read.Steps[i].New, plan.Steps[i].New);
+  }
+  EXPECT_TRUE(PlanHoldsInFile(base, read));
+}
+
+// Entries written before index files were written carry no file list:
+// they read as plans of the table alone.
+TEST_F(JournalTest, AnEntryWithoutAFileListWritesTheTableOnly) {
+  Open();
+  EditName(1, "ONE");
+  const JournalContents contents = Contents();
+  ASSERT_EQ(contents.Entries.size(), 1u);
+  EXPECT_TRUE(contents.Entries[0].Plan.Files.empty());
+  EXPECT_EQ(contents.Entries[0].Plan.Steps[0].File, TableFile);
+  EXPECT_EQ(FileBytes(base.Journal.Path).find(" files "), std::string::npos);
+}
+
+TEST_F(JournalTest, APlanPastWhatAnEntryHoldsIsRefusedAndNothingWritten) {
+  Open();
+  EditName(1, "ONE");
+  const std::string journal = FileBytes(base.Journal.Path);
+  const std::string table = FileBytes(path);
+  WritePlan plan;
+  plan.Record = 1;
+  for (size_t i = 0; i <= MaxJournaledSteps; ++i)
+    plan.Steps.push_back(PlanStep{.Offset = 129 + 1, .Old = {'O'}, .New = {'O'}});
+  EXPECT_EQ(ApplyWritePlan(base, plan), BaseError::Ok);
+  EXPECT_EQ(base.Refused, WriteRefusal::JournalUnwritable);
+  EXPECT_EQ(FileBytes(base.Journal.Path), journal);
+  EXPECT_EQ(FileBytes(path), table);
+}
+
+// A run stopped after any of the plan's writes, in the table or in either
+// index file: the next open finishes it (or, stopped before the first,
+// marks it not made), every file byte for byte as the whole plan leaves
+// it; the index files opened for writing and locked to do so.
+TEST_F(IndexJournalTest, APlanCutOffInAnyFileIsFinishedAtTheNextOpen) {
+  const size_t steps = files.Plan.Steps.size();
+  for (size_t done = 0; done <= steps; ++done) {
+    SCOPED_TRACE(done);
+    StopAfter(done);
+    Open();
+    const RecoveryReport report = RecoverUnfinishedPlans(base);
+    EXPECT_TRUE(report.MaybeStaleIndexes.empty());
+    EXPECT_EQ(report.LeftAsIs, 0);
+    if (done == 0) {
+      EXPECT_EQ(report.NotMade, 1);
+      EXPECT_EQ(files.Snapshot(), files.Before);
+      EXPECT_EQ(Contents().Entries.back().Outcome, PlanOutcome::PutBack);
+    } else {
+      EXPECT_EQ(report.Finished, done < steps ? 1 : 0);
+      EXPECT_EQ(files.Snapshot(), files.AfterAll());
+      EXPECT_EQ(Contents().Entries.back().Outcome, PlanOutcome::Written);
+    }
+    EXPECT_EQ(base.Companions.size(), 2u);
+    const std::string journal = base.Journal.Path;
+    Reopen();
+    std::filesystem::remove(journal);
+    files.Place(files.Before);
+  }
+}
+
+TEST_F(IndexJournalTest, AnIndexChangedSinceLeavesThePlanAndNamesItsIndexes) {
+  StopAfter(3);  // the table's field and a.cdx's grown page and leaf
+  std::vector<std::string> changed = files.After(3);
+  changed[2][1031] = 'Z';  // another program wrote b.ntx's page
+  files.Place(changed);
+  Open();
+  const RecoveryReport report = RecoverUnfinishedPlans(base);
+  EXPECT_EQ(report.LeftAsIs, 1);
+  EXPECT_EQ(report.MaybeStaleIndexes, (std::vector<std::string>{files.A, files.B}));
+  EXPECT_EQ(files.Snapshot(), changed) << "nothing written";
+  EXPECT_EQ(Contents().Entries.back().Outcome, PlanOutcome::PutBack);
+}
+
+TEST_F(IndexJournalTest, AnIndexFileReplacedSinceIsNeverWritten) {
+  StopAfter(1);  // the table's field only
+  const std::string rebuilt = files.A + ".new";
+  std::filesystem::copy_file(files.A, rebuilt);
+  std::filesystem::rename(rebuilt, files.A);
+  Open();
+  const RecoveryReport report = RecoverUnfinishedPlans(base);
+  EXPECT_EQ(report.LeftAsIs, 1);
+  EXPECT_EQ(report.Finished, 0);
+  EXPECT_EQ(files.Snapshot(), files.After(1));
+  ASSERT_EQ(base.Companions.size(), 1u) << "the new a.cdx is not opened for writing";
+  EXPECT_EQ(base.Companions[0].Path, files.B);
+}
+
+// Another program holds b.ntx's lock: the plan is left for later (no
+// outcome, nothing written); let go, the next open finishes it.
+TEST_F(IndexJournalTest, AnIndexLockHeldElsewhereLeavesThePlanForLater) {
+  StopAfter(4);
+  uint16_t other = 0;
+  ASSERT_TRUE(DosOpen(files.B.c_str(), DosAccessReadWrite, other));
+  ASSERT_EQ(DosLock(other, ClipperIndexLockOffset, 1, 0), DosLockResult::Locked);
+  Open();
+  base.LockWaitMilliseconds = 50;
+  RecoveryReport report = RecoverUnfinishedPlans(base);
+  EXPECT_EQ(report.Finished + report.NotMade + report.LeftAsIs, 0);
+  EXPECT_EQ(files.Snapshot(), files.After(4));
+  EXPECT_EQ(Contents().Entries.back().Outcome, PlanOutcome::Unknown);
+  uint16_t onA = 0;
+  ASSERT_TRUE(DosOpen(files.A.c_str(), DosAccessReadWrite, onA));
+  EXPECT_EQ(DosLock(onA, FoxIndexLockOffset, 1, 0), DosLockResult::Locked) << "a.cdx's lock given back";
+  DosClose(onA);
+  uint16_t onTable = 0;
+  ASSERT_TRUE(DosOpen(path.c_str(), DosAccessReadWrite, onTable));
+  EXPECT_EQ(DosLock(onTable, LockBase + 2, 1, 0), DosLockResult::Locked) << "record 2's lock given back";
+  DosClose(onTable);
+  DosClose(other);
+  Reopen();
+  Open();
+  report = RecoverUnfinishedPlans(base);
+  EXPECT_EQ(report.Finished, 1);
+  EXPECT_EQ(files.Snapshot(), files.AfterAll());
 }
 
 }  // namespace

@@ -19,17 +19,12 @@
 #include "table/companion_handles.h"
 #include "table/index_file_locks.h"
 #include "tests/table/table_fixture.h"
+#include "tests/table/two_index_plan.h"
 
 namespace {
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void PutFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+std::string FileBytes(const std::string& path) { return FileBytesOf(path); }
+void PutFile(const std::string& path, const std::string& bytes) { PutFileBytes(path, bytes); }
 
 class CompanionTest : public TableTest {
  protected:
@@ -137,63 +132,34 @@ TEST_F(CompanionTest, AnIndexLockHeldElsewhereIsBusyUntilLetGo) {
   DosClose(other);
 }
 
-// A plan over the table and two index files, as an edit of a key writes
-// it: record 2's NAME, then pages of a.cdx (a page changed, one grown, the
-// header), then of b.ntx (a page, one grown); no journal.
-class IndexPlanTest : public CompanionTest {
+// The plan of two_index_plan.h, the index files open among the table's
+// companions; no journal.
+class IndexPlanTest : public TableTest {
  protected:
   void SetUp() override {
-    CompanionTest::SetUp();
-    a = PathOf("a.cdx");
-    b = PathOf("b.ntx");
-    PutFile(a, Pattern(2048, 'a'));
-    PutFile(b, Pattern(4096, 'b'));
+    TableTest::SetUp();
+    files.Make(dir);
+    table = files.Table;
+    a = files.A;
+    b = files.B;
     ASSERT_EQ(OpenBase(base, table), BaseError::Ok);
-    for (const auto& [path, lock] : {std::pair{a, FoxIndexLockOffset}, std::pair{b, ClipperIndexLockOffset}}) {
+    for (const std::string& path : {a, b}) {
       size_t which = 0;
       Text why;
       ASSERT_TRUE(OpenCompanion(base, path, which, why)) << why;
-      plan.Files.push_back({path, base.Companions[which].Identity, lock});
     }
-    plan.Kind = PlanKind::Edit;
-    plan.Record = 2;
-    plan.Field = 1;
-    plan.Steps = {
-        Step(TableFile, 129 + 24 + 1, "NAME2     ", "CHANGED   "),
-        Step(1, 2048, "", std::string(512, 'N')),
-        Step(1, 600, Pattern(2048, 'a').substr(600, 4), "LEAF"),
-        Step(1, 8, Pattern(2048, 'a').substr(8, 4), "HEAD"),
-        Step(2, 4096, "", std::string(1024, 'M')),
-        Step(2, 1030, Pattern(4096, 'b').substr(1030, 3), "PAG"),
-    };
-    before = Snapshot();
+    plan = files.Plan;
+    before = files.Before;
   }
 
-  static std::string Pattern(size_t size, char seed) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i % 7 + (i / 7) % 3);
-    return bytes;
-  }
   static PlanStep Step(PlanFile file, uint64_t offset, const std::string& old, const std::string& now) {
-    return PlanStep{.File = file,
-                    .Offset = offset,
-                    .Old = std::vector<uint8_t>(old.begin(), old.end()),
-                    .New = std::vector<uint8_t>(now.begin(), now.end())};
+    return TwoIndexPlan::Step(file, offset, old, now);
   }
-  // The three files' bytes.
-  std::vector<std::string> Snapshot() const { return {FileBytes(table), FileBytes(a), FileBytes(b)}; }
-  // The files as the whole plan leaves them.
-  std::vector<std::string> Expected() const {
-    std::vector<std::string> files = before;
-    for (const PlanStep& step : plan.Steps) {
-      std::string& bytes = files[step.File];
-      if (bytes.size() < step.Offset + step.New.size()) bytes.resize(step.Offset + step.New.size());
-      std::copy(step.New.begin(), step.New.end(), bytes.begin() + static_cast<std::ptrdiff_t>(step.Offset));
-    }
-    return files;
-  }
+  std::vector<std::string> Snapshot() const { return files.Snapshot(); }
+  std::vector<std::string> Expected() const { return files.AfterAll(); }
 
-  std::string a, b;
+  TwoIndexPlan files;
+  std::string table, a, b;
   WritePlan plan;
   std::vector<std::string> before;
 };
@@ -226,16 +192,7 @@ TEST_F(IndexPlanTest, APlanWritesEveryFileAndItsReverseBringsEveryFileBack) {
 TEST_F(IndexPlanTest, EveryStateAcrossTheFilesIsFound) {
   for (size_t done = 0; done <= plan.Steps.size(); ++done) {
     SCOPED_TRACE(done);
-    std::vector<std::string> files = before;
-    for (size_t i = 0; i < done; ++i) {
-      const PlanStep& step = plan.Steps[i];
-      std::string& bytes = files[step.File];
-      if (bytes.size() < step.Offset + step.New.size()) bytes.resize(step.Offset + step.New.size());
-      std::copy(step.New.begin(), step.New.end(), bytes.begin() + static_cast<std::ptrdiff_t>(step.Offset));
-    }
-    PutFile(table, files[0]);
-    PutFile(a, files[1]);
-    PutFile(b, files[2]);
+    files.Place(files.After(done));
     EXPECT_EQ(StepsDoneInFile(base, plan), static_cast<int>(done));
   }
 }

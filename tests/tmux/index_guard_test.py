@@ -1,11 +1,12 @@
-"""The index guard and the index window in the real dorvex binary, on a copy
+"""Index refusals and the index window in the real dorvex binary, on a copy
 of Visual FoxPro's Northwind customers table with its structural index
 (Customers.CDX, tags on CITY, COMPANYNAME, CUSTOMERID, POSTALCODE, REGION):
-an edit of CITY and F9 are refused with a box that names the index, the tag
-and the field, and leave both files byte for byte as they were; an edit of
-CONTACTNAME, which no tag uses, is written; F6 lists the tags with their
-expressions and shows the empty CUSTOMERID tag as stale; F3 counts the index.
-On a table without an index F6 does nothing and F3 has no index row.
+with --no-journal an edit of CITY and F9, which need index pages written,
+are refused with a box that says so, and leave both files byte for byte as
+they were; an edit of CONTACTNAME, which no tag uses, is written and leaves
+the index as it was; F6 lists the tags with their expressions and shows the
+empty CUSTOMERID tag as stale; F3 counts the index. On a table without an
+index F6 does nothing and F3 has no index row.
 
 Usage: index_guard_test.py --dorvex PATH --fixtures FOLDER
 """
@@ -57,8 +58,8 @@ def expect_box(tmux, *texts):
     tmux.wait_until(lambda rows: " INDEX " not in screen(rows), what="the box to close")
 
 
-def start(tmux, dorvex, path):
-    tmux.start([dorvex, path])
+def start(tmux, dorvex, path, *options):
+    tmux.start([dorvex, *options, path])
     tmux.wait_for_text("ALFKI")
 
 
@@ -68,17 +69,17 @@ def go_to_field(tmux, number):
         tmux.send("Right")
 
 
-def edit_of_a_key_field_and_f9_are_refused(dorvex, fixtures):
+def key_edit_and_f9_without_the_journal_are_refused(dorvex, fixtures):
     with CustomersCopy(fixtures) as copy, tmux_harness.Tmux() as tmux:
-        start(tmux, dorvex, copy.table)
+        start(tmux, dorvex, copy.table, "--no-journal")
         go_to_field(tmux, 6)  # CITY
         tmux.send("Enter")
         tmux.wait_for_text(" Edit String ")
         tmux.send_literal("X")
         tmux.send("Enter")
-        expect_box(tmux, "Customers.CDX tag CITY uses CITY", "Not written")
+        expect_box(tmux, "--no-journal: index changes", "need the journal: not written")
         tmux.send("F9")
-        expect_box(tmux, "Customers.CDX tag", "not appended")
+        expect_box(tmux, "--no-journal: index changes", "need the journal: not written")
         tmux_harness.wait_counter(tmux, "1/91")
         tmux.send("F10")
         assert tmux.wait_exit() == 0
@@ -155,7 +156,8 @@ def main():
     dorvex = tmux_harness.program_argument("dorvex")
     fixtures = tmux_harness.argument("fixtures") or ""
     tmux_harness.run_tests([
-        ("an edit of CITY and F9 are refused", lambda: edit_of_a_key_field_and_f9_are_refused(dorvex, fixtures)),
+        ("--no-journal: an edit of CITY and F9 are refused",
+         lambda: key_edit_and_f9_without_the_journal_are_refused(dorvex, fixtures)),
         ("an edit of CONTACTNAME is written", lambda: edit_of_a_field_no_tag_uses_is_written(dorvex, fixtures)),
         ("F6 lists the tags, CUSTOMERID stale; F3 counts", lambda: index_window_and_f3(dorvex, fixtures)),
         ("a table without indexes: no F6, no F3 row", lambda: table_without_indexes(dorvex)),

@@ -11,13 +11,19 @@ with its own scratch XDG_STATE_HOME:
   table's text, an entry that no longer holds named and skipped;
 - a journal with a torn last entry, a journal of another table at the same
   path, a journal folder that is not writable, a full disk for the journal:
-  each gives its message, and the table is never written without its entry.
+  each gives its message, and the table is never written without its entry;
+- a change over the table and an index file cut off after the table's
+  step: the next open finishes it in the index file and --history shows
+  its index pages; one whose index bytes another program changed since is
+  left, and the open names the index that may be stale.
 
 Usage: journal_test.py --dorvex PATH
 """
 
 import glob
 import os
+import struct
+import zlib
 import resource
 import shutil
 import subprocess
@@ -335,6 +341,81 @@ def test_two_runs_share_the_journal(dorvex):
         assert assert_readers_agree(path) == ["MLR1", "R2", "R3"]
 
 
+def sealed(text):
+    return f"{text} *{zlib.crc32(text.encode()):08x}\n".encode()
+
+
+def index_plan_line(sequence, path, record, old, new, index, page, index_old):
+    """A journal entry of an edit of record's NAME from old to new that also
+    writes index's bytes at page (index_old before, "ZZ" after) and grows it
+    by four bytes "zzzz"."""
+    data = read(path)
+    header_size, record_size = struct.unpack_from("<HH", data, 8)
+    offset = header_size + (record - 1) * record_size + 1
+    info = os.stat(index)
+    return sealed(f"{sequence} edit 1766600000 {record} 1 0 0 3 "
+                  f"table {offset} {old.ljust(10).encode().hex()} {new.ljust(10).encode().hex()} "
+                  f"index1 {page} {index_old.hex()} 5a5a index1 {info.st_size} - 7a7a7a7a "
+                  f"files 1 {index} {info.st_dev} {info.st_ino} 1000000000")
+
+
+def write_name(path, record, name):
+    data = bytearray(read(path))
+    header_size, record_size = struct.unpack_from("<HH", data, 8)
+    offset = header_size + (record - 1) * record_size + 1
+    data[offset:offset + 10] = name.ljust(10).encode()
+    with open(path, "r+b") as file:
+        file.write(data)
+
+
+def test_index_plan_cut_off(dorvex):
+    with scratch_folder("journal") as directory:
+        path = make_table(os.path.join(directory, "T.DBF"), ["R1", "R2"])
+        env = state_env(directory)
+        session_on(dorvex, path, env, ["A1"])
+        [journal] = journal_files(directory)
+        # The index file's format is no matter to the journal: patterned
+        # bytes, under a name no index finder takes.
+        index = os.path.join(directory, "T.pages")
+        with open(index, "wb") as file:
+            file.write(bytes(65 + i % 26 for i in range(1024)))
+        original = read(index)
+        # Stopped after the table's step: the index file not yet written.
+        with open(journal, "ab") as file:
+            file.write(index_plan_line(2, path, 2, "R2", "X2", index, 100, original[100:102]))
+        write_name(path, 2, "X2")
+        with tmux_harness.Tmux() as tmux:
+            start(tmux, dorvex, path, env, 2)
+            expect_box(tmux, "Finished a change cut off last run")
+            leave(tmux)
+        finished = read(index)
+        assert finished[:100] == original[:100] and finished[100:102] == b"ZZ" and finished[102:1024] == original[102:]
+        assert finished[1024:] == b"zzzz", finished[1024:]
+        history = run(dorvex, "--history", path, env=env)
+        line = next(line for line in history.stdout.splitlines() if line.startswith("#2 "))
+        assert "record 2, NAME: 'R2        ' -> 'X2        ' + 2 index pages in T.pages  [holds]" in line, line
+        # Stopped after the table's step again, but another program wrote
+        # the index page since: nothing written, the index named.
+        with open(journal, "ab") as file:
+            file.write(index_plan_line(3, path, 1, "A1", "B1", index, 300, finished[300:302]))
+        write_name(path, 1, "B1")
+        changed = bytearray(finished)
+        changed[301] = ord("#")
+        with open(index, "r+b") as file:
+            file.write(changed)
+        table = read(path)
+        with tmux_harness.Tmux() as tmux:
+            start(tmux, dorvex, path, env, 2)
+            lines = tmux.wait_until(lambda rows: message_box_text(rows) != "", what="a message box")
+            assert message_box_text(lines) == "Cut-off change left: file changed", "\n".join(lines)
+            tmux.send("Escape")
+            tmux.wait_until(lambda rows: message_box_text(rows) != "Cut-off change left: file changed",
+                            what="the next box")
+            expect_box(tmux, "Index may be stale: T.pages")
+            leave(tmux)
+        assert read(index) == bytes(changed) and read(path) == table
+
+
 def main():
     dorvex = tmux_harness.program_argument("dorvex")
     missing = missing_tools()
@@ -350,6 +431,7 @@ def main():
         ("a journal folder that cannot be made", lambda: test_unwritable_journal_folder(dorvex)),
         ("a full disk for the journal", lambda: test_full_disk_for_the_journal(dorvex)),
         ("two runs on one table share its journal", lambda: test_two_runs_share_the_journal(dorvex)),
+        ("a change over the table and an index file cut off", lambda: test_index_plan_cut_off(dorvex)),
     ])
 
 
