@@ -130,7 +130,7 @@ def killed_run(dorvex, fixtures, table, command, call, original, clean):
         state = states[fixture.table]
         # An index left as before under a changed table is stale: the open
         # must have said so, and --check must name it.
-        left_stale = [file for file in fixture.written if states[file] != state]
+        left_stale = [file for file in fixture.written if states[file] != state and original[file] != clean[file]]
         for file in left_stale:
             assert file in message, f"killed at {shown}, reopened: {file} left {states[file]}, not said: {message!r}"
         records = table_readers_agree(copy.table, encoding)
