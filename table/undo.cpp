@@ -24,10 +24,11 @@ WritePlan TableStepsOf(const WritePlan& plan) {
   return table;
 }
 
-// The appended record's place: the step that lengthened the file.
+// The appended record's place: the step that lengthened the table (an
+// index file's grown pages are no record).
 const PlanStep* GrowingStep(const WritePlan& plan) {
   for (const PlanStep& step : plan.Steps)
-    if (step.New.size() > step.Old.size()) return &step;
+    if (step.File == TableFile && step.New.size() > step.Old.size()) return &step;
   return nullptr;
 }
 

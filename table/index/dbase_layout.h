@@ -36,6 +36,7 @@ constexpr uint32_t FirstFreePageAt = 36;
 constexpr uint32_t LastUpdateAt = 44;  // three bytes: year - 1900, month, day
 constexpr uint32_t TagTableAt = 544;
 constexpr uint32_t MaxTags = 47;
+constexpr uint32_t FirstBlockAt = 2048;  // behind the file header and the tag table
 // A tag table entry.
 constexpr uint32_t TagHeaderPageAt = 0;
 constexpr uint32_t TagNameAt = 4;

@@ -11,6 +11,7 @@ const TagWriter* TagWriterFor(IndexFormat format) {
     case IndexFormat::Ndx:
       return &NdxTagWriter;
     case IndexFormat::Mdx:
+      return &MdxTagWriter;
     case IndexFormat::Idx:  // FoxBASE's whole-key .idx: not written
     case IndexFormat::Unknown:
       break;

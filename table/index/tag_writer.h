@@ -49,6 +49,7 @@ struct TagWriter {
 // Each format's writer, in its own file.
 extern const TagWriter NtxTagWriter;  // ntx_writer.cpp
 extern const TagWriter NdxTagWriter;  // ndx_writer.cpp
+extern const TagWriter MdxTagWriter;  // mdx_writer.cpp
 extern const TagWriter FoxTagWriter;  // fox_writer.cpp: compact .idx and .cdx
 
 // The writer of the file's format; nullptr for a format this program does

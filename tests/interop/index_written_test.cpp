@@ -355,4 +355,70 @@ TEST(WrittenIndexes, ChangedByTheWritersReadAsXBaseIndexReadsThem) {
   }
 }
 
+// An MDX of text, wide text, numeric, date and descending tags, changed
+// by random commands over all of them (edits and appends, as the program
+// makes them): XBase::Index reads every tag's entries, keys as stored, as
+// the model holds them.
+TEST(WrittenIndexes, MdxTagsChangedByTheWriterReadAsXBaseIndexReadsThem) {
+  if (!RunTool("perl -MXBase::Index -e 1").Succeeded) GTEST_SKIP() << "libdbd-xbase-perl is not installed";
+  const std::string path = ScratchDir("writer_mdx") + "/numbered.mdx";
+  struct Tag {
+    const char* Name;
+    char Type;
+    uint16_t KeyLength;
+    IndexKeyType KeyType;
+    bool Descending;
+    std::function<std::string(int)> KeyOf;
+  };
+  const Tag tags[] = {
+      {"NAME", 'C', 10, IndexKeyType::Character, false,
+       [](int v) { return TextKey("N" + std::to_string(v % 300), 10); }},
+      {"WIDE", 'C', 100, IndexKeyType::Character, false,
+       [](int v) { return TextKey("W" + std::to_string(v % 80), 100); }},
+      {"QTY", 'N', 12, IndexKeyType::Numeric, false,
+       [](int v) { return FieldKey(IndexFormat::Mdx, 'N', 10, 2, 'N', 12, NumberText((v % 500 - 250) / 8.0, 10, 2)); }},
+      {"WHEN", 'D', 8, IndexKeyType::Date, false,
+       [](int v) {
+         return FieldKey(IndexFormat::Mdx, 'D', 8, 0, 'D', 8, "19" + std::to_string(50 + v % 40) + "0315");
+       }},
+      {"DOWN", 'C', 10, IndexKeyType::Character, true,
+       [](int v) { return TextKey("D" + std::to_string(v % 120), 10); }},
+  };
+  std::vector<MdxTagSpec> specs;
+  std::vector<EntryOrder> orders;
+  for (const Tag& tag : tags) {
+    MdxTagSpec spec;
+    spec.Name = tag.Name;
+    spec.KeyType = tag.Type;
+    spec.KeyLength = tag.KeyLength;
+    spec.Descending = tag.Descending;
+    specs.push_back(spec);
+    orders.emplace_back(IndexFormat::Mdx, tag.KeyType, tag.KeyLength, tag.Descending);
+  }
+  WriteFileBytes(path, MdxFile(specs));
+  std::vector<std::vector<KeyedRecord>> models(specs.size());
+  std::mt19937 random(1988);
+  std::vector<int> values;
+  for (int step = 0; step < 300 && !::testing::Test::HasFailure(); ++step) {
+    const bool edit = !values.empty() && random() % 3 == 0;
+    const size_t record = edit ? random() % values.size() : values.size();
+    if (!edit) values.push_back(-1);
+    const int after = static_cast<int>(random() % 10000);
+    std::vector<TaggedChange> command;
+    for (size_t tag = 0; tag < specs.size(); ++tag) {
+      const uint32_t number = static_cast<uint32_t>(record + 1);
+      if (values[record] >= 0) command.push_back({tag, {false, {tags[tag].KeyOf(values[record]), number}}});
+      command.push_back({tag, {true, {tags[tag].KeyOf(after), number}}});
+    }
+    values[record] = after;
+    ApplyTaggedChanges(path, command, models, orders);
+  }
+  for (size_t tag = 0; tag < specs.size(); ++tag) {
+    SCOPED_TRACE(tags[tag].Name);
+    ExpectTag(path, tag, DecodeMdxBlock, models[tag]);
+    EXPECT_GT(models[tag].size(), 150u);
+    EXPECT_EQ(XBaseEntries(path, tags[tag].Name), ModelEntries(models[tag], false));
+  }
+}
+
 }  // namespace

@@ -133,30 +133,36 @@ struct TagChange {
   KeyedRecord Entry;
 };
 
+struct TaggedChange {
+  size_t Tag = 0;
+  TagChange Change;
+};
+
 // Applies changes to the index file at path through the format's writer
 // (one page set for them all, FinishFile after), writes the steps, and
-// keeps model (each tag's expected entries) in step. removed: what each
-// Remove is expected to say.
-inline void ApplyChanges(const std::string& path, size_t tag, const std::vector<TagChange>& changes,
-                         std::vector<KeyedRecord>& model, const EntryOrder& order, bool removedExpected = true) {
+// keeps models[tag] (each tag's expected entries, in orders[tag]) in step.
+// Each Remove is expected to find its entry.
+inline void ApplyTaggedChanges(const std::string& path, const std::vector<TaggedChange>& changes,
+                               std::vector<std::vector<KeyedRecord>>& models, const std::vector<EntryOrder>& orders) {
   IndexFile file;
   Text why;
   ASSERT_TRUE(OpenIndexFile(path, file, why)) << why;
   const TagWriter* writer = TagWriterFor(file.Format);
   ASSERT_NE(writer, nullptr);
   IndexPageSet pages(file.Handle, file.Size);
-  for (const TagChange& change : changes) {
+  for (const auto& [tag, change] : changes) {
     const TagEntry entry{change.Entry.Key, change.Entry.Record};
+    std::vector<KeyedRecord>& model = models[tag];
+    const auto at = std::lower_bound(model.begin(), model.end(), change.Entry, orders[tag]);
+    const bool held = at != model.end() && !orders[tag](change.Entry, *at);
     if (change.Insert) {
       ASSERT_TRUE(writer->Insert(file, tag, pages, entry, why)) << why;
-      const auto at = std::lower_bound(model.begin(), model.end(), change.Entry, order);
-      if (at == model.end() || order(change.Entry, *at)) model.insert(at, change.Entry);
+      if (!held) model.insert(at, change.Entry);
     } else {
       bool removed = false;
       ASSERT_TRUE(writer->Remove(file, tag, pages, entry, removed, why)) << why;
-      EXPECT_EQ(removed, removedExpected);
-      const auto at = std::lower_bound(model.begin(), model.end(), change.Entry, order);
-      if (at != model.end() && !order(change.Entry, *at)) model.erase(at);
+      EXPECT_EQ(removed, held);
+      if (held) model.erase(at);
     }
   }
   if (writer->FinishFile != nullptr) {
@@ -165,6 +171,18 @@ inline void ApplyChanges(const std::string& path, size_t tag, const std::vector<
   const std::vector<PlanStep> steps = pages.Steps(1);
   CloseIndexFile(file);
   ASSERT_TRUE(WriteStepsToFile(path, steps));
+}
+
+// The same for one tag.
+inline void ApplyChanges(const std::string& path, size_t tag, const std::vector<TagChange>& changes,
+                         std::vector<KeyedRecord>& model, const EntryOrder& order) {
+  std::vector<TaggedChange> tagged;
+  for (const TagChange& change : changes) tagged.push_back({tag, change});
+  std::vector<std::vector<KeyedRecord>> models(tag + 1);
+  std::vector<EntryOrder> orders(tag + 1, order);
+  models[tag] = std::move(model);
+  ApplyTaggedChanges(path, tagged, models, orders);
+  model = std::move(models[tag]);
 }
 
 // Reads the file at path back: the walk of tag gives model, without faults,

@@ -550,12 +550,15 @@ TEST_F(NtxWriterTest, Test10kIndexesChanged) {
 
     std::mt19937 random(7);
     std::vector<std::vector<Op>> commands;
-    for (int n = 0; n < 300; ++n) {
-      const TagEntry& gone = original[random() % original.size()];
+    for (int n = 0; n < 100; ++n) {
+      std::vector<Op> command;
+      for (int i = 0; i < 3; ++i) {
+        const TagEntry& gone = original[random() % original.size()];
+        command.push_back(Take(gone.Key, gone.Record));
+      }
       const TagEntry& like = original[random() % original.size()];
-      std::vector<Op> command{Take(gone.Key, gone.Record)};
-      if (n % 2 == 0) command.push_back(Put(like.Key, 10001 + static_cast<uint32_t>(n)));
-      if (n % 5 == 0) command.push_back(Put(std::string(gone.Key.size(), n % 10 == 0 ? '0' : 'Z'), 11000 + n));
+      command.push_back(Put(like.Key, 10001 + static_cast<uint32_t>(n)));
+      if (n % 2 == 0) command.push_back(Put(std::string(like.Key.size(), n % 4 == 0 ? '0' : 'Z'), 11000 + n));
       commands.push_back(command);
     }
     commands.push_back({Take(original.front().Key, original.front().Record)});
