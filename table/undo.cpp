@@ -27,7 +27,7 @@ WritePlan TableStepsOf(const WritePlan& plan) {
 // The appended record's place: the step that lengthened the file.
 const PlanStep* GrowingStep(const WritePlan& plan) {
   for (const PlanStep& step : plan.Steps)
-    if (step.New.size() > step.Old.size()) return &step;
+    if (step.File == TableFile && step.New.size() > step.Old.size()) return &step;
   return nullptr;
 }
 
