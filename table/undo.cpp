@@ -24,7 +24,8 @@ WritePlan TableStepsOf(const WritePlan& plan) {
   return table;
 }
 
-// The appended record's place: the step that lengthened the file.
+// The appended record's place: the step that lengthened the table (an
+// index file's grown pages are no record).
 const PlanStep* GrowingStep(const WritePlan& plan) {
   for (const PlanStep& step : plan.Steps)
     if (step.File == TableFile && step.New.size() > step.Old.size()) return &step;
@@ -73,9 +74,11 @@ bool ReadRecordStates(const Base& base, const WritePlan& plan, RecordStates& sta
 }  // namespace
 
 WritePlan UndoPlanFor(const Base& base, const WritePlan& done) {
-  WritePlan undo = ReversedPlan(TableStepsOf(done));
+  const WritePlan table = TableStepsOf(done);
+  WritePlan undo = ReversedPlan(table);
   undo.Time = WallClockSeconds();
-  const PlanStep* grown = GrowingStep(done);
+  // The table's own growth: an index file that grew is no appended record.
+  const PlanStep* grown = GrowingStep(table);
   uint64_t size = 0;
   if (grown == nullptr || !DosFileSize(base.Handle, size) || size <= grown->Offset + grown->New.size()) return undo;
   // Records were appended behind it: cutting it off would cut them too, and

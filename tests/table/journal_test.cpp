@@ -317,6 +317,29 @@ TEST_F(JournalTest, UndoOfAnAppendWithARecordBehindItMarksItDeleted) {
   EXPECT_EQ(std::filesystem::file_size(path), second.OldSize);
 }
 
+// An edit whose index file grew by a page (a split): only the field is
+// reverted; the grown page is no appended record of the table, whatever
+// the table's size.
+TEST_F(JournalTest, UndoOfAnEditWhoseIndexGrewRevertsTheFieldAlone) {
+  path = Write(ThreeFieldTable(200));
+  Open();
+  WritePlan edit;
+  edit.Record = 2;
+  edit.Field = 1;
+  edit.Files = {PlanIndexFile{PathOf("t.ntx"), {}, ClipperIndexLockOffset}};
+  const std::string name = "NAME2     ", changed = "CHANGED   ";
+  edit.Steps = {PlanStep{.Offset = 129 + 24 + 1,
+                         .Old = std::vector<uint8_t>(name.begin(), name.end()),
+                         .New = std::vector<uint8_t>(changed.begin(), changed.end())},
+                PlanStep{.File = 1, .Offset = 1024, .Old = {}, .New = std::vector<uint8_t>(1024, 0)}};
+  const WritePlan undo = UndoPlanFor(base, edit);
+  ASSERT_EQ(undo.Steps.size(), 1u);
+  EXPECT_EQ(undo.Steps[0].File, TableFile);
+  EXPECT_EQ(undo.Steps[0].Offset, 129u + 24u + 1u);
+  EXPECT_EQ(undo.Steps[0].New, edit.Steps[0].Old);
+  EXPECT_EQ(undo.OldSize, 0u);
+}
+
 TEST_F(JournalTest, AJournalThatCannotBeMadeRefusesEveryWrite) {
   std::ofstream(dir + "/state") << "a file where the folder should be";
   const std::string table = FileBytes(path);
