@@ -74,9 +74,11 @@ bool ReadRecordStates(const Base& base, const WritePlan& plan, RecordStates& sta
 }  // namespace
 
 WritePlan UndoPlanFor(const Base& base, const WritePlan& done) {
-  WritePlan undo = ReversedPlan(TableStepsOf(done));
+  const WritePlan table = TableStepsOf(done);
+  WritePlan undo = ReversedPlan(table);
   undo.Time = WallClockSeconds();
-  const PlanStep* grown = GrowingStep(done);
+  // The table's own growth: an index file that grew is no appended record.
+  const PlanStep* grown = GrowingStep(table);
   uint64_t size = 0;
   if (grown == nullptr || !DosFileSize(base.Handle, size) || size <= grown->Offset + grown->New.size()) return undo;
   // Records were appended behind it: cutting it off would cut them too, and

@@ -614,4 +614,27 @@ TEST_F(IndexUpdateTest, AnUndoneAppendLeavesTheIndexOnlyWhereTheRecordLeaves) {
       << "the record is only marked deleted";
 }
 
+// The index steps of a change are never reverted as bytes: an undo takes
+// the table's steps back and plans the index pages afresh. The index file
+// grows at an offset the table holds too: taken for an appended record, its
+// undo would mark a byte of some record deleted.
+TEST_F(IndexUpdateTest, AnUndoTakesBackTheTablesStepsAlone) {
+  WritePlan done;
+  done.Kind = PlanKind::Edit;
+  done.Record = 1;
+  const uint64_t city = base.HeaderSize + CityAt;
+  done.Steps = {PlanStep{.File = TableFile, .Offset = city, .Old = {'B'}, .New = {'P'}},
+                PlanStep{.File = 1, .Offset = 64, .Old = {}, .New = std::vector<uint8_t>(16)},
+                PlanStep{.File = 1, .Offset = 0, .Old = {1}, .New = {2}}};
+  done.Files.resize(1);
+  done.Files[0].Path = PathOf("c.cdx");
+  const WritePlan undo = UndoPlanFor(base, done);
+  ASSERT_EQ(undo.Steps.size(), 1u);
+  EXPECT_EQ(undo.Steps[0].File, TableFile);
+  EXPECT_EQ(undo.Steps[0].Offset, city);
+  EXPECT_EQ(undo.Steps[0].Old, std::vector<uint8_t>{'P'});
+  EXPECT_EQ(undo.Steps[0].New, std::vector<uint8_t>{'B'});
+  EXPECT_TRUE(undo.Files.empty());
+}
+
 }  // namespace
