@@ -49,6 +49,9 @@ bool FailAt(Fox& fox, uint64_t offset, const Text& why) {
 // Reads the tag's header through the page set and checks that it is still
 // the tag the IndexFile describes.
 bool OpenTag(Fox& fox) {
+  // The filler dropped from the keys' ends depends on their type, which
+  // the file does not store: the caller sets it from the key expression.
+  if (fox.Tag.KeyType == IndexKeyType::Unknown) return Fail(fox, "the type of the tag's keys is not known");
   const std::vector<uint8_t>* header = fox.Pages.Read(fox.Tag.HeaderOffset, FoxHeaderSize);
   if (header == nullptr) return Fail(fox, "the tag's header cannot be read");
   IndexTag now;

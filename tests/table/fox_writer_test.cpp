@@ -238,6 +238,7 @@ class FoxWriterTest : public TableTest {
     tag_ = 0;
     while (!tagName.empty() && tag_ < file.Tags.size() && file.Tags[tag_].Name != tagName) ++tag_;
     ASSERT_LT(tag_, file.Tags.size());
+    for (IndexTag& other : file.Tags) other.KeyType = IndexKeyType::Character;  // as text unless told
     file.Tags[tag_].TrailByte = trailByte;
     file.Tags[tag_].KeyType = trailByte == ' ' ? IndexKeyType::Character : IndexKeyType::Binary;
   }
@@ -820,6 +821,11 @@ TEST_F(FoxWriterTest, RefusesPagesNotAsTheFileSaidAndChangesNothing) {
        "a key of 9 bytes for a tag of 10"},
       {"root", [](FoxWriterTest&, IndexFile&, std::string& bytes, std::string&) { bytes[1] = 0x70; },
        "the tag's header: the root node's offset is not a node of the file"},
+      {"key type",
+       [](FoxWriterTest&, IndexFile& index, std::string&, std::string&) {
+         index.Tags[0].KeyType = IndexKeyType::Unknown;
+       },
+       "the type of the tag's keys is not known"},
       {"node", [](FoxWriterTest&, IndexFile&, std::string& bytes, std::string&) { bytes[1024] = 9; },
        "the node at 1024: a node's attributes (9) are not those of a FoxPro node"},
   };
@@ -1063,6 +1069,39 @@ TEST_F(FoxWriterTest, WrittenCdxOfDescendingUniqueAndForTags) {
     EXPECT_GT(CheckTree().Depth, 1u) << t.Name;
     ExpectXBaseReadsModel();
   }
+}
+
+// Nodes with bytes changed at random (a damaged or hostile file): every
+// call either does its work or refuses with a reason, never reads or
+// writes past a node, never loops.
+TEST_F(FoxWriterTest, DamagedNodesAreRefusedOrWorkedWithinBounds) {
+  WriteIdx({"NAME", 10});
+  for (int n = 0; n < 500; ++n) Insert(NameKey(n % 200), n + 1);
+  ASSERT_GT(CheckTree().Depth, 1u);
+  const std::string sound = ReadFileBytes(path);
+  std::mt19937 random(7);
+  size_t refusedCalls = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = sound;
+    for (int flips = 1 + random() % 4; flips > 0; --flips) {
+      const size_t at = 1024 + random() % (bytes.size() - 1024);
+      bytes[at] = static_cast<char>(random() % 4 == 0 ? bytes[at] ^ (1 << random() % 8) : random());
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+    Open();
+    const TagWriter& writer = *TagWriterFor(file.Format);
+    IndexPageSet pages(file.Handle, file.Size);
+    Text refused;
+    const std::string key = NameKey(static_cast<int>(random() % 220));
+    const auto record = static_cast<uint32_t>(1 + random() % 520);
+    TagEntry found;
+    bool removed = false;
+    if (!writer.FindKey(file, 0, pages, key, found, refused)) ++refusedCalls;
+    if (!writer.Remove(file, 0, pages, {key, record}, removed, refused)) ++refusedCalls;
+    if (!writer.Insert(file, 0, pages, {key, record}, refused)) ++refusedCalls;
+    for (const PlanStep& step : pages.Steps(1)) EXPECT_LE(step.Offset + step.New.size(), pages.Size());
+  }
+  EXPECT_GT(refusedCalls, 0u);
 }
 
 }  // namespace
