@@ -115,13 +115,12 @@ bool CloseTree(NtxTree& tree, Text& why) {
   return true;
 }
 
-// The offset table of a page: every slot inside the page behind the table,
-// no two slots overlapping, so that moving offsets never lets one item
-// overwrite another.
-bool SlotsSound(const NtxTree& tree, const std::vector<uint8_t>& page) {
+// The first count slots of a page's offset table: each inside the page
+// behind the table, no two overlapping, so that no item overwrites another.
+bool SlotsSound(const NtxTree& tree, const std::vector<uint8_t>& page, uint32_t count) {
   std::vector<uint16_t> slots;
-  slots.reserve(tree.MaxItems + 1u);
-  for (uint32_t i = 0; i <= tree.MaxItems; ++i) slots.push_back(Word(page.data() + NtxItemOffsetsAt + 2 * i));
+  slots.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) slots.push_back(Word(page.data() + NtxItemOffsetsAt + 2 * i));
   std::sort(slots.begin(), slots.end());
   for (size_t i = 0; i < slots.size(); ++i) {
     if (slots[i] < NtxItemAreaStart(tree.MaxItems) || slots[i] + tree.ItemSize > NtxPageSize) return false;
@@ -129,6 +128,8 @@ bool SlotsSound(const NtxTree& tree, const std::vector<uint8_t>& page) {
   }
   return true;
 }
+
+uint16_t KeyCount(const DecodedPage& page) { return static_cast<uint16_t>(page.Items.size() - 1); }
 
 // A page of the tree, decoded; false (with why) when it cannot be read or is
 // not laid out as the format lays pages out.
@@ -140,7 +141,7 @@ bool LoadPage(const NtxTree& tree, uint64_t offset, DecodedPage& decoded, Text& 
     return false;
   }
   DecodeNtxPage(*tree.File, *tree.Tag, *page, decoded);
-  if (decoded.Fault.empty() && !SlotsSound(tree, *page)) decoded.Fault = "item slots overlap";
+  if (decoded.Fault.empty() && !SlotsSound(tree, *page, KeyCount(decoded) + 1u)) decoded.Fault = "item slots overlap";
   for (const PageItem& item : decoded.Items) {
     if (decoded.Fault.empty() && item.Child != 0 && !PageOffsetFits(tree, item.Child))
       decoded.Fault = "a child page's offset is not a page of the file";
@@ -152,7 +153,6 @@ bool LoadPage(const NtxTree& tree, uint64_t offset, DecodedPage& decoded, Text& 
   return true;
 }
 
-uint16_t KeyCount(const DecodedPage& page) { return static_cast<uint16_t>(page.Items.size() - 1); }
 bool IsLeaf(const DecodedPage& page) { return page.Items.back().Child == 0; }
 const uint8_t* KeyOf(const DecodedPage& page, size_t i) { return page.Keys.data() + page.Items[i].KeyAt; }
 
@@ -236,6 +236,25 @@ void LayOutPage(const NtxTree& tree, std::vector<uint8_t>& page, const std::vect
   }
   PutChild(page, static_cast<uint32_t>(items.size()), lastChild);
   PutWord(page.data() + NtxKeyCountAt, static_cast<uint16_t>(items.size()));
+}
+
+// A page of the tree to change in place. One whose free slots are not
+// sound (a writer that set only the offsets in use) is first laid out
+// afresh with the items it holds, so that taking a free slot is safe.
+std::vector<uint8_t>* ChangePage(const NtxTree& tree, uint64_t offset, Text& why) {
+  DecodedPage decoded;
+  if (!LoadPage(tree, offset, decoded, why)) return nullptr;
+  std::vector<uint8_t>* page = tree.Pages->Change(offset, NtxPageSize);
+  if (page == nullptr) {
+    why = "a page to change cannot be read";
+    return nullptr;
+  }
+  if (!SlotsSound(tree, *page, tree.MaxItems + 1u)) {
+    std::vector<Item> items;
+    for (uint32_t i = 0; i < KeyCount(decoded); ++i) items.push_back(ItemOf(tree, decoded, i));
+    LayOutPage(tree, *page, items, static_cast<uint32_t>(decoded.Items.back().Child));
+  }
+  return page;
 }
 
 // --- Pages taken and given back --------------------------------------------
@@ -425,11 +444,8 @@ bool NtxInsert(const IndexFile& file, size_t tag, IndexPageSet& pages, const Tag
 
   Item carried{0, entry.Record, entry.Key};
   for (size_t level = path.size(); level-- > 0;) {
-    std::vector<uint8_t>* page = pages.Change(path[level].Page, NtxPageSize);
-    if (page == nullptr) {
-      why = "a page to change cannot be read";
-      return false;
-    }
+    std::vector<uint8_t>* page = ChangePage(tree, path[level].Page, why);
+    if (page == nullptr) return false;
     if (Word(page->data() + NtxKeyCountAt) < tree.MaxItems) {
       InsertItem(tree, *page, path[level].Position, carried);
       return CloseTree(tree, why);
@@ -446,12 +462,6 @@ bool NtxInsert(const IndexFile& file, size_t tag, IndexPageSet& pages, const Tag
 }
 
 // --- Remove -----------------------------------------------------------------
-
-std::vector<uint8_t>* ChangePage(NtxTree& tree, uint64_t offset, Text& why) {
-  std::vector<uint8_t>* page = tree.Pages->Change(offset, NtxPageSize);
-  if (page == nullptr) why = "a page to change cannot be read";
-  return page;
-}
 
 // The page at path[level] has lost an entry. A page other than the root
 // keeps at least half a page of entries (the header's half page): one with

@@ -731,4 +731,28 @@ TEST_F(NtxWriterTest, FindKeyGivesTheFirstEntryOfAKey) {
   }
 }
 
+// Pages whose free item slots hold no offsets (a writer that set only the
+// offsets in use): each is laid out afresh before it takes a new entry.
+TEST_F(NtxWriterTest, PagesWithoutFreeSlotOffsetsTakeEntries) {
+  const std::string path = PathOf("slots.ntx");
+  WriteEmptyNtx(path, {100});
+  Model model(false, false);
+  std::vector<Op> puts;
+  for (uint32_t record = 1; record <= 30; ++record) puts.push_back(Put(Key("K" + std::to_string(record), 100), record));
+  Run(path, model, {puts});
+  std::string bytes = ReadBytes(path);
+  auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+  const uint16_t maxItems = Word(data + NtxMaxItemsAt);
+  for (size_t page = NtxPageSize; page < bytes.size(); page += NtxPageSize) {
+    for (uint32_t i = Word(data + page + NtxKeyCountAt) + 1u; i <= maxItems; ++i)
+      PutWord(data + page + NtxItemOffsetsAt + 2 * i, 0);
+  }
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::vector<std::vector<Op>> commands;
+  for (uint32_t record = 31; record <= 60; ++record)
+    commands.push_back({Put(Key("K" + std::to_string(record % 7), 100), record),
+                        Take(Key("K" + std::to_string(record - 30), 100), record - 30)});
+  Run(path, model, commands);
+}
+
 }  // namespace
