@@ -1,9 +1,10 @@
 // index_check_bench make FOLDER RECORDS: a table like the xsharp TEST10K.DBF
 // (FIRST, LAST, STATE, CITY, SALARY, ...; 120-byte records) of RECORDS
 // records and three dBASE III indexes over it (LAST, STATE and the numeric
-// SALARY), written once and kept; prints the table's path. The indexes are
-// built from sorted keys, leaves full, as a bulk load writes them.
-// index_check_speed.sh times --check of them against cat.
+// SALARY), and a fourth, unique on LAST, written once and kept; prints the
+// table's path. The indexes are built from sorted keys, leaves full, as a
+// bulk load writes them. index_check_speed.sh times --check of the three
+// against cat; index_update_speed.sh edits through them.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -52,7 +53,9 @@ void PutWord(std::string& bytes, size_t at, uint16_t value) {
 
 // A dBASE III .ndx of sorted keys: full leaves, then branch levels up to
 // one root, each block 512 bytes.
-void WriteNdx(const std::string& path, const std::string& expression, std::vector<Keyed>& keys, bool numeric) {
+// unique: only the first record of each key is indexed.
+void WriteNdx(const std::string& path, const std::string& expression, std::vector<Keyed>& keys, bool numeric,
+              bool unique = false) {
   std::stable_sort(keys.begin(), keys.end(), [numeric](const Keyed& a, const Keyed& b) {
     if (!numeric) return a.Key < b.Key;
     double x = 0, y = 0;
@@ -60,6 +63,9 @@ void WriteNdx(const std::string& path, const std::string& expression, std::vecto
     std::memcpy(&y, b.Key.data(), 8);
     return x < y;
   });
+  if (unique)
+    keys.erase(std::unique(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) { return a.Key == b.Key; }),
+               keys.end());
   const uint16_t keyLength = static_cast<uint16_t>(keys.front().Key.size());
   const uint16_t entry = static_cast<uint16_t>((keyLength + 8 + 3) / 4 * 4);
   const uint32_t perBlock = (512 - 8) / entry;
@@ -104,6 +110,7 @@ void WriteNdx(const std::string& path, const std::string& expression, std::vecto
   PutWord(header, 14, static_cast<uint16_t>(perBlock));
   PutWord(header, 16, numeric ? 1 : 0);
   PutWord(header, 18, entry);
+  header[23] = unique ? 1 : 0;
   header.replace(24, expression.size(), expression);
   out.seekp(0);
   out.write(header.data(), 512);
@@ -120,9 +127,9 @@ int main(int argc, char** argv) {
   const uint32_t records = static_cast<uint32_t>(std::stoul(argv[3]));
   std::filesystem::create_directories(folder);
   const std::string table = folder + "/IDX" + std::to_string(records) + ".DBF";
-  const std::string indexes[] = {folder + "/IDX" + std::to_string(records) + "L.NDX",
-                                 folder + "/IDX" + std::to_string(records) + "S.NDX",
-                                 folder + "/IDX" + std::to_string(records) + "P.NDX"};
+  const std::string indexes[] = {
+      folder + "/IDX" + std::to_string(records) + "L.NDX", folder + "/IDX" + std::to_string(records) + "S.NDX",
+      folder + "/IDX" + std::to_string(records) + "P.NDX", folder + "/IDX" + std::to_string(records) + "U.NDX"};
   DbfBuilder builder;
   builder.Fields = {{"FIRST", 'C', 20, 0}, {"LAST", 'C', 20, 0}, {"STREET", 'C', 30, 0}, {"CITY", 'C', 30, 0},
                     {"STATE", 'C', 2, 0},  {"ZIP", 'C', 10, 0},  {"SALARY", 'N', 9, 2}};
@@ -142,6 +149,13 @@ int main(int argc, char** argv) {
       keys[n - 1] = {last, n};
     }
     WriteNdx(indexes[0], "LAST", keys, false);
+    for (uint32_t n = 1; n <= records; ++n) {
+      std::string last = Last(n);
+      last.resize(20, ' ');
+      keys[n - 1] = {last, n};
+    }
+    WriteNdx(indexes[3], "LAST", keys, false, true);
+    keys.resize(records);
     for (uint32_t n = 1; n <= records; ++n) keys[n - 1] = {State(n), n};
     WriteNdx(indexes[1], "STATE", keys, false);
     for (uint32_t n = 1; n <= records; ++n) {

@@ -1,14 +1,23 @@
-// Indexes kept current against a model of the table: a table with indexes
-// of every format the editor writes (unique, descending and FOR tags among
-// them), opened as the editor opens it, and the check made after every
-// command: the table holds what the model holds, --check's index check
-// finds every tag current, and every tag holds exactly the entries a
-// rebuild from the model's records gives, in the tag's order, with the
-// unique rule kept (the first record to get a key holds it).
+// Indexes kept current through random sequences of commands: edits of key
+// and other fields, appends, F8, undo and redo, made through the table
+// layer as the editor makes them, on a table with indexes of every format
+// the editor writes (unique, descending and FOR tags among them). After
+// every command the table must hold what a model of it holds, --check's
+// index check must find every tag current, and every tag must hold exactly
+// the entries a rebuild from the model's records gives, in the tag's order,
+// with the unique rule kept: the first record to get a key holds it, and
+// when it leaves the key the first other record in the table with that key
+// takes its place.
+//
+// Each sequence is seeded and says its seed when it fails;
+// DORVEX_MODEL_SEED=N replays sequence N alone, DORVEX_MODEL_STEPS=N makes
+// every sequence N commands long.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
@@ -95,6 +104,55 @@ const FormatCase FormatCases[] = {{"Ntx", IndexFormat::Ntx, NtxFiles},
 
 using Record = std::vector<uint8_t>;
 
+// One change as the model sees it: record's bytes before (empty: the
+// record is new) and after (empty: it left the table).
+struct Change {
+  int32_t Number = 0;
+  Record Before;
+  Record After;
+};
+
+// The commands of a sequence and the values it writes: few distinct keys,
+// so that duplicates, shared prefixes and the unique rule come up often.
+class CommandSource {
+ public:
+  explicit CommandSource(uint32_t seed) : Random_(seed) {}
+
+  uint32_t Below(uint32_t bound) { return std::uniform_int_distribution<uint32_t>(0, bound - 1)(Random_); }
+
+  std::string FieldValue(uint16_t field) {
+    static const char* const Syllables[] = {"AN", "BO", "an", "CA", "DE", "bo", "XU", "MAR", "Z"};
+    static const char* const Cities[] = {"ROME", "OSLO", "LIMA", "BERN", "RIGA", "rome"};
+    char text[32];
+    switch (field) {
+      case 1: {
+        if (Below(10) == 0) return "";
+        std::string name;
+        for (uint32_t n = 1 + Below(7); n > 0; --n) name += Syllables[Below(9)];
+        return name.substr(0, 24);
+      }
+      case 2:
+        return Below(7) == 0 ? "" : Cities[Below(6)];
+      case 3: {
+        if (Below(12) == 0) return "";
+        const int cents =
+            Below(3) == 0 ? static_cast<int>(Below(5)) * 10000 - 20000 : static_cast<int>(Below(2000000)) - 999999;
+        std::snprintf(text, sizeof text, "%8.2f", cents / 100.0);
+        return text;
+      }
+      case 4:
+        if (Below(8) == 0) return "";
+        std::snprintf(text, sizeof text, "%04u%02u%02u", 1890 + Below(220), 1 + Below(12), 1 + Below(28));
+        return text;
+      default:
+        return "NOTE" + std::to_string(Below(1000));
+    }
+  }
+
+ private:
+  std::mt19937 Random_;
+};
+
 class IndexModelTest : public TableTest, public ::testing::WithParamInterface<FormatCase> {
  protected:
   void SetUp() override {
@@ -105,6 +163,20 @@ class IndexModelTest : public TableTest, public ::testing::WithParamInterface<Fo
     CloseTableIndexes(indexes);
     CloseJournal(base);
     TableTest::TearDown();
+    if (!memoryFolder.empty() && !HasFailure()) std::filesystem::remove_all(memoryFolder);
+  }
+
+  // A fresh folder for one sequence: in memory-backed storage where there is
+  // one (thousands of commands, each made durable, cost nothing there), kept
+  // when the test fails.
+  std::string ModelFolder(const std::string& name) {
+    std::error_code error;
+    if (!std::filesystem::is_directory("/dev/shm", error)) return ScratchDir("IndexModel." + name);
+    memoryFolder = "/dev/shm/dorvex-index-model-" + std::to_string(getpid());
+    const std::string folder = memoryFolder + "/" + name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
   }
 
   // The table (empty) and its index files, opened as the editor opens them.
@@ -150,6 +222,7 @@ class IndexModelTest : public TableTest, public ::testing::WithParamInterface<Fo
   }
 
   TableIndexes indexes;
+  std::string memoryFolder;
   std::vector<std::string> named;
   std::string tablePath;
 };
@@ -169,6 +242,45 @@ bool KeyOf(const TableIndex& index, size_t tag, const std::vector<FieldDesc>& fi
   std::string problem;
   const RecordView view{record.data(), record.size(), &fields};
   return RecordKey(index.Keys[tag], view, key, problem) == KeyOutcome::Key;
+}
+
+// The change made to the model's records, and the unique rule kept for it.
+void ApplyToModel(Model& model, const TableIndexes& indexes, const std::vector<FieldDesc>& fields,
+                  const Change& change) {
+  if (change.Before.empty()) {
+    model.Records.push_back(change.After);
+  } else if (change.After.empty()) {
+    model.Records.pop_back();
+  } else {
+    model.Records[change.Number - 1] = change.After;
+  }
+  for (size_t i = 0; i < indexes.Indexes.size(); ++i) {
+    const TableIndex& index = indexes.Indexes[i];
+    for (size_t tag = 0; tag < index.File.Tags.size(); ++tag) {
+      if (!index.File.Tags[tag].Unique) continue;
+      std::map<std::string, uint32_t>& holders = model.Holders[{i, tag}];
+      std::string before;
+      std::string after;
+      const bool left = KeyOf(index, tag, fields, change.Before, before);
+      const bool came = KeyOf(index, tag, fields, change.After, after);
+      if (left && came && before == after) continue;
+      if (left) {
+        const auto holder = holders.find(before);
+        if (holder != holders.end() && holder->second == static_cast<uint32_t>(change.Number)) {
+          holders.erase(holder);
+          std::string key;
+          for (size_t n = 1; n <= model.Records.size(); ++n) {
+            if (n != static_cast<size_t>(change.Number) && KeyOf(index, tag, fields, model.Records[n - 1], key) &&
+                key == before) {
+              holders[before] = static_cast<uint32_t>(n);
+              break;
+            }
+          }
+        }
+      }
+      if (came && holders.count(after) == 0) holders[after] = static_cast<uint32_t>(change.Number);
+    }
+  }
 }
 
 struct Entry {
@@ -273,12 +385,107 @@ std::string Verify(const Model& model, Base& base, const IndexedTable& table, co
   return wrong;
 }
 
+// A command done, for undo and redo: its plan, and its change to the model.
+struct Done {
+  WritePlan Plan;
+  Change Made;
+};
+
+uint32_t SeedFromEnvironment(const char* name, uint32_t otherwise) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? static_cast<uint32_t>(std::strtoul(value, nullptr, 10)) : otherwise;
+}
+
 // The empty files the sequences start from: every tag understood, its keys
 // reproducible, and --check finding each current.
 TEST_P(IndexModelTest, EmptyIndexesAreReadAsCurrent) {
   OpenTable();
   if (HasFatalFailure()) return;
   EXPECT_EQ(Verify(Model(), base, Described(), named, indexes), "");
+}
+
+TEST_P(IndexModelTest, RandomCommandsKeepEveryTagCurrent) {
+  if (TagWriterFor(GetParam().Format) == nullptr) GTEST_SKIP() << GetParam().Name << " has no writer yet";
+  const uint32_t steps = SeedFromEnvironment("DORVEX_MODEL_STEPS", 1500);
+  const uint32_t only = SeedFromEnvironment("DORVEX_MODEL_SEED", 0);
+  std::vector<uint32_t> seeds = {1, 2};
+  if (only != 0) seeds = {only};
+  for (const uint32_t seed : seeds) {
+    CloseTableIndexes(indexes);
+    CloseJournal(base);
+    CloseBase(base);
+    named.clear();
+    dir = ModelFolder(std::string(GetParam().Name) + "." + std::to_string(seed));
+    setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+    OpenTable();
+    if (HasFatalFailure()) return;
+    base.Indexes = &indexes;
+    CommandSource source(seed);
+    Model model;
+    std::vector<Done> done;
+    std::vector<Done> undone;
+    for (uint32_t step = 1; step <= steps; ++step) {
+      const int32_t count = base.RecordCount;
+      const uint32_t pick = count == 0 ? 0 : source.Below(100);
+      std::string command;
+      Done now;
+      BaseError result = BaseError::Ok;
+      if (pick < 30) {
+        command = "F9";
+        result = AppendRecord(base, &now.Plan);
+        now.Made = {count + 1, {}, Record(base.RecordSize, ' ')};
+      } else if (pick < 88) {
+        const auto record = static_cast<int32_t>(1 + source.Below(static_cast<uint32_t>(count)));
+        ASSERT_EQ(ReadRecord(base, record), BaseError::Ok);
+        const Record seen = base.RecordBuffer;
+        Record after = seen;
+        if (pick < 78) {
+          const auto field = static_cast<uint16_t>(1 + source.Below(base.FieldCount));
+          const FieldDesc& desc = base.Field(field);
+          std::string value = source.FieldValue(field);
+          value.resize(desc.Length, ' ');
+          std::copy(value.begin(), value.end(), after.begin() + desc.Offset);
+          command =
+              "edit of record " + std::to_string(record) + " field " + std::to_string(field) + " to [" + value + "]";
+        } else {
+          after[0] = after[0] == DeletedFlag ? PresentFlag : DeletedFlag;
+          command = "F8 on record " + std::to_string(record);
+        }
+        if (after == seen) continue;
+        base.RecordBuffer = after;
+        result = WriteRecord(base, record, seen, &now.Plan);
+        now.Made = {record, seen, after};
+      } else if (pick < 95 && !done.empty()) {
+        command = "undo";
+        result = UndoChange(base, done.back().Plan, now.Plan);
+        now.Made = {done.back().Made.Number, done.back().Made.After, done.back().Made.Before};
+      } else if (!undone.empty()) {
+        command = "redo";
+        result = UndoChange(base, undone.back().Plan, now.Plan);
+        now.Made = {undone.back().Made.Number, undone.back().Made.After, undone.back().Made.Before};
+      } else {
+        continue;
+      }
+      const std::string where = std::string(GetParam().Name) + ", seed " + std::to_string(seed) +
+                                " (DORVEX_MODEL_SEED=" + std::to_string(seed) + "), step " + std::to_string(step) +
+                                ", " + command;
+      ASSERT_EQ(result, BaseError::Ok) << where;
+      ASSERT_EQ(base.Refused, WriteRefusal::None) << where << ": refused: " << base.RefusalDetail;
+      if (command == "undo") {
+        done.pop_back();
+        undone.push_back(now);
+      } else if (command == "redo") {
+        undone.pop_back();
+        done.push_back(now);
+      } else {
+        undone.clear();
+        done.push_back(now);
+      }
+      ApplyToModel(model, indexes, base.Fields, now.Made);
+      const std::string wrong = Verify(model, base, Described(), named, indexes);
+      ASSERT_TRUE(wrong.empty()) << where << ":\n" << wrong << "(the files are kept in " << dir << ")";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, IndexModelTest, ::testing::ValuesIn(FormatCases),
