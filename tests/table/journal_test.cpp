@@ -421,6 +421,30 @@ TEST_F(IndexJournalTest, AnEntryListsItsIndexFilesAndEachStepItsFile) {
   EXPECT_TRUE(PlanHoldsInFile(base, read));
 }
 
+// Index files named relative to the folder the command ran in are
+// journaled by their full paths: the next open may run from elsewhere.
+TEST_F(IndexJournalTest, IndexFilesAreJournaledByTheirFullPaths) {
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  Open();
+  WritePlan plan = files.Plan;
+  for (PlanIndexFile& file : plan.Files) {
+    file.Path = std::filesystem::path(file.Path).filename().string();
+    size_t which = 0;
+    Text why;
+    ASSERT_TRUE(OpenCompanion(base, file.Path, which, why)) << why;
+  }
+  const BaseError applied = ApplyWritePlan(base, plan);
+  std::filesystem::current_path(was);
+  ASSERT_EQ(applied, BaseError::Ok);
+  ASSERT_EQ(base.Refused, WriteRefusal::None);
+  const JournalContents contents = Contents();
+  ASSERT_EQ(contents.Entries.size(), 1u);
+  ASSERT_EQ(contents.Entries[0].Plan.Files.size(), 2u);
+  EXPECT_EQ(contents.Entries[0].Plan.Files[0].Path, std::filesystem::canonical(files.A).string());
+  EXPECT_EQ(contents.Entries[0].Plan.Files[1].Path, std::filesystem::canonical(files.B).string());
+}
+
 // Entries written before index files were written carry no file list:
 // they read as plans of the table alone.
 TEST_F(JournalTest, AnEntryWithoutAFileListWritesTheTableOnly) {
