@@ -740,6 +740,19 @@ const WriterCase WriterCases[] = {
        EXPECT_EQ(before.WidestRecordBits, 16);
        EXPECT_EQ(after.WidestRecordBits, 32);  // 25 bits needed: five bytes
      }},
+    {"LongestKeys",
+     // 240-byte keys: a leaf holds one or two, a branch two.
+     [](FoxWriterTest& t) {
+       Of(t).WriteIdx({"NAME", 240});
+       return true;
+     },
+     [](FoxWriterTest& t) {
+       for (int n = 0; n < 120; ++n)
+         Of(t).Insert(Padded(std::to_string(n * 37 % 120) + std::string(230, 'K'), 240), n + 1);
+       for (int n = 0; n < 120; n += 3)
+         EXPECT_TRUE(Of(t).Remove(Padded(std::to_string(n * 37 % 120) + std::string(230, 'K'), 240), n + 1));
+     },
+     [](const TreeFacts&, const TreeFacts& after) { EXPECT_GE(after.Depth, 5u); }},
     {"NullFlaggedKeys",
      [](FoxWriterTest& t) { return Of(t).CopyFixture("vfp-northwind/orders.cdx", "CUSTOMERID", ' '); },
      [](FoxWriterTest& t) {
