@@ -3,7 +3,7 @@ TEST10K.DBF with its structural TEST10K.CDX (seven tags) and the Clipper
 10kSalary.ntx (-Salary) and 10kDate.ntx (Hiredate): an edit of SALARY, its
 undo and its redo, F9 and its undo each leave every tag current (dorvex
 --check) and XBase::Index reading the .ntx with the record's key as the
-record gives it; with another program holding the .ntx's lock the edit waits,
+record gives it, and so does dorvex --undo of the edit afterwards; with another program holding the .ntx's lock the edit waits,
 is refused with a box that names the file, and writes nothing (the .cdx's
 lock, taken first, given back).
 
@@ -129,6 +129,12 @@ def edit_undo_redo_and_append_keep_every_tag_current(dorvex, fixtures):
         assert ntx_entries(salary) == edited, "the undone append left its entry"
         tmux.send("F10")
         assert tmux.wait_exit() == 0
+        # The session's last change in effect is the redone edit.
+        env = dict(os.environ, XDG_STATE_HOME=tmux_harness.scratch_state_home())
+        run = subprocess.run([dorvex, "--undo", "1", copy.table], capture_output=True, text=True, env=env)
+        assert run.returncode == 0, run.stdout + run.stderr
+        expect_current(dorvex, copy, 10000)
+        assert ntx_entries(salary) == first, "--undo did not give record 1 its key back"
 
 
 def an_index_locked_by_another_program_refuses_the_edit(dorvex, fixtures):
