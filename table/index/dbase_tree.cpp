@@ -42,13 +42,15 @@ int CompareKeys(const DbaseTree& tree, const std::string& left, const std::strin
 }
 
 // The order of two entries in the tag: by key, then by record number.
-int CompareEntries(const DbaseTree& tree, const std::string& key, uint32_t record, const TagEntry& entry) {
-  const int order = CompareKeys(tree, key, entry.Key);
+int CompareEntries(const DbaseTree& tree, const std::string& key, uint32_t record, const std::string& otherKey,
+                   uint32_t otherRecord) {
+  const int order = CompareKeys(tree, key, otherKey);
   if (order != 0) return order;
-  return record < entry.Record ? -1 : (record > entry.Record ? 1 : 0);
+  return record < otherRecord ? -1 : (record > otherRecord ? 1 : 0);
 }
 
-bool Load(const DbaseTree& tree, uint64_t offset, Node& node, Text& why) {
+// The block at offset as its format's decoder reads it.
+bool Decode(const DbaseTree& tree, uint64_t offset, DecodedPage& decoded, Text& why) {
   const uint32_t size = tree.File.PageSize;
   const std::vector<uint8_t>* bytes =
       offset < tree.FirstBlock || offset % 512 != 0 ? nullptr : tree.Pages.Read(offset, size);
@@ -56,12 +58,17 @@ bool Load(const DbaseTree& tree, uint64_t offset, Node& node, Text& why) {
     why = "a block pointer (" + std::to_string(offset) + ") is not a block of the file";
     return false;
   }
-  DecodedPage decoded;
   tree.Decode(tree.File, tree.Tag, *bytes, decoded);
   if (!decoded.Fault.empty()) {
     why = "the block at " + std::to_string(offset) + ": " + decoded.Fault;
     return false;
   }
+  return true;
+}
+
+bool Load(const DbaseTree& tree, uint64_t offset, Node& node, Text& why) {
+  DecodedPage decoded;
+  if (!Decode(tree, offset, decoded, why)) return false;
   node = Node();
   node.Branch = !decoded.Items.empty() && decoded.Items.front().Child != 0;
   for (const PageItem& item : decoded.Items) {
@@ -113,14 +120,17 @@ bool LastEntry(const DbaseTree& tree, uint64_t offset, uint32_t depth, TagEntry&
       why = "the tag's blocks nest deeper than any real index (a loop)";
       return false;
     }
-    Node node;
-    if (!Load(tree, offset, node, why)) return false;
-    if (!node.Branch) {
-      found = !node.Keys.empty();
-      if (found) last = {node.Keys.back(), node.Records.back()};
+    DecodedPage decoded;
+    if (!Decode(tree, offset, decoded, why)) return false;
+    found = !decoded.Items.empty();
+    if (!found) return true;
+    const PageItem& item = decoded.Items.back();
+    if (item.Child == 0) {
+      const auto key = decoded.Keys.begin() + item.KeyAt;
+      last = {std::string(key, key + tree.Tag.KeyLength), item.RecordNumber};
       return true;
     }
-    offset = node.Children.back();
+    offset = item.Child;
   }
 }
 
@@ -128,11 +138,12 @@ bool LastEntry(const DbaseTree& tree, uint64_t offset, uint32_t depth, TagEntry&
 // greatest entry is not below them; the last child when there is none.
 bool ChooseChild(const DbaseTree& tree, const Node& node, uint32_t depth, const std::string& key, uint32_t record,
                  size_t& chosen, Text& why) {
-  const size_t count = node.Keys.size();
-  size_t low = 0;
-  while (low < count && CompareKeys(tree, node.Keys[low], key) < 0) ++low;
-  size_t high = low;
-  while (high < count && CompareKeys(tree, node.Keys[high], key) == 0) ++high;
+  const auto first = std::partition_point(node.Keys.begin(), node.Keys.end(),
+                                          [&](const std::string& held) { return CompareKeys(tree, held, key) < 0; });
+  const auto after = std::partition_point(first, node.Keys.end(),
+                                          [&](const std::string& held) { return CompareKeys(tree, held, key) == 0; });
+  size_t low = static_cast<size_t>(first - node.Keys.begin());
+  size_t high = static_cast<size_t>(after - node.Keys.begin());
   // Children low..high-1 end in key: their last entries, in record order,
   // tell which one holds the record's place.
   while (low < high) {
@@ -140,7 +151,7 @@ bool ChooseChild(const DbaseTree& tree, const Node& node, uint32_t depth, const 
     TagEntry last;
     bool found = false;
     if (!LastEntry(tree, node.Children[middle], depth + 1, last, found, why)) return false;
-    if (found && CompareEntries(tree, last.Key, last.Record, {key, record}) >= 0) {
+    if (found && CompareEntries(tree, last.Key, last.Record, key, record) >= 0) {
       high = middle;
     } else {
       low = middle + 1;
@@ -152,10 +163,17 @@ bool ChooseChild(const DbaseTree& tree, const Node& node, uint32_t depth, const 
 
 // The first place in a leaf whose entry is not below key and record.
 size_t PlaceInLeaf(const DbaseTree& tree, const Node& leaf, const std::string& key, uint32_t record) {
-  size_t place = 0;
-  while (place < leaf.Keys.size() && CompareEntries(tree, leaf.Keys[place], leaf.Records[place], {key, record}) < 0)
-    ++place;
-  return place;
+  size_t low = 0;
+  size_t high = leaf.Keys.size();
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (CompareEntries(tree, leaf.Keys[middle], leaf.Records[middle], key, record) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
 }
 
 // What an insertion below tells the branch above: the greatest key under
@@ -204,7 +222,8 @@ bool InsertBelow(DbaseTree& tree, uint64_t offset, uint32_t depth, const TagEntr
   const uint32_t entriesAt = EntriesAt(tree);
   if (!node.Branch) {
     const size_t place = PlaceInLeaf(tree, node, entry.Key, entry.Record);
-    if (place < node.Keys.size() && CompareEntries(tree, node.Keys[place], node.Records[place], entry) == 0) {
+    if (place < node.Keys.size() &&
+        CompareEntries(tree, node.Keys[place], node.Records[place], entry.Key, entry.Record) == 0) {
       rise.Present = true;
       return true;
     }
@@ -266,7 +285,8 @@ bool RemoveBelow(DbaseTree& tree, uint64_t offset, uint32_t depth, const TagEntr
   if (!Load(tree, offset, node, why)) return false;
   if (!node.Branch) {
     const size_t place = PlaceInLeaf(tree, node, entry.Key, entry.Record);
-    if (place == node.Keys.size() || CompareEntries(tree, node.Keys[place], node.Records[place], entry) != 0)
+    if (place == node.Keys.size() ||
+        CompareEntries(tree, node.Keys[place], node.Records[place], entry.Key, entry.Record) != 0)
       return true;
     fall.Removed = true;
     node.Keys.erase(node.Keys.begin() + static_cast<std::ptrdiff_t>(place));

@@ -319,10 +319,9 @@ class FoxWriterTest : public TableTest {
   // XBase::Index reads the same entries (keys without their filler).
   void ExpectXBaseReadsModel() { ExpectXBaseReadsModelOf(tagName); }
   void ExpectXBaseReadsModelOf(const std::string& tagOfFile) {
-    if (!RunTool("perl -MXBase::Index -e 1").Succeeded) {
-      if (FixturesRequired()) ADD_FAILURE() << "libdbd-xbase-perl is not installed";
-      return;
-    }
+    // Without the other reader the test is told skipped (its own checks
+    // still ran), never passed as if it had read.
+    if (!RunTool("perl -MXBase::Index -e 1").Succeeded) SKIP_FOR_MISSING_FIXTURE("libdbd-xbase-perl is not installed");
     const ToolResult run = RunTool("perl " + ShellQuoted(SourcePath("tests/interop/read_index.pl")) + " " +
                                    ShellQuoted(path) + (tagOfFile.empty() ? "" : " " + ShellQuoted(tagOfFile)));
     ASSERT_TRUE(run.Succeeded) << run.Errors;
