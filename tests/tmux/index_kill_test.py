@@ -94,10 +94,15 @@ def traced_run(dorvex, fixtures, table, command, directory):
                    env=state_env(directory))
         first_screen(tmux, count)
         last_key = type_command(tmux, table, command)
-        # strace writes each call as it returns; what the program did while
-        # waiting for the key is in the log before the key is sent.
-        time.sleep(0.5)
-        before = len(watched_calls(log_lines(log_path), files, WATCHED))
+        # The calls so far, once the log stops growing: the program waits
+        # for the key.
+        before = None
+        while True:
+            time.sleep(0.3)
+            now = len(watched_calls(log_lines(log_path), files, WATCHED))
+            if now == before:
+                break
+            before = now
         tmux.send(last_key)
         if command == "f9":
             done = lambda rows: tmux_harness.record_counter(rows) == f"{count + 1}/{count + 1}"  # noqa: E731
