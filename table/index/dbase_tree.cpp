@@ -266,15 +266,53 @@ bool InsertBelow(DbaseTree& tree, uint64_t offset, uint32_t depth, const TagEntr
 }
 
 // What a removal below tells the branch above: the greatest key under the
-// block changed; the block holds nothing now; or it is a branch of one
-// child that takes its place.
+// block changed; the block holds nothing now; or it is a branch left with
+// one child (LoneChild), which the branch above hands to a sibling.
 struct Fall {
   bool Removed = false;
   bool GreatestChanged = false;
   std::string Greatest;
   bool Emptied = false;
-  uint64_t Replacement = 0;
+  uint64_t LoneChild = 0;
 };
+
+// The branch node's item child was a branch left with the one child lone:
+// lone joins the sibling before it (as its last child) or after it (as its
+// first), so that every leaf stays as deep as the others, and the emptied
+// branch leaves node. A sibling grown past a block's room splits. A node
+// without a sibling branch (another program's tree) takes lone in place.
+bool HandLoneChild(DbaseTree& tree, Node& node, size_t child, uint64_t lone, Text& why) {
+  const bool before = child > 0;
+  const size_t sibling = before ? child - 1 : child + 1;
+  Node other;
+  if (sibling < node.Children.size() && !Load(tree, node.Children[sibling], other, why)) return false;
+  if (!other.Branch) {
+    node.Children[child] = lone;
+    return true;
+  }
+  const uint64_t otherOffset = node.Children[sibling];
+  if (before) {
+    // The sibling's greatest key (its key here) is now the key of its old
+    // last child; lone's greatest (the emptied branch's key) becomes the
+    // sibling's.
+    other.Keys.push_back(node.Keys[sibling]);
+    other.Children.push_back(lone);
+    node.Keys.erase(node.Keys.begin() + static_cast<std::ptrdiff_t>(sibling));
+  } else {
+    other.Keys.insert(other.Keys.begin(), node.Keys[child]);
+    other.Children.insert(other.Children.begin(), lone);
+    node.Keys.erase(node.Keys.begin() + static_cast<std::ptrdiff_t>(child));
+  }
+  node.Children.erase(node.Children.begin() + static_cast<std::ptrdiff_t>(child));
+  const size_t at = before ? sibling : child;  // the sibling's item now
+  if (other.Keys.size() > BranchCapacity(tree, EntriesAt(tree))) {
+    Rise rise;
+    if (!SplitNode(tree, other, rise, why)) return false;
+    node.Keys.insert(node.Keys.begin() + static_cast<std::ptrdiff_t>(at), rise.SplitKey);
+    node.Children.insert(node.Children.begin() + static_cast<std::ptrdiff_t>(at), rise.SplitBlock);
+  }
+  return Store(tree, otherOffset, other, why);
+}
 
 bool RemoveBelow(DbaseTree& tree, uint64_t offset, uint32_t depth, const TagEntry& entry, Fall& fall, Text& why) {
   if (depth > MaxDepth) {
@@ -325,13 +363,13 @@ bool RemoveBelow(DbaseTree& tree, uint64_t offset, uint32_t depth, const TagEntr
     } else {
       node.Keys.erase(node.Keys.begin() + static_cast<std::ptrdiff_t>(child));
     }
-  } else if (below.Replacement != 0) {
-    node.Children[child] = below.Replacement;
+  } else if (below.LoneChild != 0) {
     if (below.GreatestChanged && !last) node.Keys[child] = below.Greatest;
     if (below.GreatestChanged && last) {
       fall.GreatestChanged = true;
       fall.Greatest = below.Greatest;
     }
+    if (!HandLoneChild(tree, node, child, below.LoneChild, why)) return false;
   } else if (below.GreatestChanged) {
     if (last) {
       fall.GreatestChanged = true;
@@ -343,9 +381,10 @@ bool RemoveBelow(DbaseTree& tree, uint64_t offset, uint32_t depth, const TagEntr
     return true;
   }
   // A branch of one child has no key to descend by (and NDX readers take
-  // a block of no keys for an empty leaf): the child takes its place.
+  // a block of no keys for an empty leaf): it leaves the tree, and its
+  // child goes to a sibling (or becomes the root).
   if (node.Keys.empty()) {
-    fall.Replacement = node.Children.front();
+    fall.LoneChild = node.Children.front();
     return true;
   }
   return Store(tree, offset, node, why);
@@ -396,9 +435,9 @@ bool RemoveFromTree(DbaseTree& tree, const TagEntry& entry, bool& removed, Text&
   Fall fall;
   if (!RemoveBelow(tree, tree.Root, 0, entry, fall, why)) return false;
   removed = fall.Removed;
-  if (fall.Replacement != 0) tree.Root = fall.Replacement;
+  if (fall.LoneChild != 0) tree.Root = fall.LoneChild;
   // A root branch whose last child emptied is an empty leaf now.
-  if (fall.Emptied && fall.Replacement == 0) {
+  if (fall.Emptied && fall.LoneChild == 0) {
     Node root;
     if (!Load(tree, tree.Root, root, why)) return false;
     if (root.Branch) return Store(tree, tree.Root, Node(), why);

@@ -4,8 +4,10 @@ commit system call of a key edit or an F9 - at each of them in turn - on a
 copy of an xsharp fixture: Visual FoxPro's customers table with its
 structural Customers.CDX (CITY of record 6 made "London"), or a Clipper
 customer table with its two .ntx files beside it (LASTNAME of record 4 made
-"Baker", which both its keys use). The journal is on (the default, in a
-scratch XDG_STATE_HOME).
+"Baker", which one of its keys uses), or TEST10K.DBF with its TEST10K.CDX
+and two .ntx files (CITY of record 2 made "Springfield", which splits full
+nodes: the index file grows). The journal is on (the default, in a scratch
+XDG_STATE_HOME).
 
 Afterwards the table must open in dorvex, which finishes from the journal a
 change it holds. Then the table and every index are each byte for byte
@@ -24,7 +26,7 @@ ftruncate, fallocate, fdatasync and fsync on the descriptors the table and
 its index files are open for writing on, and every write and commit on the
 journal's, from the command's last key on.
 
-Usage: index_kill_test.py --dorvex PATH --fixtures FOLDER --table cdx|ntx --command edit|f9
+Usage: index_kill_test.py --dorvex PATH --fixtures FOLDER --table cdx|ntx|10k --command edit|f9
 """
 
 import concurrent.futures
@@ -36,8 +38,8 @@ import time
 import index_files
 import tmux_harness
 from dbf_file import scratch_folder
-from indexed_tables import (CLIPPER_CUSTOMERS, CUSTOMERS, IndexedCopy, box_shown, check_findings, go_to_record,
-                            opens_and_says, screen, table_readers_agree)
+from indexed_tables import (CLIPPER_CUSTOMERS, CUSTOMERS, TEST10K, IndexedCopy, box_shown, check_findings,
+                            go_to_record, opens_and_says, screen, table_readers_agree)
 from kill_test import KILLED_STATUS, state_env, watched_calls
 
 # Not write(2): the terminal's output goes through it, as many calls as the
@@ -47,7 +49,8 @@ WATCHED = ("fcntl", "pwrite64", "ftruncate", "fallocate", "fdatasync", "fsync")
 # (fixture, the table's encoding, its record count, the edit: record, field
 # number, length, typed)
 TABLES = {"cdx": (CUSTOMERS, "cp1252", 91, (6, 6, 15, "London")),
-          "ntx": (CLIPPER_CUSTOMERS, "latin-1", 20, (4, 3, 10, "Baker"))}
+          "ntx": (CLIPPER_CUSTOMERS, "latin-1", 20, (4, 3, 10, "Baker")),
+          "10k": (TEST10K, "latin-1", 10000, (2, 4, 30, "Springfield"))}
 WORKERS = 6
 
 
@@ -87,7 +90,7 @@ def traced_run(dorvex, fixtures, table, command, directory):
     files = {copy.table: "table", **{copy.path(name): name for name in fixture.written}}
     log_path = os.path.join(directory, "strace.log")
     with tmux_harness.Tmux() as tmux:
-        tmux.start(["strace", "-o", log_path, "-e", "trace=openat," + ",".join(WATCHED), dorvex, copy.table],
+        tmux.start(["strace", "-o", log_path, "-e", "trace=openat," + ",".join(WATCHED), *copy.command(dorvex)],
                    env=state_env(directory))
         first_screen(tmux, count)
         last_key = type_command(tmux, table, command)
@@ -116,7 +119,7 @@ def killed_run(dorvex, fixtures, table, command, call, original, clean):
         env = state_env(directory)
         with tmux_harness.Tmux() as tmux:
             tmux.start(["strace", "-o", "/dev/null", "-e", f"trace={name}",
-                        "-e", f"inject={name}:signal=SIGKILL:when={number}", dorvex, copy.table], env=env)
+                        "-e", f"inject={name}:signal=SIGKILL:when={number}", *copy.command(dorvex)], env=env)
             first_screen(tmux, count)
             tmux.send(type_command(tmux, table, command))
             status = tmux.wait_exit()
