@@ -424,9 +424,22 @@ TEST_P(IndexModelTest, RandomCommandsKeepEveryTagCurrent) {
     Model model;
     std::vector<Done> done;
     std::vector<Done> undone;
+    uint32_t runLeft = 0;
+    uint32_t runPick = 0;
     for (uint32_t step = 1; step <= steps; ++step) {
       const int32_t count = base.RecordCount;
-      const uint32_t pick = count == 0 ? 0 : source.Below(100);
+      uint32_t pick = count == 0 ? 0 : source.Below(100);
+      // Now and then a run of undos (much of what came before taken back:
+      // entries leave in bulk, pages empty, and later pages reuse them) or
+      // of redos.
+      if (runLeft == 0 && source.Below(150) == 0) {
+        runLeft = 20 + source.Below(200);
+        runPick = source.Below(3) == 0 ? 96 : 90;
+      }
+      if (runLeft > 0) {
+        --runLeft;
+        pick = runPick;
+      }
       std::string command;
       Done now;
       BaseError result = BaseError::Ok;
