@@ -76,6 +76,13 @@ std::string Wrapped(const std::string& report, size_t width) {
 
 constexpr size_t WindowTextWidth = 76;  // the memo window's inside
 
+// What a tag whose keys cannot be had refuses: changes of the fields its
+// expressions name, or every change when they are not understood.
+std::string GuardedFields(const TagKeys& keys) {
+  return keys.Key.Understood && keys.For.Understood ? "; changes of the fields it uses are refused"
+                                                    : "; every field is guarded";
+}
+
 }  // namespace
 
 std::string IndexReport(const TableIndexes& indexes, const std::vector<CheckFinding>& findings) {
@@ -111,15 +118,16 @@ std::string IndexReport(const TableIndexes& indexes, const std::vector<CheckFind
         state = "not understood: " + tag.NotUnderstood + "; every field is guarded";
       else if (t < index.Keys.size() && !index.Keys[t].Reproducible)
         state = (index.Keys[t].Reason.rfind("not understood", 0) == 0 ? "" : "not understood: ") +
-                index.Keys[t].Reason + "; every field is guarded";
+                index.Keys[t].Reason + GuardedFields(index.Keys[t]);
       else
         state = TagState(file, tag, findings);
       report += "    state: " + state + "\n";
     }
   }
   if (!report.empty() && report.front() == '\n') report.erase(0, 1);
-  report += "\nWhile an index is here, changes to the fields its keys use are not written:";
-  report += " reindex with the application that owns it, or name the right files with --index.";
+  report += "\nEvery change keeps the table's own indexes current. A change one of them cannot follow is";
+  report += " not written and says why: reindex with the application that owns it, or name the right files";
+  report += " with --index.";
   return report;
 }
 
@@ -129,6 +137,9 @@ void ShowIndexWindow() {
   OpenPopup(notice, 40, 3, Text(), 1, 0x17, 0x17, 0x1A);
   ShowPopup(notice, 20, 8);
   ConsoleWrite("   Checking the indexes...");
+  // Found afresh: the changes of this run may have moved a root or grown a
+  // file since the indexes were opened.
+  RefreshTableIndexFiles();
   const std::vector<CheckFinding> findings = CheckTableIndexes(App.IndexTable, App.Indexes);
   ClosePopup(notice);
   ShowTextWindow(" Indexes ", Wrapped(IndexReport(App.Indexes, findings), WindowTextWidth), TableCharacters());

@@ -45,6 +45,11 @@ void CloseTableIndexFiles() {
   CloseTableIndexes(App.Indexes);
 }
 
+void RefreshTableIndexFiles() {
+  CloseTableIndexFiles();
+  OpenTableIndexFiles();
+}
+
 bool TableHasIndexes() { return !App.Indexes.Indexes.empty() || (App.Table.TableFlags & HasStructuralIndexFlag) != 0; }
 
 void TellStructuralIndexMissing() {

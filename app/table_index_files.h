@@ -10,6 +10,9 @@
 // (not with --read-only).
 void OpenTableIndexFiles();
 void CloseTableIndexFiles();
+// The indexes found again, as they stand now (their headers, roots and
+// sizes as the changes of this run left them), for a check of them.
+void RefreshTableIndexFiles();
 // True when the table has an index or header byte 28 announces one: F6
 // and F3's index row are there only then.
 bool TableHasIndexes();

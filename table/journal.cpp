@@ -22,7 +22,7 @@
 //       in the order they are written: the file ("table", or "index1",
 //       "index2", ... for the plan's first, second, ... index file), the
 //       byte offset, the bytes before and after; then, for a plan that
-//       writes index files, "files", their number and each one's path
+//       writes index files, "files", their number and each one's full path
 //       (escaped as the first line's), device and inode numbers and the
 //       offset of the byte its writers lock. An entry without the file list
 //       (every entry of a journal written before index files were written)
@@ -210,7 +210,9 @@ bool FileOfWord(const std::string& word, size_t files, PlanFile& file) {
   return true;
 }
 
-std::string PlanLine(const WritePlan& plan) {
+// paths: the plan's index files as the entry names them (Files' own paths
+// when empty).
+std::string PlanLine(const WritePlan& plan, const std::vector<std::string>& paths = {}) {
   std::string text = std::to_string(plan.Sequence) + " " + KindName(plan.Kind) + " " + std::to_string(plan.Time) + " " +
                      std::to_string(plan.Record) + " " + std::to_string(plan.Field) + " " +
                      std::to_string(plan.OldSize) + " " + std::to_string(plan.Reverts) + " " +
@@ -220,11 +222,25 @@ std::string PlanLine(const WritePlan& plan) {
         " " + FileWord(step.File) + " " + std::to_string(step.Offset) + " " + HexOf(step.Old) + " " + HexOf(step.New);
   if (!plan.Files.empty()) {
     text += " files " + std::to_string(plan.Files.size());
-    for (const PlanIndexFile& file : plan.Files)
-      text += " " + EscapedPath(file.Path) + " " + std::to_string(file.Identity.Device) + " " +
-              std::to_string(file.Identity.Inode) + " " + std::to_string(file.LockOffset);
+    for (size_t i = 0; i < plan.Files.size(); ++i) {
+      const PlanIndexFile& file = plan.Files[i];
+      text += " " + EscapedPath(i < paths.size() ? paths[i] : file.Path) + " " + std::to_string(file.Identity.Device) +
+              " " + std::to_string(file.Identity.Inode) + " " + std::to_string(file.LockOffset);
+    }
   }
   return Sealed(text);
+}
+
+// The index files' full paths: recovery may run from another folder than
+// the command that named them relative to its own.
+std::vector<std::string> FullPathsOf(const WritePlan& plan) {
+  std::vector<std::string> paths;
+  for (const PlanIndexFile& file : plan.Files) {
+    std::string full;
+    paths.push_back(file.Path.find('\0') == std::string::npos && DosFullPath(file.Path.c_str(), full) ? full
+                                                                                                      : file.Path);
+  }
+  return paths;
 }
 
 // Whether the journal can hold the plan as an entry it reads back.
@@ -563,7 +579,7 @@ bool JournalPlan(Base& base, WritePlan& plan) {
   bool journaled = FollowJournal(base);
   if (journaled) {
     plan.Sequence = journal.LastSequence + 1;
-    std::string line = PlanLine(plan);
+    std::string line = PlanLine(plan, FullPathsOf(plan));
     // Nor is an entry taken that would fill more than half the journal.
     journaled = line.size() <= MaxJournalBytes / 2;
     if (journaled && journal.KnownSize + line.size() > MaxJournalBytes) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/dos_file.h"
@@ -21,48 +22,103 @@ namespace {
 constexpr int Absent = -1;  // a byte past the end of the file
 constexpr size_t ChunkBytes = 32768;
 
-// A byte of one of the plan's files.
-using FileByte = std::pair<PlanFile, uint64_t>;
+// Where each byte a plan names stands in a state's list of bytes: the
+// spans of its steps merged into runs, each file's in offset order, a run's
+// bytes one after the other from its First place.
+class PlanLayout {
+ public:
+  struct Run {
+    PlanFile File = TableFile;
+    uint64_t Start = 0;
+    uint64_t End = 0;  // past the run's last byte
+    size_t First = 0;  // its first byte's place
+  };
 
-// The bytes a plan names as they stand after some of its steps, with each
-// file's size where the plan changes it.
+  explicit PlanLayout(const WritePlan& plan) {
+    std::vector<Run> spans;
+    for (const PlanStep& step : plan.Steps) {
+      const size_t span = std::max(step.Old.size(), step.New.size());
+      if (span > 0) spans.push_back({step.File, step.Offset, step.Offset + span, 0});
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const Run& a, const Run& b) { return std::tie(a.File, a.Start) < std::tie(b.File, b.Start); });
+    for (const Run& span : spans) {
+      if (!Runs_.empty() && Runs_.back().File == span.File && span.Start <= Runs_.back().End) {
+        Runs_.back().End = std::max(Runs_.back().End, span.End);
+        continue;
+      }
+      Runs_.push_back(span);
+    }
+    for (Run& run : Runs_) {
+      run.First = Count_;
+      Count_ += static_cast<size_t>(run.End - run.Start);
+    }
+  }
+
+  size_t Count() const { return Count_; }
+  const std::vector<Run>& Runs() const { return Runs_; }
+  // The place of the step's first byte; the rest of its span follows.
+  size_t At(const PlanStep& step) const {
+    const auto after = std::upper_bound(Runs_.begin(), Runs_.end(), std::pair{step.File, step.Offset},
+                                        [](const std::pair<PlanFile, uint64_t>& at, const Run& run) {
+                                          return std::tie(at.first, at.second) < std::tie(run.File, run.Start);
+                                        });
+    const Run& run = *std::prev(after);
+    return run.First + static_cast<size_t>(step.Offset - run.Start);
+  }
+
+ private:
+  std::vector<Run> Runs_;
+  size_t Count_ = 0;
+};
+
+// The bytes a plan names (in the layout's places) as they stand after some
+// of its steps, with each file's size where the plan changes it.
 struct PlanState {
-  std::map<FileByte, int> Bytes;
+  std::vector<int> Bytes;
   std::map<PlanFile, uint64_t> Sizes;
 };
 
-PlanState StateBefore(const WritePlan& plan) {
+PlanState StateBefore(const WritePlan& plan, const PlanLayout& layout) {
   PlanState state;
+  state.Bytes.assign(layout.Count(), Absent);
   // From the last step back, so that the first step's Old - what the file
   // held before any of them - is what stands.
   for (auto step = plan.Steps.rbegin(); step != plan.Steps.rend(); ++step) {
     const size_t span = std::max(step->Old.size(), step->New.size());
-    for (size_t i = 0; i < span; ++i)
-      state.Bytes[{step->File, step->Offset + i}] = i < step->Old.size() ? step->Old[i] : Absent;
+    if (span == 0) continue;
+    int* bytes = state.Bytes.data() + layout.At(*step);
+    for (size_t i = 0; i < span; ++i) bytes[i] = i < step->Old.size() ? step->Old[i] : Absent;
     if (step->ChangesSize()) state.Sizes[step->File] = step->Offset + step->Old.size();
   }
   return state;
 }
 
-void Advance(PlanState& state, const PlanStep& step) {
-  for (size_t i = 0; i < step.New.size(); ++i) state.Bytes[{step.File, step.Offset + i}] = step.New[i];
-  if (!step.ChangesSize()) return;
-  for (size_t i = step.New.size(); i < step.Old.size(); ++i) state.Bytes[{step.File, step.Offset + i}] = Absent;
-  state.Sizes[step.File] = step.Offset + step.New.size();
+void Advance(PlanState& state, const PlanLayout& layout, const PlanStep& step) {
+  const size_t span = std::max(step.Old.size(), step.New.size());
+  if (span > 0) {
+    int* bytes = state.Bytes.data() + layout.At(step);
+    for (size_t i = 0; i < step.New.size(); ++i) bytes[i] = step.New[i];
+    for (size_t i = step.New.size(); i < step.Old.size(); ++i) bytes[i] = Absent;
+  }
+  if (step.ChangesSize()) state.Sizes[step.File] = step.Offset + step.New.size();
 }
 
 // The state before step from the state after it: the step's bytes as it
 // found them (its Old; past them, where it lengthened the file, nothing).
-void Retreat(PlanState& state, const PlanStep& step) {
-  for (size_t i = 0; i < step.Old.size(); ++i) state.Bytes[{step.File, step.Offset + i}] = step.Old[i];
-  if (!step.ChangesSize()) return;
-  for (size_t i = step.Old.size(); i < step.New.size(); ++i) state.Bytes[{step.File, step.Offset + i}] = Absent;
-  state.Sizes[step.File] = step.Offset + step.Old.size();
+void Retreat(PlanState& state, const PlanLayout& layout, const PlanStep& step) {
+  const size_t span = std::max(step.Old.size(), step.New.size());
+  if (span > 0) {
+    int* bytes = state.Bytes.data() + layout.At(step);
+    for (size_t i = 0; i < step.Old.size(); ++i) bytes[i] = step.Old[i];
+    for (size_t i = step.Old.size(); i < step.New.size(); ++i) bytes[i] = Absent;
+  }
+  if (step.ChangesSize()) state.Sizes[step.File] = step.Offset + step.Old.size();
 }
 
-PlanState StateAfter(const WritePlan& plan) {
-  PlanState state = StateBefore(plan);
-  for (const PlanStep& step : plan.Steps) Advance(state, step);
+PlanState StateAfter(const WritePlan& plan, const PlanLayout& layout) {
+  PlanState state = StateBefore(plan, layout);
+  for (const PlanStep& step : plan.Steps) Advance(state, layout, step);
   return state;
 }
 
@@ -114,25 +170,27 @@ class PlanReaders {
   bool Ready_ = true;
 };
 
-// The files' bytes of each step's span and their sizes, read once.
+// The files' bytes of the plan's runs and the files' sizes, read once.
 struct FileBytes {
-  std::map<FileByte, int> Bytes;
+  std::vector<int> Bytes;
   std::map<PlanFile, uint64_t> Sizes;
   bool Read = false;
 };
 
-FileBytes ReadPlanBytes(const PlanReaders& files, const WritePlan& plan) {
+FileBytes ReadPlanBytes(const PlanReaders& files, const PlanLayout& layout) {
   FileBytes file;
   if (!files.Ready()) return file;
-  for (const PlanStep& step : plan.Steps) {
-    if (file.Sizes.count(step.File) == 0 && !DosFileSize(files.Of(step.File), file.Sizes[step.File])) return file;
-    const size_t span = std::max(step.Old.size(), step.New.size());
-    std::vector<uint8_t> bytes(std::min(span, ChunkBytes));
-    for (size_t done = 0; done < span;) {
-      const auto count = static_cast<uint16_t>(std::min(span - done, ChunkBytes));
-      const uint16_t got = DosReadAt(files.Of(step.File), step.Offset + done, bytes.data(), count);
-      for (size_t i = 0; i < count; ++i) file.Bytes[{step.File, step.Offset + done + i}] = i < got ? bytes[i] : Absent;
-      done += count;
+  file.Bytes.assign(layout.Count(), Absent);
+  std::vector<uint8_t> chunk(ChunkBytes);
+  for (const PlanLayout::Run& run : layout.Runs()) {
+    const uint16_t handle = files.Of(run.File);
+    if (file.Sizes.count(run.File) == 0 && !DosFileSize(handle, file.Sizes[run.File])) return file;
+    for (uint64_t at = run.Start; at < run.End;) {
+      const auto count = static_cast<uint16_t>(std::min<uint64_t>(run.End - at, ChunkBytes));
+      const uint16_t got = DosReadAt(handle, at, chunk.data(), count);
+      int* bytes = file.Bytes.data() + run.First + (at - run.Start);
+      for (size_t i = 0; i < got; ++i) bytes[i] = chunk[i];
+      at += count;
     }
   }
   file.Read = true;
@@ -144,11 +202,7 @@ bool Matches(const FileBytes& file, const PlanState& state) {
     const auto found = file.Sizes.find(which);
     if (found == file.Sizes.end() || found->second != size) return false;
   }
-  for (const auto& [at, value] : state.Bytes) {
-    const auto found = file.Bytes.find(at);
-    if (found == file.Bytes.end() || found->second != value) return false;
-  }
-  return true;
+  return file.Bytes == state.Bytes;
 }
 
 // The plan's files' handles for writing: the table's, then each index
@@ -303,29 +357,31 @@ WritePlan ReversedPlan(const WritePlan& plan) {
   reversed.Steps.assign(plan.Steps.rbegin(), plan.Steps.rend());
   for (PlanStep& step : reversed.Steps) std::swap(step.Old, step.New);
   reversed.OldSize = 0;
-  if (plan.ChangesTableSize()) reversed.OldSize = StateAfter(plan).Sizes[TableFile];
+  if (plan.ChangesTableSize()) reversed.OldSize = StateAfter(plan, PlanLayout(plan)).Sizes[TableFile];
   return reversed;
 }
 
 int StepsDoneInFile(const Base& base, const WritePlan& plan) {
   if (!StepsNameTheirFiles(plan)) return -1;
   const PlanReaders files(base, plan);
-  const FileBytes file = ReadPlanBytes(files, plan);
+  const PlanLayout layout(plan);
+  const FileBytes file = ReadPlanBytes(files, layout);
   if (!file.Read) return -1;
   // From the last state back: each state from the one after it.
-  PlanState state = StateAfter(plan);
+  PlanState state = StateAfter(plan, layout);
   for (size_t done = plan.Steps.size();; --done) {
     if (Matches(file, state)) return static_cast<int>(done);
     if (done == 0) return -1;
-    Retreat(state, plan.Steps[done - 1]);
+    Retreat(state, layout, plan.Steps[done - 1]);
   }
 }
 
 bool PlanHoldsInFile(const Base& base, const WritePlan& plan) {
   if (!StepsNameTheirFiles(plan)) return false;
   const PlanReaders files(base, plan);
-  const FileBytes file = ReadPlanBytes(files, plan);
-  return file.Read && Matches(file, StateAfter(plan));
+  const PlanLayout layout(plan);
+  const FileBytes file = ReadPlanBytes(files, layout);
+  return file.Read && Matches(file, StateAfter(plan, layout));
 }
 
 BaseError ApplyWritePlan(Base& base, WritePlan& plan, size_t first) {
@@ -347,9 +403,10 @@ BaseError ApplyWritePlan(Base& base, WritePlan& plan, size_t first) {
   // program wrote since is ever written over.
   {
     const PlanReaders readers(base, plan);
-    const FileBytes file = ReadPlanBytes(readers, plan);
-    PlanState expected = StateBefore(plan);
-    for (size_t i = 0; i < first; ++i) Advance(expected, plan.Steps[i]);
+    const PlanLayout layout(plan);
+    const FileBytes file = ReadPlanBytes(readers, layout);
+    PlanState expected = StateBefore(plan, layout);
+    for (size_t i = 0; i < first; ++i) Advance(expected, layout, plan.Steps[i]);
     if (!file.Read || !Matches(file, expected)) {
       base.Refused = WriteRefusal::ChangedMeanwhile;
       return BaseError::Ok;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "table/index/dbase_layout.h"
+
 namespace {
 
 // Far deeper than a tree of 2^32 entries gets with two keys a block: a
@@ -28,7 +30,9 @@ size_t LeafCapacity(const DbaseTree& tree, uint32_t entriesAt) {
 }
 
 // Where a block's entries start: NDX keeps one word before them, MDX two.
-uint32_t EntriesAt(const DbaseTree& tree) { return tree.File.Format == IndexFormat::Ndx ? 4 : 8; }
+uint32_t EntriesAt(const DbaseTree& tree) {
+  return tree.File.Format == IndexFormat::Ndx ? ndx::EntriesAt : mdx::EntriesAt;
+}
 
 // A branch needs four bytes more for its last child.
 size_t BranchCapacity(const DbaseTree& tree, uint32_t entriesAt) {
@@ -42,26 +46,34 @@ int CompareKeys(const DbaseTree& tree, const std::string& left, const std::strin
 }
 
 // The order of two entries in the tag: by key, then by record number.
-int CompareEntries(const DbaseTree& tree, const std::string& key, uint32_t record, const TagEntry& entry) {
-  const int order = CompareKeys(tree, key, entry.Key);
+int CompareEntries(const DbaseTree& tree, const std::string& key, uint32_t record, const std::string& otherKey,
+                   uint32_t otherRecord) {
+  const int order = CompareKeys(tree, key, otherKey);
   if (order != 0) return order;
-  return record < entry.Record ? -1 : (record > entry.Record ? 1 : 0);
+  return record < otherRecord ? -1 : (record > otherRecord ? 1 : 0);
 }
 
-bool Load(const DbaseTree& tree, uint64_t offset, Node& node, Text& why) {
+// The block at offset as its format's decoder reads it. Blocks of both
+// formats lie at multiples of 512 bytes (NDX blocks, MDX pages).
+bool Decode(const DbaseTree& tree, uint64_t offset, DecodedPage& decoded, Text& why) {
   const uint32_t size = tree.File.PageSize;
   const std::vector<uint8_t>* bytes =
-      offset < tree.FirstBlock || offset % 512 != 0 ? nullptr : tree.Pages.Read(offset, size);
+      offset < tree.FirstBlock || offset % mdx::PageUnit != 0 ? nullptr : tree.Pages.Read(offset, size);
   if (bytes == nullptr) {
     why = "a block pointer (" + std::to_string(offset) + ") is not a block of the file";
     return false;
   }
-  DecodedPage decoded;
   tree.Decode(tree.File, tree.Tag, *bytes, decoded);
   if (!decoded.Fault.empty()) {
     why = "the block at " + std::to_string(offset) + ": " + decoded.Fault;
     return false;
   }
+  return true;
+}
+
+bool Load(const DbaseTree& tree, uint64_t offset, Node& node, Text& why) {
+  DecodedPage decoded;
+  if (!Decode(tree, offset, decoded, why)) return false;
   node = Node();
   node.Branch = !decoded.Items.empty() && decoded.Items.front().Child != 0;
   for (const PageItem& item : decoded.Items) {
@@ -113,14 +125,17 @@ bool LastEntry(const DbaseTree& tree, uint64_t offset, uint32_t depth, TagEntry&
       why = "the tag's blocks nest deeper than any real index (a loop)";
       return false;
     }
-    Node node;
-    if (!Load(tree, offset, node, why)) return false;
-    if (!node.Branch) {
-      found = !node.Keys.empty();
-      if (found) last = {node.Keys.back(), node.Records.back()};
+    DecodedPage decoded;
+    if (!Decode(tree, offset, decoded, why)) return false;
+    found = !decoded.Items.empty();
+    if (!found) return true;
+    const PageItem& item = decoded.Items.back();
+    if (item.Child == 0) {
+      const auto key = decoded.Keys.begin() + item.KeyAt;
+      last = {std::string(key, key + tree.Tag.KeyLength), item.RecordNumber};
       return true;
     }
-    offset = node.Children.back();
+    offset = item.Child;
   }
 }
 
@@ -128,11 +143,12 @@ bool LastEntry(const DbaseTree& tree, uint64_t offset, uint32_t depth, TagEntry&
 // greatest entry is not below them; the last child when there is none.
 bool ChooseChild(const DbaseTree& tree, const Node& node, uint32_t depth, const std::string& key, uint32_t record,
                  size_t& chosen, Text& why) {
-  const size_t count = node.Keys.size();
-  size_t low = 0;
-  while (low < count && CompareKeys(tree, node.Keys[low], key) < 0) ++low;
-  size_t high = low;
-  while (high < count && CompareKeys(tree, node.Keys[high], key) == 0) ++high;
+  const auto first = std::partition_point(node.Keys.begin(), node.Keys.end(),
+                                          [&](const std::string& held) { return CompareKeys(tree, held, key) < 0; });
+  const auto after = std::partition_point(first, node.Keys.end(),
+                                          [&](const std::string& held) { return CompareKeys(tree, held, key) == 0; });
+  size_t low = static_cast<size_t>(first - node.Keys.begin());
+  size_t high = static_cast<size_t>(after - node.Keys.begin());
   // Children low..high-1 end in key: their last entries, in record order,
   // tell which one holds the record's place.
   while (low < high) {
@@ -140,7 +156,7 @@ bool ChooseChild(const DbaseTree& tree, const Node& node, uint32_t depth, const 
     TagEntry last;
     bool found = false;
     if (!LastEntry(tree, node.Children[middle], depth + 1, last, found, why)) return false;
-    if (found && CompareEntries(tree, last.Key, last.Record, {key, record}) >= 0) {
+    if (found && CompareEntries(tree, last.Key, last.Record, key, record) >= 0) {
       high = middle;
     } else {
       low = middle + 1;
@@ -152,10 +168,17 @@ bool ChooseChild(const DbaseTree& tree, const Node& node, uint32_t depth, const 
 
 // The first place in a leaf whose entry is not below key and record.
 size_t PlaceInLeaf(const DbaseTree& tree, const Node& leaf, const std::string& key, uint32_t record) {
-  size_t place = 0;
-  while (place < leaf.Keys.size() && CompareEntries(tree, leaf.Keys[place], leaf.Records[place], {key, record}) < 0)
-    ++place;
-  return place;
+  size_t low = 0;
+  size_t high = leaf.Keys.size();
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (CompareEntries(tree, leaf.Keys[middle], leaf.Records[middle], key, record) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
 }
 
 // What an insertion below tells the branch above: the greatest key under
@@ -204,7 +227,8 @@ bool InsertBelow(DbaseTree& tree, uint64_t offset, uint32_t depth, const TagEntr
   const uint32_t entriesAt = EntriesAt(tree);
   if (!node.Branch) {
     const size_t place = PlaceInLeaf(tree, node, entry.Key, entry.Record);
-    if (place < node.Keys.size() && CompareEntries(tree, node.Keys[place], node.Records[place], entry) == 0) {
+    if (place < node.Keys.size() &&
+        CompareEntries(tree, node.Keys[place], node.Records[place], entry.Key, entry.Record) == 0) {
       rise.Present = true;
       return true;
     }
@@ -247,15 +271,53 @@ bool InsertBelow(DbaseTree& tree, uint64_t offset, uint32_t depth, const TagEntr
 }
 
 // What a removal below tells the branch above: the greatest key under the
-// block changed; the block holds nothing now; or it is a branch of one
-// child that takes its place.
+// block changed; the block holds nothing now; or it is a branch left with
+// one child (LoneChild), which the branch above hands to a sibling.
 struct Fall {
   bool Removed = false;
   bool GreatestChanged = false;
   std::string Greatest;
   bool Emptied = false;
-  uint64_t Replacement = 0;
+  uint64_t LoneChild = 0;
 };
+
+// The branch node's item child was a branch left with the one child lone:
+// lone joins the sibling before it (as its last child) or after it (as its
+// first), so that every leaf stays as deep as the others, and the emptied
+// branch leaves node. A sibling grown past a block's room splits. A node
+// without a sibling branch (another program's tree) takes lone in place.
+bool HandLoneChild(DbaseTree& tree, Node& node, size_t child, uint64_t lone, Text& why) {
+  const bool before = child > 0;
+  const size_t sibling = before ? child - 1 : child + 1;
+  Node other;
+  if (sibling < node.Children.size() && !Load(tree, node.Children[sibling], other, why)) return false;
+  if (!other.Branch) {
+    node.Children[child] = lone;
+    return true;
+  }
+  const uint64_t otherOffset = node.Children[sibling];
+  if (before) {
+    // The sibling's greatest key (its key here) is now the key of its old
+    // last child; lone's greatest (the emptied branch's key) becomes the
+    // sibling's.
+    other.Keys.push_back(node.Keys[sibling]);
+    other.Children.push_back(lone);
+    node.Keys.erase(node.Keys.begin() + static_cast<std::ptrdiff_t>(sibling));
+  } else {
+    other.Keys.insert(other.Keys.begin(), node.Keys[child]);
+    other.Children.insert(other.Children.begin(), lone);
+    node.Keys.erase(node.Keys.begin() + static_cast<std::ptrdiff_t>(child));
+  }
+  node.Children.erase(node.Children.begin() + static_cast<std::ptrdiff_t>(child));
+  const size_t at = before ? sibling : child;  // the sibling's item now
+  if (other.Keys.size() > BranchCapacity(tree, EntriesAt(tree))) {
+    Rise rise;
+    if (!SplitNode(tree, other, rise, why)) return false;
+    node.Keys.insert(node.Keys.begin() + static_cast<std::ptrdiff_t>(at), rise.SplitKey);
+    node.Children.insert(node.Children.begin() + static_cast<std::ptrdiff_t>(at), rise.SplitBlock);
+  }
+  return Store(tree, otherOffset, other, why);
+}
 
 bool RemoveBelow(DbaseTree& tree, uint64_t offset, uint32_t depth, const TagEntry& entry, Fall& fall, Text& why) {
   if (depth > MaxDepth) {
@@ -266,7 +328,8 @@ bool RemoveBelow(DbaseTree& tree, uint64_t offset, uint32_t depth, const TagEntr
   if (!Load(tree, offset, node, why)) return false;
   if (!node.Branch) {
     const size_t place = PlaceInLeaf(tree, node, entry.Key, entry.Record);
-    if (place == node.Keys.size() || CompareEntries(tree, node.Keys[place], node.Records[place], entry) != 0)
+    if (place == node.Keys.size() ||
+        CompareEntries(tree, node.Keys[place], node.Records[place], entry.Key, entry.Record) != 0)
       return true;
     fall.Removed = true;
     node.Keys.erase(node.Keys.begin() + static_cast<std::ptrdiff_t>(place));
@@ -305,13 +368,13 @@ bool RemoveBelow(DbaseTree& tree, uint64_t offset, uint32_t depth, const TagEntr
     } else {
       node.Keys.erase(node.Keys.begin() + static_cast<std::ptrdiff_t>(child));
     }
-  } else if (below.Replacement != 0) {
-    node.Children[child] = below.Replacement;
+  } else if (below.LoneChild != 0) {
     if (below.GreatestChanged && !last) node.Keys[child] = below.Greatest;
     if (below.GreatestChanged && last) {
       fall.GreatestChanged = true;
       fall.Greatest = below.Greatest;
     }
+    if (!HandLoneChild(tree, node, child, below.LoneChild, why)) return false;
   } else if (below.GreatestChanged) {
     if (last) {
       fall.GreatestChanged = true;
@@ -323,9 +386,10 @@ bool RemoveBelow(DbaseTree& tree, uint64_t offset, uint32_t depth, const TagEntr
     return true;
   }
   // A branch of one child has no key to descend by (and NDX readers take
-  // a block of no keys for an empty leaf): the child takes its place.
+  // a block of no keys for an empty leaf): it leaves the tree, and its
+  // child goes to a sibling (or becomes the root).
   if (node.Keys.empty()) {
-    fall.Replacement = node.Children.front();
+    fall.LoneChild = node.Children.front();
     return true;
   }
   return Store(tree, offset, node, why);
@@ -376,9 +440,9 @@ bool RemoveFromTree(DbaseTree& tree, const TagEntry& entry, bool& removed, Text&
   Fall fall;
   if (!RemoveBelow(tree, tree.Root, 0, entry, fall, why)) return false;
   removed = fall.Removed;
-  if (fall.Replacement != 0) tree.Root = fall.Replacement;
+  if (fall.LoneChild != 0) tree.Root = fall.LoneChild;
   // A root branch whose last child emptied is an empty leaf now.
-  if (fall.Emptied && fall.Replacement == 0) {
+  if (fall.Emptied && fall.LoneChild == 0) {
     Node root;
     if (!Load(tree, tree.Root, root, why)) return false;
     if (root.Branch) return Store(tree, tree.Root, Node(), why);

@@ -5,7 +5,8 @@
 // new block whose item the parent gets before the old block's; a root that
 // splits gets a new root above it. A block left empty is taken out of its
 // parent and left unused where it lies (dBASE does not use such blocks
-// again); a branch left with one child gives way to that child. The formats
+// again); a branch left with one child hands it to a sibling branch (so
+// that every leaf stays at one depth) and leaves the tree. The formats
 // differ in their blocks' coding (the decoders and encoders of
 // ndx_pages.cpp and mdx_pages.cpp) and in how they keep their headers,
 // which their writers (ndx_writer.cpp, mdx_writer.cpp) do.

@@ -64,10 +64,19 @@ TEST(IndexReportTest, NamesWhatIsNotUnderstood) {
   broken.File.Path = "y.cdx";
   broken.File.NotUnderstood = "an unknown signature";
   indexes.Indexes.push_back(broken);
+  TableIndex collated;
+  collated.File.Path = "z.cdx";
+  collated.File.Format = IndexFormat::Cdx;
+  collated.File.Tags = {Tag("NAME", "name", "")};
+  collated.Keys.resize(1);
+  collated.Keys[0].Key.Understood = collated.Keys[0].For.Understood = true;
+  collated.Keys[0].Reason = "collation GENERAL is not reproduced byte for byte";
+  indexes.Indexes.push_back(collated);
   const std::string report = IndexReport(indexes, {});
   for (const char* line :
        {"byte 28 announces a structural index", "state: not understood: the function SOUNDEX(); every field is guarded",
-        "not understood: an unknown signature; every field is guarded", "flags: none"})
+        "not understood: an unknown signature; every field is guarded", "flags: none",
+        "collation GENERAL is not reproduced byte for byte; changes of the fields it uses are refused"})
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
 }
 

@@ -92,11 +92,12 @@ inline std::vector<KeyedRecord> WalkedEntries(const IndexFile& file, size_t tag,
   return entries;
 }
 
-// Checks the block at offset and below: each branch has a key and each
-// branch key is the greatest key under its child; greatest is the
+// Checks the block at offset and below: each branch has a key, each
+// branch key is the greatest key under its child, and every leaf is as
+// deep as the first (leafDepth, -1 until one is seen); greatest is the
 // subtree's greatest key (empty for an empty leaf).
 inline void CheckBranchKeys(const IndexFile& file, size_t tag, PageDecoder decode, const std::string& bytes,
-                            uint64_t offset, std::string& greatest, int depth = 0) {
+                            uint64_t offset, std::string& greatest, int& leafDepth, int depth = 0) {
   ASSERT_LT(depth, 40);
   ASSERT_LE(offset + file.PageSize, bytes.size());
   const std::vector<uint8_t> page(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
@@ -107,6 +108,10 @@ inline void CheckBranchKeys(const IndexFile& file, size_t tag, PageDecoder decod
   const uint16_t length = file.Tags[tag].KeyLength;
   greatest.clear();
   const bool branch = !decoded.Items.empty() && decoded.Items.front().Child != 0;
+  if (!branch) {
+    if (leafDepth < 0) leafDepth = depth;
+    EXPECT_EQ(depth, leafDepth) << "a leaf at another depth than the first: " << offset;
+  }
   if (branch) {
     ASSERT_GE(decoded.Items.size(), 2u) << "a branch without a key at " << offset;
   }
@@ -116,7 +121,7 @@ inline void CheckBranchKeys(const IndexFile& file, size_t tag, PageDecoder decod
                     : std::string();
     if (item.Child != 0) {
       std::string below;
-      CheckBranchKeys(file, tag, decode, bytes, item.Child, below, depth + 1);
+      CheckBranchKeys(file, tag, decode, bytes, item.Child, below, leafDepth, depth + 1);
       if (item.HasKey) {
         EXPECT_EQ(key, below) << "the key of the child at " << item.Child;
       }
@@ -204,6 +209,7 @@ inline void ExpectTag(const std::string& path, size_t tag, PageDecoder decode, c
     }
   }
   std::string greatest;
-  CheckBranchKeys(file, tag, decode, FileBytes(path), file.Tags[tag].RootOffset, greatest);
+  int leafDepth = -1;
+  CheckBranchKeys(file, tag, decode, FileBytes(path), file.Tags[tag].RootOffset, greatest, leafDepth);
   CloseIndexFile(file);
 }

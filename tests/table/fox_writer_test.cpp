@@ -319,10 +319,9 @@ class FoxWriterTest : public TableTest {
   // XBase::Index reads the same entries (keys without their filler).
   void ExpectXBaseReadsModel() { ExpectXBaseReadsModelOf(tagName); }
   void ExpectXBaseReadsModelOf(const std::string& tagOfFile) {
-    if (!RunTool("perl -MXBase::Index -e 1").Succeeded) {
-      if (FixturesRequired()) ADD_FAILURE() << "libdbd-xbase-perl is not installed";
-      return;
-    }
+    // Without the other reader the test is told skipped (its own checks
+    // still ran), never passed as if it had read.
+    if (!RunTool("perl -MXBase::Index -e 1").Succeeded) SKIP_FOR_MISSING_FIXTURE("libdbd-xbase-perl is not installed");
     const ToolResult run = RunTool("perl " + ShellQuoted(SourcePath("tests/interop/read_index.pl")) + " " +
                                    ShellQuoted(path) + (tagOfFile.empty() ? "" : " " + ShellQuoted(tagOfFile)));
     ASSERT_TRUE(run.Succeeded) << run.Errors;
@@ -740,6 +739,19 @@ const WriterCase WriterCases[] = {
        EXPECT_EQ(before.WidestRecordBits, 16);
        EXPECT_EQ(after.WidestRecordBits, 32);  // 25 bits needed: five bytes
      }},
+    {"LongestKeys",
+     // 240-byte keys: a leaf holds one or two, a branch two.
+     [](FoxWriterTest& t) {
+       Of(t).WriteIdx({"NAME", 240});
+       return true;
+     },
+     [](FoxWriterTest& t) {
+       for (int n = 0; n < 120; ++n)
+         Of(t).Insert(Padded(std::to_string(n * 37 % 120) + std::string(230, 'K'), 240), n + 1);
+       for (int n = 0; n < 120; n += 3)
+         EXPECT_TRUE(Of(t).Remove(Padded(std::to_string(n * 37 % 120) + std::string(230, 'K'), 240), n + 1));
+     },
+     [](const TreeFacts&, const TreeFacts& after) { EXPECT_GE(after.Depth, 5u); }},
     {"NullFlaggedKeys",
      [](FoxWriterTest& t) { return Of(t).CopyFixture("vfp-northwind/orders.cdx", "CUSTOMERID", ' '); },
      [](FoxWriterTest& t) {

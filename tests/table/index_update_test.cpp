@@ -96,6 +96,7 @@ struct TagMade {
   bool Unique = false;
   const char* NotUnderstood = "";
   const char* Collation = "";
+  bool Candidate = false;  // Visual FoxPro's candidate key: unique too
 };
 
 // CUSTOMERID C(5), CITY C(6), CONTACT C(8), ACTIVE L; record 1 at 1 + 0.
@@ -143,6 +144,7 @@ class IndexUpdateTest : public TableTest {
       tag.Unique = made.Unique;
       tag.NotUnderstood = made.NotUnderstood;
       tag.Collation = made.Collation;
+      tag.Candidate = made.Candidate;
       index.File.Tags.push_back(tag);
       index.Keys.push_back(
           PrepareTagKeys(made.Key, made.For, KeyLayoutOf(index.File, tag), base.Fields, *EncodingOfNumber(1252)));
@@ -171,7 +173,7 @@ class IndexUpdateTest : public TableTest {
       std::string problem;
       const RecordView view{records[r].data(), records[r].size(), &table.Fields};
       if (RecordKey(index.Keys[tag], view, key, problem) != KeyOutcome::Key) continue;
-      if (index.File.Tags[tag].Unique &&
+      if ((index.File.Tags[tag].Unique || index.File.Tags[tag].Candidate) &&
           std::any_of(entries.begin(), entries.end(), [&](const TagEntry& held) { return held.Key == key; }))
         continue;
       entries.push_back(TagEntry{key, static_cast<uint32_t>(r + 1)});
@@ -244,7 +246,8 @@ TEST_P(IndexUpdateCaseTest, MovesTheEntriesTheKeysAndForConditionsGive) {
   GiveBackIndexLocks(base, held);
   EXPECT_TRUE(LockFree(index)) << c.What;
   for (size_t t = 0; t < index.File.Tags.size(); ++t) {
-    if (index.File.Tags[t].Unique) continue;  // the unique rule is not a rebuild's: its cases show it
+    const IndexTag& tag = index.File.Tags[t];
+    if (tag.Unique || tag.Candidate) continue;  // the unique rule is not a rebuild's: its cases show it
     EXPECT_EQ(EntriesText(index.File, t, Fake.Entries[t]), EntriesText(index.File, t, Rebuilt(base, index, t, records)))
         << c.What << ", tag " << index.File.Tags[t].Name;
   }

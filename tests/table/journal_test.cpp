@@ -421,6 +421,69 @@ TEST_F(IndexJournalTest, AnEntryListsItsIndexFilesAndEachStepItsFile) {
   EXPECT_TRUE(PlanHoldsInFile(base, read));
 }
 
+// Index files named relative to the folder the command ran in are
+// journaled by their full paths: the next open may run from elsewhere.
+TEST_F(IndexJournalTest, IndexFilesAreJournaledByTheirFullPaths) {
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  Open();
+  WritePlan plan = files.Plan;
+  for (PlanIndexFile& file : plan.Files) {
+    file.Path = std::filesystem::path(file.Path).filename().string();
+    size_t which = 0;
+    Text why;
+    ASSERT_TRUE(OpenCompanion(base, file.Path, which, why)) << why;
+  }
+  const BaseError applied = ApplyWritePlan(base, plan);
+  std::filesystem::current_path(was);
+  ASSERT_EQ(applied, BaseError::Ok);
+  ASSERT_EQ(base.Refused, WriteRefusal::None);
+  const JournalContents contents = Contents();
+  ASSERT_EQ(contents.Entries.size(), 1u);
+  ASSERT_EQ(contents.Entries[0].Plan.Files.size(), 2u);
+  EXPECT_EQ(contents.Entries[0].Plan.Files[0].Path, std::filesystem::canonical(files.A).string());
+  EXPECT_EQ(contents.Entries[0].Plan.Files[1].Path, std::filesystem::canonical(files.B).string());
+}
+
+// Entries of index pages (some KB each) keep the bound too, and the entries
+// kept, written anew, keep their file lists. On /dev/shm, as above.
+TEST_F(IndexJournalTest, EntriesOfIndexPagesKeepTheBound) {
+  const std::string folder = std::filesystem::is_directory("/dev/shm")
+                                 ? "/dev/shm/dorvex-journal-index-bound-" + std::to_string(getpid())
+                                 : dir + "/bound";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
+  files.Make(folder);
+  path = files.Table;
+  OpenWithIndexes();
+  // a.cdx grows by 4 KiB and is cut back again, in turn: entries of about
+  // 8 KiB of hex.
+  WritePlan grow;
+  grow.Files = files.Plan.Files;
+  grow.Record = 1;
+  grow.Steps = {TwoIndexPlan::Step(1, 2048, "", std::string(4096, 'G'))};
+  constexpr int Changes = 600;
+  for (int i = 1; i <= Changes; ++i) {
+    WritePlan plan = i % 2 == 1 ? grow : ReversedPlan(grow);
+    ASSERT_EQ(ApplyWritePlan(base, plan), BaseError::Ok);
+    ASSERT_EQ(base.Refused, WriteRefusal::None) << i;
+  }
+  EXPECT_LE(std::filesystem::file_size(base.Journal.Path), MaxJournalBytes);
+  const JournalContents contents = Contents();
+  EXPECT_GT(contents.FirstKept, 1u);
+  ASSERT_FALSE(contents.Entries.empty());
+  EXPECT_EQ(contents.Entries.back().Plan.Sequence, static_cast<uint64_t>(Changes));
+  for (const JournalEntry& entry : contents.Entries) {
+    ASSERT_EQ(entry.Plan.Files.size(), 2u);
+    EXPECT_EQ(entry.Plan.Files[0].Identity, files.Plan.Files[0].Identity);
+    EXPECT_EQ(entry.Outcome, PlanOutcome::Written);
+  }
+  EXPECT_EQ(FileBytes(files.A), files.Before[1]);
+  CloseBase(base);
+  std::filesystem::remove_all(folder);
+}
+
 // Entries written before index files were written carry no file list:
 // they read as plans of the table alone.
 TEST_F(JournalTest, AnEntryWithoutAFileListWritesTheTableOnly) {

@@ -181,7 +181,11 @@ TEST_F(MdxWriterTest, EachChangeLeavesEveryTagAsItsModel) {
 TEST_F(MdxWriterTest, ANewRootIsNamedInTheTagHeaderAndTheDateOfTheChangeInTheFileHeader) {
   const std::vector<EntryOrder> orders = Orders();
   std::vector<std::vector<KeyedRecord>> models = InitialModels(orders);
-  const std::string path = Write(IndexOf(models, 63));  // each tag one full or partly full leaf
+  std::string written = IndexOf(models, 63);  // each tag one full or partly full leaf
+  // A free list another program left: kept as found, never taken from.
+  PutLongAt(written, 36, 4);
+  PutLongAt(written, 40, 1);
+  const std::string path = Write(written);
   const std::string before = FileBytes(path);
   FixDosDate(DosDate{2026, 12, 25});
   std::vector<TaggedChange> command;
@@ -200,8 +204,8 @@ TEST_F(MdxWriterTest, ANewRootIsNamedInTheTagHeaderAndTheDateOfTheChangeInTheFil
   EXPECT_EQ(at[44], 126);
   EXPECT_EQ(at[45], 12);
   EXPECT_EQ(at[46], 25);
+  EXPECT_EQ(bytes.substr(36, 8), before.substr(36, 8)) << "the free list as it was";
   EXPECT_EQ(bytes.substr(48, 512 - 48), before.substr(48, 512 - 48)) << "the rest of the header as it was";
-  EXPECT_EQ(Long(at + 36), 0u) << "the free list as it was";
 }
 
 TEST_F(MdxWriterTest, RandomCommandsOverSeveralTagsKeepEachTagAsItsModel) {

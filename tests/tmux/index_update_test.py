@@ -3,7 +3,8 @@ TEST10K.DBF with its structural TEST10K.CDX (seven tags) and the Clipper
 10kSalary.ntx (-Salary) and 10kDate.ntx (Hiredate): an edit of SALARY, its
 undo and its redo, F9 and its undo each leave every tag current (dorvex
 --check) and XBase::Index reading the .ntx with the record's key as the
-record gives it; with another program holding the .ntx's lock the edit waits,
+record gives it, and so does dorvex --undo of the edit afterwards; F6,
+after the edit grew the .cdx, finds every tag current; with another program holding the .ntx's lock the edit waits,
 is refused with a box that names the file, and writes nothing (the .cdx's
 lock, taken first, given back).
 
@@ -75,6 +76,20 @@ def expect_current(dorvex, copy, records):
     assert "stale" not in run.stdout and "error:" not in run.stdout, run.stdout
 
 
+def expect_index_window_current(tmux):
+    """F6 after a change: every tag's state read through the window, none
+    stale or broken (the window reads the files as the change left them)."""
+    tmux.send("F6")
+    shown = screen(tmux.wait_for_text(" Indexes "))
+    for _ in range(3):
+        tmux.send("PgDn")
+        shown += screen(tmux.wait_for_text(" Indexes "))
+    assert shown.count("state: current") >= 9, shown
+    assert "stale" not in shown and "broken" not in shown, shown
+    tmux.send("Escape")
+    tmux.wait_until(lambda rows: " Indexes " not in screen(rows), what="the window to close")
+
+
 def screen(lines):
     return "\n".join(lines)
 
@@ -108,6 +123,7 @@ def edit_undo_redo_and_append_keep_every_tag_current(dorvex, fixtures):
         edited = ntx_entries(salary)
         assert edited[1] != first[1], "record 1's key did not change"
         assert {r: k for r, k in edited.items() if r != 1} == {r: k for r, k in first.items() if r != 1}
+        expect_index_window_current(tmux)
 
         tmux.send("C-u")
         tmux.wait_until(lambda rows: "1.25" not in screen(rows), what="the undo")
@@ -129,6 +145,12 @@ def edit_undo_redo_and_append_keep_every_tag_current(dorvex, fixtures):
         assert ntx_entries(salary) == edited, "the undone append left its entry"
         tmux.send("F10")
         assert tmux.wait_exit() == 0
+        # The session's last change in effect is the redone edit.
+        env = dict(os.environ, XDG_STATE_HOME=tmux_harness.scratch_state_home())
+        run = subprocess.run([dorvex, "--undo", "1", copy.table], capture_output=True, text=True, env=env)
+        assert run.returncode == 0, run.stdout + run.stderr
+        expect_current(dorvex, copy, 10000)
+        assert ntx_entries(salary) == first, "--undo did not give record 1 its key back"
 
 
 def an_index_locked_by_another_program_refuses_the_edit(dorvex, fixtures):

@@ -51,26 +51,40 @@ def run_command(tmux, command):
 
 
 def table_calls(log, path):
-    """(syscall, n) for each watched call on the table's descriptor and each
-    write and commit on the journal's, n counting that syscall's calls from
-    the start, as strace's when= does."""
-    opened = re.compile(r'openat\(AT_FDCWD, "' + re.escape(path) + r'", O_RDWR[^)]*\) = (\d+)')
-    journal = re.compile(r'openat\(AT_FDCWD, "[^"]*\.journal", O_RDWR[^)]*\) = (\d+)')
+    """(syscall, n, shown) for each watched call on the table's descriptor
+    and each write and commit on the journal's, n counting that syscall's
+    calls from the start, as strace's when= does."""
+    return watched_calls(log, {path: "table"}, WATCHED)
+
+
+def watched_calls(log, files, watched):
+    """(syscall, n, shown) for each call named in watched on a descriptor
+    that one of files ({path: label}) was opened for writing on, and each
+    one but fcntl on the journal's; n counts that syscall's calls from the
+    start of the log, as strace's when= does. A descriptor number opened
+    again for another file is no longer watched."""
+    opened = re.compile(r'openat\(AT_FDCWD, "([^"]*)", ([A-Z_|]*)[^)]*\) = (\d+)')
     descriptors = {}
-    seen = {name: 0 for name in WATCHED}
+    seen = {name: 0 for name in watched}
     calls = []
     for line in log.splitlines():
-        for pattern, what in ((opened, "table"), (journal, "journal")):
-            found = pattern.search(line)
-            if found:
-                descriptors[found.group(1)] = what
+        found = opened.search(line)
+        if found:
+            path, flags, descriptor = found.groups()
+            what = None
+            if "O_RDWR" in flags or "O_WRONLY" in flags:
+                what = files.get(path) or ("journal" if path.endswith(".journal") else None)
+            if what:
+                descriptors[descriptor] = what
+            else:
+                descriptors.pop(descriptor, None)
         name = line.split("(", 1)[0]
         if name not in seen:
             continue
         seen[name] += 1
         descriptor = re.match(rf"{name}\((\d+)[,)]", line)
         what = descriptors.get(descriptor.group(1)) if descriptor else None
-        if what == "table" or (what == "journal" and name != "fcntl"):
+        if what and (what != "journal" or name != "fcntl"):
             calls.append((name, seen[name], f"{what} {line.strip()}"))
     return calls
 
