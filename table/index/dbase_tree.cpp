@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "table/index/dbase_layout.h"
+
 namespace {
 
 // Far deeper than a tree of 2^32 entries gets with two keys a block: a
@@ -28,7 +30,9 @@ size_t LeafCapacity(const DbaseTree& tree, uint32_t entriesAt) {
 }
 
 // Where a block's entries start: NDX keeps one word before them, MDX two.
-uint32_t EntriesAt(const DbaseTree& tree) { return tree.File.Format == IndexFormat::Ndx ? 4 : 8; }
+uint32_t EntriesAt(const DbaseTree& tree) {
+  return tree.File.Format == IndexFormat::Ndx ? ndx::EntriesAt : mdx::EntriesAt;
+}
 
 // A branch needs four bytes more for its last child.
 size_t BranchCapacity(const DbaseTree& tree, uint32_t entriesAt) {
@@ -49,11 +53,12 @@ int CompareEntries(const DbaseTree& tree, const std::string& key, uint32_t recor
   return record < otherRecord ? -1 : (record > otherRecord ? 1 : 0);
 }
 
-// The block at offset as its format's decoder reads it.
+// The block at offset as its format's decoder reads it. Blocks of both
+// formats lie at multiples of 512 bytes (NDX blocks, MDX pages).
 bool Decode(const DbaseTree& tree, uint64_t offset, DecodedPage& decoded, Text& why) {
   const uint32_t size = tree.File.PageSize;
   const std::vector<uint8_t>* bytes =
-      offset < tree.FirstBlock || offset % 512 != 0 ? nullptr : tree.Pages.Read(offset, size);
+      offset < tree.FirstBlock || offset % mdx::PageUnit != 0 ? nullptr : tree.Pages.Read(offset, size);
   if (bytes == nullptr) {
     why = "a block pointer (" + std::to_string(offset) + ") is not a block of the file";
     return false;
