@@ -92,9 +92,9 @@ RecoveryReport RecoverUnfinishedPlans(Base& base) {
         if (base.Refused == WriteRefusal::None) {
           ++report.Finished;
         } else {
-          // Cut off where an index file can no longer be written (gone,
-          // replaced, read-only): what was written stays, and is said.
-          JournalOutcome(base, plan.Sequence, false);
+          // An index file that still has steps to come cannot be written
+          // now (read-only, say): nothing more is written, the plan keeps
+          // no outcome, and an open once it can be written finishes it.
           ++report.LeftAsIs;
           NoteMaybeStale(report, plan);
         }

@@ -25,6 +25,8 @@ struct RecoveryReport {
 // later): a plan whose bytes, in every file, are in one of the states it
 // passes through is finished (none of its steps done: marked put back,
 // nothing written; all done: marked written); any other bytes (or an index
-// file gone, replaced or not writable where steps remain) are left alone.
-// Only bytes a plan names are ever written.
+// file gone or replaced) are left alone, marked not written. A plan with
+// steps left for an index file that does not open for writing is left too,
+// without an outcome: an open once it does finishes it. Only bytes a plan
+// names are ever written.
 RecoveryReport RecoverUnfinishedPlans(Base& base);

@@ -545,11 +545,8 @@ class FoxWriterCaseTest : public FoxWriterTest, public ::testing::WithParamInter
   using FoxWriterTest::WriteIdx;
 };
 
-// The entry of the model at the middle of the tag.
-TagEntry Middle(const FoxWriterTest& test, const std::vector<TagEntry>& model) {
-  (void)test;
-  return model[model.size() / 2];
-}
+// The entry at the middle of the tag.
+TagEntry Middle(const std::vector<TagEntry>& model) { return model[model.size() / 2]; }
 
 bool Customers(FoxWriterTest& t, const char* tag) {
   return static_cast<FoxWriterCaseTest&>(t).CopyFixture("vfp-northwind/Customers.CDX", tag, ' ');
@@ -564,7 +561,7 @@ FoxWriterCaseTest& Of(FoxWriterTest& t) { return static_cast<FoxWriterCaseTest&>
 // Moves the middle entry's record to key.
 void MoveMiddleTo(FoxWriterTest& t, const std::string& key) {
   FoxWriterCaseTest& c = Of(t);
-  const TagEntry middle = c.model[c.model.size() / 2];
+  const TagEntry middle = Middle(c.model);
   EXPECT_TRUE(c.Remove(middle.Key, middle.Record));
   c.Insert(key, middle.Record);
 }
@@ -600,7 +597,7 @@ const WriterCase WriterCases[] = {
      // AGE's branches under the root hold 31 items, all they can.
      [](FoxWriterTest& t) { return Test10k(t, "AGE", 0); },
      [](FoxWriterTest& t) {
-       const TagEntry middle = Middle(t, Of(t).model);
+       const TagEntry middle = Middle(Of(t).model);
        for (uint32_t record = 10001; record <= 10003; ++record) Of(t).Insert(middle.Key, record);
      },
      [](const TreeFacts& before, const TreeFacts& after) {
@@ -731,7 +728,7 @@ const WriterCase WriterCases[] = {
      nullptr},
     {"RecordsPast65536WidenTheLeaf", [](FoxWriterTest& t) { return Test10k(t, "AGE", 0); },
      [](FoxWriterTest& t) {
-       const TagEntry middle = Middle(t, Of(t).model);
+       const TagEntry middle = Middle(Of(t).model);
        Of(t).Insert(middle.Key, 70000);
        Of(t).Insert(middle.Key, 20000000);
      },

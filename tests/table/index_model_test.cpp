@@ -160,8 +160,7 @@ class IndexModelTest : public TableTest, public ::testing::WithParamInterface<Fo
     setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
   }
   void TearDown() override {
-    CloseTableIndexes(indexes);
-    CloseJournal(base);
+    CloseSessions();
     TableTest::TearDown();
     if (!memoryFolder.empty() && !HasFailure()) std::filesystem::remove_all(memoryFolder);
   }
@@ -178,6 +177,16 @@ class IndexModelTest : public TableTest, public ::testing::WithParamInterface<Fo
     std::filesystem::create_directories(folder);
     return folder;
   }
+
+  void CloseSessions() {
+    CloseTableIndexes(indexes);
+    CloseTableIndexes(secondIndexes);
+    CloseJournal(base);
+    CloseJournal(second);
+    CloseBase(base);
+    CloseBase(second);
+  }
+  void RunSequence(uint32_t seed, uint32_t steps, bool twoSessions);
 
   // The table (empty) and its index files, opened as the editor opens them.
   void OpenTable() {
@@ -222,6 +231,8 @@ class IndexModelTest : public TableTest, public ::testing::WithParamInterface<Fo
   }
 
   TableIndexes indexes;
+  Base second;  // another editor's open of the same table
+  TableIndexes secondIndexes;
   std::string memoryFolder;
   std::vector<std::string> named;
   std::string tablePath;
@@ -404,88 +415,122 @@ TEST_P(IndexModelTest, EmptyIndexesAreReadAsCurrent) {
   EXPECT_EQ(Verify(Model(), base, Described(), named, indexes), "");
 }
 
+// One sequence of seed: steps commands, from one session (undo and redo
+// among them) or from two taking turns at random (each its own open of the
+// table and of its indexes, as two editors have: no undo, which the other's
+// changes may rightly refuse).
+void IndexModelTest::RunSequence(uint32_t seed, uint32_t steps, bool twoSessions) {
+  CloseSessions();
+  named.clear();
+  dir = ModelFolder(std::string(GetParam().Name) + (twoSessions ? ".two." : ".") + std::to_string(seed));
+  setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+  OpenTable();
+  if (HasFatalFailure()) return;
+  base.Indexes = &indexes;
+  if (twoSessions) {
+    ASSERT_EQ(OpenBase(second, tablePath), BaseError::Ok);
+    OpenJournal(second);
+    secondIndexes = FindTableIndexes(Described(), named);
+    second.Indexes = &secondIndexes;
+  }
+  CommandSource source(seed);
+  Model model;
+  std::vector<Done> done;
+  std::vector<Done> undone;
+  uint32_t runLeft = 0;
+  uint32_t runPick = 0;
+  for (uint32_t step = 1; step <= steps; ++step) {
+    const bool other = twoSessions && source.Below(2) == 1;
+    Base& session = other ? second : base;
+    ASSERT_EQ(RefreshRecordCount(session), BaseError::Ok);
+    const int32_t count = session.RecordCount;
+    uint32_t pick = count == 0 ? 0 : source.Below(twoSessions ? 88 : 100);
+    // Now and then a run of undos (much of what came before taken back:
+    // entries leave in bulk, pages empty, and later pages reuse them) or
+    // of redos.
+    if (!twoSessions && runLeft == 0 && source.Below(150) == 0) {
+      runLeft = 20 + source.Below(200);
+      runPick = source.Below(3) == 0 ? 96 : 90;
+    }
+    if (runLeft > 0) {
+      --runLeft;
+      pick = runPick;
+    }
+    std::string command = other ? "the second session's " : "";
+    Done now;
+    BaseError result = BaseError::Ok;
+    if (pick < 30) {
+      command += "F9";
+      result = AppendRecord(session, &now.Plan);
+      now.Made = {count + 1, {}, Record(session.RecordSize, ' ')};
+    } else if (pick < 88) {
+      const auto record = static_cast<int32_t>(1 + source.Below(static_cast<uint32_t>(count)));
+      ASSERT_EQ(ReadRecord(session, record), BaseError::Ok);
+      const Record seen = session.RecordBuffer;
+      Record after = seen;
+      if (pick < 78) {
+        const auto field = static_cast<uint16_t>(1 + source.Below(session.FieldCount));
+        const FieldDesc& desc = session.Field(field);
+        std::string value = source.FieldValue(field);
+        value.resize(desc.Length, ' ');
+        std::copy(value.begin(), value.end(), after.begin() + desc.Offset);
+        command +=
+            "edit of record " + std::to_string(record) + " field " + std::to_string(field) + " to [" + value + "]";
+      } else {
+        after[0] = after[0] == DeletedFlag ? PresentFlag : DeletedFlag;
+        command += "F8 on record " + std::to_string(record);
+      }
+      if (after == seen) continue;
+      session.RecordBuffer = after;
+      result = WriteRecord(session, record, seen, &now.Plan);
+      now.Made = {record, seen, after};
+    } else if (pick < 95 && !done.empty()) {
+      command = "undo";
+      result = UndoChange(session, done.back().Plan, now.Plan);
+      now.Made = {done.back().Made.Number, done.back().Made.After, done.back().Made.Before};
+    } else if (!undone.empty()) {
+      command = "redo";
+      result = UndoChange(session, undone.back().Plan, now.Plan);
+      now.Made = {undone.back().Made.Number, undone.back().Made.After, undone.back().Made.Before};
+    } else {
+      continue;
+    }
+    const std::string where = std::string(GetParam().Name) + ", seed " + std::to_string(seed) +
+                              " (DORVEX_MODEL_SEED=" + std::to_string(seed) + "), step " + std::to_string(step) + ", " +
+                              command;
+    ASSERT_EQ(result, BaseError::Ok) << where;
+    ASSERT_EQ(session.Refused, WriteRefusal::None) << where << ": refused: " << session.RefusalDetail;
+    if (command == "undo") {
+      done.pop_back();
+      undone.push_back(now);
+    } else if (command == "redo") {
+      undone.pop_back();
+      done.push_back(now);
+    } else {
+      undone.clear();
+      done.push_back(now);
+    }
+    ApplyToModel(model, indexes, base.Fields, now.Made);
+    ASSERT_EQ(RefreshRecordCount(base), BaseError::Ok);
+    const std::string wrong = Verify(model, base, Described(), named, indexes);
+    ASSERT_TRUE(wrong.empty()) << where << ":\n" << wrong << "(the files are kept in " << dir << ")";
+  }
+}
+
 TEST_P(IndexModelTest, RandomCommandsKeepEveryTagCurrent) {
   if (TagWriterFor(GetParam().Format) == nullptr) GTEST_SKIP() << GetParam().Name << " has no writer yet";
   const uint32_t steps = SeedFromEnvironment("DORVEX_MODEL_STEPS", 1500);
   const uint32_t only = SeedFromEnvironment("DORVEX_MODEL_SEED", 0);
-  std::vector<uint32_t> seeds = {1, 2};
-  if (only != 0) seeds = {only};
-  for (const uint32_t seed : seeds) {
-    CloseTableIndexes(indexes);
-    CloseJournal(base);
-    CloseBase(base);
-    named.clear();
-    dir = ModelFolder(std::string(GetParam().Name) + "." + std::to_string(seed));
-    setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
-    OpenTable();
+  for (const uint32_t seed : only != 0 ? std::vector<uint32_t>{only} : std::vector<uint32_t>{1, 2}) {
+    RunSequence(seed, steps, false);
     if (HasFatalFailure()) return;
-    base.Indexes = &indexes;
-    CommandSource source(seed);
-    Model model;
-    std::vector<Done> done;
-    std::vector<Done> undone;
-    for (uint32_t step = 1; step <= steps; ++step) {
-      const int32_t count = base.RecordCount;
-      const uint32_t pick = count == 0 ? 0 : source.Below(100);
-      std::string command;
-      Done now;
-      BaseError result = BaseError::Ok;
-      if (pick < 30) {
-        command = "F9";
-        result = AppendRecord(base, &now.Plan);
-        now.Made = {count + 1, {}, Record(base.RecordSize, ' ')};
-      } else if (pick < 88) {
-        const auto record = static_cast<int32_t>(1 + source.Below(static_cast<uint32_t>(count)));
-        ASSERT_EQ(ReadRecord(base, record), BaseError::Ok);
-        const Record seen = base.RecordBuffer;
-        Record after = seen;
-        if (pick < 78) {
-          const auto field = static_cast<uint16_t>(1 + source.Below(base.FieldCount));
-          const FieldDesc& desc = base.Field(field);
-          std::string value = source.FieldValue(field);
-          value.resize(desc.Length, ' ');
-          std::copy(value.begin(), value.end(), after.begin() + desc.Offset);
-          command =
-              "edit of record " + std::to_string(record) + " field " + std::to_string(field) + " to [" + value + "]";
-        } else {
-          after[0] = after[0] == DeletedFlag ? PresentFlag : DeletedFlag;
-          command = "F8 on record " + std::to_string(record);
-        }
-        if (after == seen) continue;
-        base.RecordBuffer = after;
-        result = WriteRecord(base, record, seen, &now.Plan);
-        now.Made = {record, seen, after};
-      } else if (pick < 95 && !done.empty()) {
-        command = "undo";
-        result = UndoChange(base, done.back().Plan, now.Plan);
-        now.Made = {done.back().Made.Number, done.back().Made.After, done.back().Made.Before};
-      } else if (!undone.empty()) {
-        command = "redo";
-        result = UndoChange(base, undone.back().Plan, now.Plan);
-        now.Made = {undone.back().Made.Number, undone.back().Made.After, undone.back().Made.Before};
-      } else {
-        continue;
-      }
-      const std::string where = std::string(GetParam().Name) + ", seed " + std::to_string(seed) +
-                                " (DORVEX_MODEL_SEED=" + std::to_string(seed) + "), step " + std::to_string(step) +
-                                ", " + command;
-      ASSERT_EQ(result, BaseError::Ok) << where;
-      ASSERT_EQ(base.Refused, WriteRefusal::None) << where << ": refused: " << base.RefusalDetail;
-      if (command == "undo") {
-        done.pop_back();
-        undone.push_back(now);
-      } else if (command == "redo") {
-        undone.pop_back();
-        done.push_back(now);
-      } else {
-        undone.clear();
-        done.push_back(now);
-      }
-      ApplyToModel(model, indexes, base.Fields, now.Made);
-      const std::string wrong = Verify(model, base, Described(), named, indexes);
-      ASSERT_TRUE(wrong.empty()) << where << ":\n" << wrong << "(the files are kept in " << dir << ")";
-    }
   }
+}
+
+TEST_P(IndexModelTest, RandomCommandsFromTwoSessionsKeepEveryTagCurrent) {
+  if (TagWriterFor(GetParam().Format) == nullptr) GTEST_SKIP() << GetParam().Name << " has no writer yet";
+  const uint32_t steps = SeedFromEnvironment("DORVEX_MODEL_STEPS", 800);
+  RunSequence(SeedFromEnvironment("DORVEX_MODEL_SEED", 3), steps, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, IndexModelTest, ::testing::ValuesIn(FormatCases),

@@ -8,6 +8,7 @@
 #include "table/journal.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -566,6 +567,26 @@ TEST_F(IndexJournalTest, AnIndexFileReplacedSinceIsNeverWritten) {
   EXPECT_EQ(files.Snapshot(), files.After(1));
   ASSERT_EQ(base.Companions.size(), 1u) << "the new a.cdx is not opened for writing";
   EXPECT_EQ(base.Companions[0].Path, files.B);
+}
+
+// b.ntx made read-only after a stop before its steps: nothing more is
+// written, the indexes named; writable again, the next open finishes it.
+TEST_F(IndexJournalTest, AnIndexFileThatCannotBeWrittenNowIsFinishedLater) {
+  StopAfter(4);  // the table's field and a.cdx's pages
+  chmod(files.B.c_str(), 0444);
+  Open();
+  RecoveryReport report = RecoverUnfinishedPlans(base);
+  EXPECT_EQ(report.LeftAsIs, 1);
+  EXPECT_EQ(report.MaybeStaleIndexes, (std::vector<std::string>{files.A, files.B}));
+  EXPECT_EQ(files.Snapshot(), files.After(4));
+  EXPECT_EQ(Contents().Entries.back().Outcome, PlanOutcome::Unknown);
+  Reopen();
+  chmod(files.B.c_str(), 0644);
+  Open();
+  report = RecoverUnfinishedPlans(base);
+  EXPECT_EQ(report.Finished, 1);
+  EXPECT_EQ(files.Snapshot(), files.AfterAll());
+  EXPECT_EQ(Contents().Entries.back().Outcome, PlanOutcome::Written);
 }
 
 // Another program holds b.ntx's lock: the plan is left for later (no

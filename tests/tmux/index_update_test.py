@@ -6,7 +6,8 @@ undo and its redo, F9 and its undo each leave every tag current (dorvex
 record gives it, and so does dorvex --undo of the edit afterwards; F6,
 after the edit grew the .cdx, finds every tag current; with another program holding the .ntx's lock the edit waits,
 is refused with a box that names the file, and writes nothing (the .cdx's
-lock, taken first, given back).
+lock, taken first, given back); the index files are open for writing only
+while the table is: with --read-only every handle on them reads only.
 
 Usage: index_update_test.py --dorvex PATH --fixtures FOLDER
 """
@@ -172,6 +173,34 @@ def an_index_locked_by_another_program_refuses_the_edit(dorvex, fixtures):
         assert tmux.wait_exit() == 0
 
 
+def index_access_modes(pid, path):
+    """The access modes (O_RDONLY 0, O_RDWR 2) of the process's handles on path."""
+    modes = []
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            if os.path.realpath(f"/proc/{pid}/fd/{fd}") != os.path.realpath(path):
+                continue
+            with open(f"/proc/{pid}/fdinfo/{fd}") as info:
+                flags = next(line for line in info if line.startswith("flags:"))
+        except (FileNotFoundError, StopIteration):
+            continue
+        modes.append(int(flags.split()[1], 8) & 3)
+    return sorted(modes)
+
+
+def index_files_are_opened_for_writing_only_with_the_table(dorvex, fixtures):
+    for options, expected in (([], [0, 2]), (["--read-only"], [0])):
+        with TenKCopy(fixtures) as copy, tmux_harness.Tmux() as tmux:
+            tmux.start([dorvex, *options, copy.table])
+            tmux.wait_for_text("/10000")
+            pid = tmux.program_pid()
+            for name in ("TEST10K.CDX", "10kSalary.ntx"):
+                modes = index_access_modes(pid, copy.paths[name])
+                assert modes == expected, f"{options}: {name} is open with modes {modes}, not {expected}"
+            tmux.send("F10")
+            assert tmux.wait_exit() == 0
+
+
 def main():
     dorvex = tmux_harness.program_argument("dorvex")
     fixtures = tmux_harness.argument("fixtures") or ""
@@ -180,6 +209,8 @@ def main():
          lambda: edit_undo_redo_and_append_keep_every_tag_current(dorvex, fixtures)),
         ("an index locked by another program: the edit waits and is refused",
          lambda: an_index_locked_by_another_program_refuses_the_edit(dorvex, fixtures)),
+        ("the index files are open for writing only with the table",
+         lambda: index_files_are_opened_for_writing_only_with_the_table(dorvex, fixtures)),
     ])
 
 
