@@ -11,10 +11,12 @@
 // changes of 4 bytes each (kind, tag, a seed of 2 bytes for the record).
 // Faults: any sanitizer report; a writer refusing a change to a file only
 // it has written, or refusing without a reason; a step whose old bytes are
-// not the file's, or a size change not at the file's end; and, on a tag
-// whose walk was whole and in order before the change, a walk afterwards
-// that finds a fault, keys out of order, or other entries than the change
-// leaves (an entry inserted once, a removal of exactly the entry named).
+// not the file's, or a size change not at the file's end; a tag that walked
+// without a fault before a change and does not afterwards; and, in a file
+// only the writer has written, a tag afterwards out of order or holding
+// other entries than the change leaves (an entry inserted once, a removal
+// of exactly the entry named, a look-up finding the first entry of the
+// key).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -119,7 +121,8 @@ std::string FreshIndex(IndexFormat format, uint8_t variant) {
 
 struct Walked {
   std::vector<std::pair<std::string, uint32_t>> Entries;
-  bool Whole = false;  // no fault, keys in order, no entry twice
+  bool Sound = false;  // no fault: every page read and decoded
+  bool Whole = false;  // and keys in order, no entry twice
 };
 
 Walked WalkOf(const IndexFile& file, size_t tag) {
@@ -139,8 +142,8 @@ Walked WalkOf(const IndexFile& file, size_t tag) {
   });
   std::vector<std::pair<std::string, uint32_t>> sorted = walked.Entries;
   std::sort(sorted.begin(), sorted.end());
-  walked.Whole = result.FaultCount == 0 && !result.Stopped && ordered &&
-                 std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+  walked.Sound = result.FaultCount == 0 && !result.Stopped;
+  walked.Whole = walked.Sound && ordered && std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
   return walked;
 }
 
@@ -174,10 +177,17 @@ void WriteSteps(const std::string& path, const std::vector<PlanStep>& steps) {
 
 enum class ChangeKind : uint8_t { Insert, Remove, Find, Move };
 
-// One change of one tag through the writer. trusted: the file is the
-// writer's own, never overwritten, so a refusal is a fault (and its walks
-// are left to FilledWhole).
-void Change(const std::string& path, ChangeKind kind, uint8_t tagPick, uint32_t seed, bool trusted) {
+// Whose bytes the index file holds.
+enum class Trust : uint8_t {
+  Filling,      // the writer's alone, being filled: a refusal is a fault; walked once at the end (FilledWhole)
+  Own,          // the writer's alone: a refusal is a fault, and the tag must hold what the change leaves
+  Overwritten,  // overwritten in places: a refusal is an answer; a tag that walked without a fault still must,
+                // but a branch key overwritten can lead the writer to the wrong leaf unseen by a walk
+};
+
+// One change of one tag through the writer.
+void Change(const std::string& path, ChangeKind kind, uint8_t tagPick, uint32_t seed, Trust trust) {
+  const bool trusted = trust != Trust::Overwritten;
   static const std::vector<FieldDesc> fields = TableFields();
   static const TableEncoding& encoding = *EncodingOfNumber(DefaultCodePage());
   IndexFile file;
@@ -209,7 +219,10 @@ void Change(const std::string& path, ChangeKind kind, uint8_t tagPick, uint32_t 
     return;
   }
   const uint32_t number = 1 + seed % 4000;
-  const Walked before = trusted ? Walked() : WalkOf(file, tag);
+  const Walked before = trust == Trust::Filling ? Walked() : WalkOf(file, tag);
+  // What the change must leave can be told only of a tag whose every entry
+  // is where a search finds it.
+  const bool predictable = trust == Trust::Own && before.Whole;
   IndexPageSet pages(file.Handle, file.Size);
   bool done = true;
   bool removed = false;
@@ -245,12 +258,12 @@ void Change(const std::string& path, ChangeKind kind, uint8_t tagPick, uint32_t 
       break;
     case ChangeKind::Remove:
       done = writer->Remove(file, tag, pages, {key, number}, removed, why);
-      if (done && before.Whole && removed != erase(key, number)) FuzzFault("Remove told wrongly whether it removed");
+      if (done && predictable && removed != erase(key, number)) FuzzFault("Remove told wrongly whether it removed");
       break;
     case ChangeKind::Find:
       done = writer->FindKey(file, tag, pages, key, found, why);
       if (done && pages.Changed()) FuzzFault("FindKey changed a page");
-      if (done && before.Whole) {
+      if (done && predictable) {
         uint32_t first = 0;
         for (const auto& [k, r] : before.Entries) {
           if (k == key) {
@@ -280,13 +293,15 @@ void Change(const std::string& path, ChangeKind kind, uint8_t tagPick, uint32_t 
   const std::vector<PlanStep> steps = pages.Steps(1);
   CloseIndexFile(file);
   WriteSteps(path, steps);
-  if (!before.Whole) return;
+  if (!before.Sound) return;
   IndexFile after;
   if (!OpenIndexFile(path, after, why) || !after.NotUnderstood.empty() || after.Tags.size() <= tag)
     FuzzFault("the changed index no longer opens: " + after.NotUnderstood);
   SetKeyTypeFromExpression(after, after.Tags[tag], keys[tag]);
   const Walked now = WalkOf(after, tag);
   CloseIndexFile(after);
+  if (!now.Sound) FuzzFault("a tag walked without a fault before a change does not afterwards");
+  if (!predictable) return;
   if (!now.Whole) FuzzFault("a tag walked whole before a change does not afterwards");
   std::vector<std::pair<std::string, uint32_t>> held = now.Entries;
   std::sort(held.begin(), held.end());
@@ -318,9 +333,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes = FreshIndex(format.Format, variant);
   PlaceFile(path, true, bytes);
   for (uint32_t i = 0; i < fill; ++i)
-    Change(path, ChangeKind::Insert, static_cast<uint8_t>(i), variant * 131u + i * 17u, true);
+    Change(path, ChangeKind::Insert, static_cast<uint8_t>(i), variant * 131u + i * 17u, Trust::Filling);
   FilledWhole(path);
   size_t at = 4;
+  const Trust trust = data[3] > 0 ? Trust::Overwritten : Trust::Own;
   if (data[3] > 0) {
     bytes = ReadWholeFile(path);
     for (uint32_t i = 0; i < data[3] && at + 4 <= size && !bytes.empty(); ++i, at += 4) {
@@ -331,7 +347,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (uint32_t changes = 0; at + 4 <= size && changes < 64; at += 4, ++changes) {
     const auto kind = static_cast<ChangeKind>(data[at] % 4);
-    Change(path, kind, data[at + 1], data[at + 2] | (data[at + 3] << 8), false);
+    Change(path, kind, data[at + 1], data[at + 2] | (data[at + 3] << 8), trust);
   }
   PlaceFile(path, false, {});
   return 0;
