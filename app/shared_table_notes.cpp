@@ -2,6 +2,7 @@
 #include "app/shared_table_notes.h"
 
 #include "app/replaced_table.h"
+#include "app/table_index_files.h"
 #include "screen/popup.h"
 
 namespace {
@@ -57,6 +58,8 @@ void TellWhyNotWritten(const Base& base) {
       return;
     case WriteRefusal::IndexReplaced:
       MessageBox(WarningTitle, "An index file was replaced by another", "program: nothing written");
+      // The next change goes to the file that stands there now.
+      RefreshTableIndexFiles();
       return;
     case WriteRefusal::IndexBusy:
     case WriteRefusal::IndexRefused:

@@ -8,7 +8,8 @@
 // A message box for a WriteRecord or AppendRecord that wrote nothing
 // (base.Refused); nothing when it wrote. When another program replaced the
 // file, the view then moves to the new file (FollowReplacedTable), so base
-// (App.Table) is another table afterwards.
+// (App.Table) is another table afterwards; when it replaced an index file,
+// the indexes are found again (RefreshTableIndexFiles).
 void TellWhyNotWritten(const Base& base);
 // Once per run, after the first command that wrote without locks because
 // the file system refused them (base.LocksRefused): a message box saying

@@ -200,6 +200,13 @@ bool PrepareFile(Base& base, const RecordChange& change, TagWriterLookup writerF
   Text why;
   if (!OpenCompanion(base, index.File.Path, file.Companion, why))
     return Refuse(base, WriteRefusal::IndexRefused, WhereOf(index, "", ""), "Not written: cannot open it for writing");
+  // The name must still name the file the finder read: another program
+  // that rebuilt the index wrote a new file, whose pages the tags as read
+  // no longer describe.
+  DosFileIdentity read;
+  if (index.File.Open &&
+      (!DosIdentityOfHandle(index.File.Handle, read) || !(read == base.Companions[file.Companion].Identity)))
+    return Refuse(base, WriteRefusal::IndexReplaced, WhereOf(index, "", ""), "Not written: replaced since it was read");
   file.LockOffset = IndexLockOffset(index.File.Format);
   return true;
 }

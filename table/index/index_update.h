@@ -44,7 +44,9 @@ struct IndexLocksHeld {
 //
 // True with nothing planned when no index needs a change. False - base.Refused
 // set, base.RefusalDetail in words, nothing added to plan, no lock left
-// held - when an index's lock is not had in time (IndexBusy), or (IndexRefused)
+// held - when an index's lock is not had in time (IndexBusy), its name names
+// another file than the one read into base.Indexes (IndexReplaced: another
+// program rebuilt it; the indexes are to be found again), or (IndexRefused)
 // when an index or tag the change may touch is not understood, its keys
 // cannot be reproduced (a collation, an expression), its format has no
 // writer, its keys disagree with the table, it cannot be opened for writing,

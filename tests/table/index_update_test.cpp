@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -385,6 +386,28 @@ TEST_F(IndexUpdateTest, AFileFoundTwiceIsChangedOnce) {
   GiveBackIndexLocks(base, held);
   EXPECT_EQ(Fake.Calls, (std::vector<std::string>{"remove CITY Berlin#1", "insert CITY Paris#1"}));
   EXPECT_EQ(plan.Files.size(), 1u);
+}
+
+// Another program rebuilt the index as a new file under its name: the tags
+// as read no longer describe its pages.
+TEST_F(IndexUpdateTest, AnIndexReplacedSinceItWasReadIsNotWritten) {
+  TableIndex& index = AddIndex("c.cdx", {{"CITY", "city"}});
+  ASSERT_TRUE(DosOpen(index.File.Path.c_str(), DosAccessRead, index.File.Handle));
+  index.File.Open = true;
+  const std::vector<uint8_t> before = Record(1);
+  const std::vector<uint8_t> after = Changed(before, CityAt, "Paris ");
+  WritePlan plan;
+  IndexLocksHeld held;
+  ASSERT_TRUE(PlanIndexChangesWith(FakeWriterFor, base, 1, before, after, plan, held)) << "the file read";
+  GiveBackIndexLocks(base, held);
+  WriteFileBytes(PathOf("new.cdx"), std::string(64, '\0'));
+  ASSERT_EQ(std::rename(PathOf("new.cdx").c_str(), index.File.Path.c_str()), 0);
+  WritePlan refused;
+  EXPECT_FALSE(PlanIndexChangesWith(FakeWriterFor, base, 1, before, after, refused, held));
+  EXPECT_EQ(base.Refused, WriteRefusal::IndexReplaced);
+  EXPECT_EQ(base.RefusalDetail, "c.cdx\nNot written: replaced since it was read");
+  EXPECT_TRUE(refused.Steps.empty() && refused.Files.empty() && held.Locks.empty());
+  DosClose(index.File.Handle);
 }
 
 // A refused change: base.Refused and the box's two lines; nothing planned,

@@ -1,24 +1,23 @@
 """kill -9 in the middle of a change to an indexed table: the real dorvex
 binary in tmux under strace, which kills it (SIGKILL) at one lock, write or
-commit system call of a key edit or an F9 - at each of them in turn - on a
-copy of an xsharp fixture: Visual FoxPro's customers table with its
-structural Customers.CDX (CITY of record 6 made "London"), or a Clipper
-customer table with its two .ntx files beside it (LASTNAME of record 4 made
-"Baker", which one of its keys uses), or TEST10K.DBF with its TEST10K.CDX
-and two .ntx files (CITY of record 2 made "Springfield", which splits full
-nodes: the index file grows). The journal is on (the default, in a scratch
-XDG_STATE_HOME).
+commit system call of a key edit, an F9 or the undo (Ctrl-U) of a key edit
+- at each of them in turn - on a copy of an xsharp fixture: Visual
+FoxPro's customers table with its structural Customers.CDX (CITY of record
+6 made "London"), a Clipper customer table with its two .ntx files beside
+it (LASTNAME of record 4 made "Baker", which one of its keys uses), or
+TEST10K.DBF with its TEST10K.CDX and two .ntx files (CITY of record 2 made
+"Springfield", which splits full nodes: the index file grows). The journal
+is on (the default, in a scratch XDG_STATE_HOME).
 
 Afterwards the table must open in dorvex, which finishes from the journal a
 change it holds. Then the table and every index are each byte for byte
-either as before the command or as a run without a kill leaves them - an
+either as before the command or as a run without a kill leaves them (an
 index left as before under a changed table only when the open said so and
-dorvex --check names it stale, never partly written; python3-dbfread and
-Perl's XBase read the same records;
-XBase::Index and a walk of the pages read every tag alike, without a fault;
-dorvex --check reports each index current or names it stale as before,
-never broken; and dorvex --history says the change holds exactly when the
-table shows it.
+dorvex --check names it stale; never partly written); python3-dbfread and
+Perl's XBase read the same records; XBase::Index and a walk of the pages
+read every tag alike, without a fault; dorvex --check finds what it finds
+before or after the command, never a broken index; and dorvex --history
+says an edit or F9 holds exactly when the table shows it.
 
 The calls are found by a first run under strace without the kill, as
 kill_test.py finds them (its watched_calls): every fcntl, pwrite64,
@@ -26,7 +25,7 @@ ftruncate, fallocate, fdatasync and fsync on the descriptors the table and
 its index files are open for writing on, and every write and commit on the
 journal's, from the command's last key on.
 
-Usage: index_kill_test.py --dorvex PATH --fixtures FOLDER --table cdx|ntx|10k --command edit|f9
+Usage: index_kill_test.py --dorvex PATH --fixtures FOLDER --table cdx|ntx|10k --command edit|f9|undo
 """
 
 import concurrent.futures
@@ -59,10 +58,17 @@ def first_screen(tmux, count):
 
 
 def type_command(tmux, table, command):
-    """Everything of the command but its last key; returns that key."""
+    """Everything of the command but its last key; returns that key. An
+    undo's keys are the whole edit first (not killed: the kill counts on
+    past its calls), then Ctrl-U."""
     record, field, length, typed = TABLES[table][3]
     if command == "f9":
         return "F9"
+    if command == "undo":
+        tmux.send(type_command(tmux, table, "edit"))
+        lines = tmux.wait_until(lambda rows: "Edit String" not in screen(rows), what="the edit")
+        assert box_shown(lines) is None, f"the edit was refused: {box_shown(lines)}"
+        return "C-u"
     go_to_record(tmux, record)
     tmux.send("Home")
     for _ in range(field - 1):
@@ -84,7 +90,8 @@ def log_lines(path):
 
 def traced_run(dorvex, fixtures, table, command, directory):
     """The command once under strace, without a kill: its calls (those
-    logged before the command's last key left out) and the files after."""
+    logged before the command's last key left out), the files before that
+    key and after the command."""
     fixture, _, count, _ = TABLES[table]
     copy = IndexedCopy(fixtures, fixture, folder=directory)
     files = {copy.table: "table", **{copy.path(name): name for name in fixture.written}}
@@ -94,21 +101,24 @@ def traced_run(dorvex, fixtures, table, command, directory):
                    env=state_env(directory))
         first_screen(tmux, count)
         last_key = type_command(tmux, table, command)
-        # strace writes each call as it returns; what the program did while
-        # waiting for the key is in the log before the key is sent.
-        time.sleep(0.5)
-        before = len(watched_calls(log_lines(log_path), files, WATCHED))
+        # The calls so far, once the log stops growing: the program waits
+        # for the key.
+        before = None
+        while True:
+            time.sleep(0.3)
+            now = len(watched_calls(log_lines(log_path), files, WATCHED))
+            if now == before:
+                break
+            before = now
+        unchanged = copy.files()
         tmux.send(last_key)
-        if command == "f9":
-            done = lambda rows: tmux_harness.record_counter(rows) == f"{count + 1}/{count + 1}"  # noqa: E731
-        else:
-            done = lambda rows: "Edit String" not in screen(rows)  # noqa: E731
-        lines = tmux.wait_until(lambda rows: done(rows) or box_shown(rows), what="the change")
+        lines = tmux.wait_until(lambda rows: box_shown(rows) or copy.files()[fixture.table] != unchanged[fixture.table],
+                                what="the change")
         assert box_shown(lines) is None, f"the {command} was refused: {box_shown(lines)}"
         tmux.send("F10")
         assert tmux.wait_exit() == 0, tmux.text()
     calls = watched_calls(log_lines(log_path), files, WATCHED)[before:]
-    return calls, copy.files()
+    return calls, unchanged, copy.files()
 
 
 def killed_run(dorvex, fixtures, table, command, call, original, clean):
@@ -157,9 +167,9 @@ def killed_run(dorvex, fixtures, table, command, call, original, clean):
                                  env=dict(os.environ, **env))
         assert history.returncode == 0, history.stdout + history.stderr
         entries = [line for line in history.stdout.splitlines() if line.startswith("#")]
-        if state == "before":
+        if command != "undo" and state == "before":
             assert not entries or entries[0].endswith("[not written]"), history.stdout
-        else:
+        elif command != "undo":
             assert entries and entries[0].endswith("[holds]"), history.stdout
         outcome = f"{shown} -> {state}" + (f" but {left_stale} stale" if left_stale else "")
         return (f"{outcome}, message {message!r}, journal {entries[0] if entries else 'no entry'}",
@@ -169,11 +179,13 @@ def killed_run(dorvex, fixtures, table, command, call, original, clean):
 def check_kills(dorvex, fixtures, table, command):
     fixture = TABLES[table][0]
     with scratch_folder("index-kill") as directory:
-        for folder in ("original", "traced"):
+        for folder in ("before", "traced"):
             os.makedirs(os.path.join(directory, folder))
-        original = IndexedCopy(fixtures, fixture, folder=os.path.join(directory, "original")).files()
-        calls, clean = traced_run(dorvex, fixtures, table, command, os.path.join(directory, "traced"))
-        expected_findings = {"before": check_findings(dorvex, os.path.join(directory, "original", fixture.table))[:2],
+        calls, original, clean = traced_run(dorvex, fixtures, table, command, os.path.join(directory, "traced"))
+        for name, data in original.items():
+            with open(os.path.join(directory, "before", name), "wb") as file:
+                file.write(data)
+        expected_findings = {"before": check_findings(dorvex, os.path.join(directory, "before", fixture.table))[:2],
                              "after": check_findings(dorvex, os.path.join(directory, "traced", fixture.table))[:2]}
     changed = [name for name in fixture.written if clean[name] != original[name]]
     assert changed, f"the {command} wrote no index file"

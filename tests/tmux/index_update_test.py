@@ -6,7 +6,9 @@ undo and its redo, F9 and its undo each leave every tag current (dorvex
 record gives it, and so does dorvex --undo of the edit afterwards; F6,
 after the edit grew the .cdx, finds every tag current; with another program holding the .ntx's lock the edit waits,
 is refused with a box that names the file, and writes nothing (the .cdx's
-lock, taken first, given back); the index files are open for writing only
+lock, taken first, given back); an index file rebuilt by another program
+(a new file renamed over it) refuses the next change, then takes the one
+after; the index files are open for writing only
 while the table is: with --read-only every handle on them reads only.
 
 Usage: index_update_test.py --dorvex PATH --fixtures FOLDER
@@ -173,6 +175,26 @@ def an_index_locked_by_another_program_refuses_the_edit(dorvex, fixtures):
         assert tmux.wait_exit() == 0
 
 
+def an_index_replaced_meanwhile_refuses_once_then_takes_the_change(dorvex, fixtures):
+    with TenKCopy(fixtures) as copy, tmux_harness.Tmux() as tmux:
+        salary = copy.paths["10kSalary.ntx"]
+        start(tmux, dorvex, copy)
+        shutil.copyfile(salary, salary + ".new")
+        os.rename(salary + ".new", salary)
+        before = copy.bytes()
+        edit_salary(tmux, "3.75")
+        shown = screen(tmux.wait_for_text("An index file was replaced"))
+        assert "nothing written" in shown, shown
+        tmux.send("Escape")
+        tmux.wait_until(lambda rows: "replaced" not in screen(rows), what="the box to close")
+        assert copy.bytes() == before, "a refused change wrote to the table or an index"
+        edit_salary(tmux, "3.75")
+        tmux.wait_until(lambda rows: "3.75" in screen(rows), what="the new salary")
+        expect_current(dorvex, copy, 10000)
+        tmux.send("F10")
+        assert tmux.wait_exit() == 0
+
+
 def index_access_modes(pid, path):
     """The access modes (O_RDONLY 0, O_RDWR 2) of the process's handles on path."""
     modes = []
@@ -209,6 +231,8 @@ def main():
          lambda: edit_undo_redo_and_append_keep_every_tag_current(dorvex, fixtures)),
         ("an index locked by another program: the edit waits and is refused",
          lambda: an_index_locked_by_another_program_refuses_the_edit(dorvex, fixtures)),
+        ("an index replaced meanwhile refuses one change, then takes the next",
+         lambda: an_index_replaced_meanwhile_refuses_once_then_takes_the_change(dorvex, fixtures)),
         ("the index files are open for writing only with the table",
          lambda: index_files_are_opened_for_writing_only_with_the_table(dorvex, fixtures)),
     ])
