@@ -19,11 +19,14 @@ record holding the same values has (blank keys for F9's blank record),
 between neighbours in order; the pages the change did not need are byte for
 byte as before (the pages it touched are listed); NTX's update counter moved
 on; dorvex --check finds nothing new (Customers.CDX's stale REGION and
-POSTALCODE do not get worse, and its empty CUSTOMERID gets F9's entry only);
+POSTALCODE do not get worse, and its empty CUSTOMERID gets F9's entry only;
+the index window, F6, still names those three stale, the others current);
 the table holds the values typed.
 
 Usage: index_fixture_edits_test.py --dorvex PATH --fixtures FOLDER
 """
+
+import re
 
 import tmux_harness
 from index_files import xbase_missing
@@ -82,6 +85,30 @@ def every_record_once(moment, count, but=()):
             assert records == list(range(1, count + 1)), f"{name} tag {tag}: records {records[:5]}... not 1..{count}"
 
 
+def tag_states(tmux):
+    """{tag: "current" or "stale"} as the index window (F6) shows them, page
+    by page (PgDn) to its last line."""
+    tmux.send("F6")
+    rows = tmux.wait_for_text(" Indexes ")
+    states, tag = {}, None
+    while True:
+        for row in rows:
+            if "Tag " in row:
+                tag = row.split("Tag ", 1)[1].split()[0]
+            if tag and "state:" in row:
+                states[tag] = "stale" if "state: stale" in row else "current" if "state: current" in row else row
+                tag = None
+        shown = re.search(r"Lines \d+-(\d+) of (\d+)", "\n".join(rows))
+        if not shown or shown.group(1) == shown.group(2):
+            break
+        tmux.send("PageDown")
+        previous = rows
+        rows = tmux.wait_until(lambda lines: lines != previous, what="the next page")
+    tmux.send("Escape")
+    tmux.wait_until(lambda lines: " Indexes " not in "\n".join(lines), what="the index window to close")
+    return states
+
+
 def customers_city_edit_and_f9(dorvex, fixtures):
     with IndexedCopy(fixtures, CUSTOMERS) as copy, tmux_harness.Tmux() as tmux:
         start = Moment(dorvex, copy)
@@ -96,6 +123,8 @@ def customers_city_edit_and_f9(dorvex, fixtures):
                                  {("Customers.CDX", "CITY", 6): london}, "CITY of record 6 := London")
         appended, lines = blank_append(dorvex, copy, tmux, edited, 91, {})
         report += lines
+        assert tag_states(tmux) == {"CITY": "current", "COMPANYNAM": "current", "CUSTOMERID": "stale",
+                                    "POSTALCODE": "stale", "REGION": "stale"}, tag_states(tmux)
         leave(tmux)
         assert copy.files() == appended.files, "leaving dorvex wrote to the files"
         every_record_once(appended, 92, but=("CUSTOMERID",))
