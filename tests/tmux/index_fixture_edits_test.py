@@ -9,6 +9,9 @@ xsharp fixtures in a scratch folder:
   them, whose keys are another table's, is never written; not named, it
   has F9 refused): CITY of record 2 made record 1's, F9, and the new record
   given record 1's keyed values field by field;
+- a Clipper customer table with two .ntx files beside it, whose tags are
+  FOR !Deleted(): F8 on record 5 takes its entries out of both, F8 again
+  puts them back;
 - two dorvex processes in two panes editing keys of TEST10K in turn.
 
 After each change, in every tag of every index the table owns: XBase::Index
@@ -30,8 +33,8 @@ import re
 
 import tmux_harness
 from index_files import xbase_missing
-from indexed_tables import (CUSTOMERS, TEST10K, IndexedCopy, Moment, append, box_shown, compare_moments, edit_field,
-                            key_of, leave, table_records)
+from indexed_tables import (CLIPPER_CUSTOMERS, CUSTOMERS, TEST10K, IndexedCopy, Moment, append, box_shown,
+                            compare_moments, edit_field, go_to_record, key_of, leave, table_records)
 from shared_tables import SideBySide
 
 # TEST10K's fields as edited: (number in the grid, kind, stored length).
@@ -171,6 +174,29 @@ def test10k_f9_refused_for_an_index_that_keys_another_table(dorvex, fixtures):
         assert copy.files() == original, "a refused F9 wrote"
 
 
+def clipper_f8_takes_entries_out_and_back(dorvex, fixtures):
+    with IndexedCopy(fixtures, CLIPPER_CUSTOMERS) as copy, tmux_harness.Tmux() as tmux:
+        start = Moment(dorvex, copy)
+        tmux.start(copy.command(dorvex))
+        tmux.wait_for_text("Robert")
+        tags = [(name, tag.name) for name, index in start.indexes.items() for tag in index.tags]
+        go_to_record(tmux, 5)
+        tmux.send("F8")
+        tmux.wait_until(lambda rows: copy.files()["customer.dbf"] != start.files["customer.dbf"], what="the mark")
+        marked = Moment(dorvex, copy)
+        report = compare_moments(start, marked, copy.fixture, {tag: {5} for tag in tags},
+                                 {(*tag, 5): "absent" for tag in tags}, "F8 marks record 5")
+        tmux.send("F8")
+        tmux.wait_until(lambda rows: copy.files()["customer.dbf"] == start.files["customer.dbf"], what="the unmark")
+        unmarked = Moment(dorvex, copy)
+        keys = {(name, tag.name, 5): key_of(start, name, tag, 5, copy.fixture)
+                for name, index in start.indexes.items() for tag in index.tags}
+        report += compare_moments(marked, unmarked, copy.fixture, {tag: {5} for tag in tags}, keys,
+                                  "F8 unmarks record 5")
+        leave(tmux)
+        print("\n".join(report))
+
+
 def two_panes_edit_keys_in_turn(dorvex, fixtures):
     # (pane, record, field, typed, the record whose value it is); None: F9.
     steps = [(0, 3, "CITY", "Springfield", 1), (1, 5, "SALARY", "299.00", 1), (0, 7, "HIREDATE", "021487", 1),
@@ -212,6 +238,8 @@ def main():
          lambda: test10k_city_edit_f9_and_new_keys(dorvex, fixtures)),
         ("TEST10K.DBF: F9 refused for 10kState.ntx found beside it",
          lambda: test10k_f9_refused_for_an_index_that_keys_another_table(dorvex, fixtures)),
+        ("customer.dbf: F8 takes record 5 out of its FOR !Deleted() .ntx tags and back",
+         lambda: clipper_f8_takes_entries_out_and_back(dorvex, fixtures)),
         ("two panes editing keys of TEST10K.DBF in turn", lambda: two_panes_edit_keys_in_turn(dorvex, fixtures)),
     ])
 

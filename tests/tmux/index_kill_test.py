@@ -1,13 +1,14 @@
 """kill -9 in the middle of a change to an indexed table: the real dorvex
 binary in tmux under strace, which kills it (SIGKILL) at one lock, write or
-commit system call of a key edit, an F9 or the undo (Ctrl-U) of a key edit
-- at each of them in turn - on a copy of an xsharp fixture: Visual
-FoxPro's customers table with its structural Customers.CDX (CITY of record
-6 made "London"), a Clipper customer table with its two .ntx files beside
-it (LASTNAME of record 4 made "Baker", which one of its keys uses), or
-TEST10K.DBF with its TEST10K.CDX and two .ntx files (CITY of record 2 made
-"Springfield", which splits full nodes: the index file grows). The journal
-is on (the default, in a scratch XDG_STATE_HOME).
+commit system call of a key edit, an F9, the undo (Ctrl-U) of a key edit or
+an F8 where a tag is FOR !Deleted() - at each of them in turn - on a copy
+of an xsharp fixture: Visual FoxPro's customers table with its structural
+Customers.CDX (CITY of record 6 made "London"), a Clipper customer table
+with its two .ntx files beside it (LASTNAME of record 4 made "Baker", which
+one of its keys uses; record 4 marked deleted, which both tags' FOR leaves
+out), or TEST10K.DBF with its TEST10K.CDX and two .ntx files (CITY of
+record 2 made "Springfield", which splits full nodes: the index file
+grows). The journal is on (the default, in a scratch XDG_STATE_HOME).
 
 Afterwards the table must open in dorvex, which finishes from the journal a
 change it holds. Then the table and every index are each byte for byte
@@ -25,7 +26,7 @@ ftruncate, fallocate, fdatasync and fsync on the descriptors the table and
 its index files are open for writing on, and every write and commit on the
 journal's, from the command's last key on.
 
-Usage: index_kill_test.py --dorvex PATH --fixtures FOLDER --table cdx|ntx|10k --command edit|f9|undo
+Usage: index_kill_test.py --dorvex PATH --fixtures FOLDER --table cdx|ntx|10k --command edit|f9|undo|f8
 """
 
 import concurrent.futures
@@ -64,6 +65,9 @@ def type_command(tmux, table, command):
     record, field, length, typed = TABLES[table][3]
     if command == "f9":
         return "F9"
+    if command == "f8":
+        go_to_record(tmux, record)
+        return "F8"
     if command == "undo":
         tmux.send(type_command(tmux, table, "edit"))
         lines = tmux.wait_until(lambda rows: "Edit String" not in screen(rows), what="the edit")
