@@ -266,7 +266,9 @@ KeyOutcome RecordKey(const TagKeys& tag, const RecordView& record, std::string& 
 }
 
 bool TagUsesField(const TagKeys& tag, uint16_t fieldNo) {
-  if (!tag.Reproducible) return true;
+  // Keys that cannot be reproduced (a collation) still come from the
+  // fields their expressions name.
+  if (!tag.Key.Understood || !tag.For.Understood) return true;
   const auto uses = [fieldNo](const IndexExpression& expression) {
     return std::find(expression.FieldsUsed.begin(), expression.FieldsUsed.end(), fieldNo) !=
            expression.FieldsUsed.end();

@@ -61,6 +61,7 @@ KeyOutcome RecordKey(const TagKeys& tag, const RecordView& record, std::string& 
 void SetKeyTypeFromExpression(const IndexFile& file, IndexTag& tag, const TagKeys& keys);
 
 // True when a record's field, changed, may change its key or whether it is
-// in the tag: the field is used by the key or FOR expression, or the tag's
-// keys cannot be reproduced at all.
+// in the tag: the field is used by the key or FOR expression, or one of
+// them is not understood (it may use any field). A tag whose keys cannot
+// be reproduced for another reason (a collation) uses only its fields.
 bool TagUsesField(const TagKeys& tag, uint16_t fieldNo);

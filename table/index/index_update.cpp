@@ -64,10 +64,6 @@ std::string FieldNameOf(const Base& base, uint16_t fieldNo) {
   return TextFromBytes(base.Field(fieldNo).Name, FieldNameBytes);
 }
 
-bool Uses(const IndexExpression& expression, uint16_t fieldNo) {
-  return std::find(expression.FieldsUsed.begin(), expression.FieldsUsed.end(), fieldNo) != expression.FieldsUsed.end();
-}
-
 // Whether the tag's keys and FOR name their fields at all: only then can a
 // change that leaves those fields be told to leave the tag as it is.
 bool FieldsKnown(const IndexTag& tag, const TagKeys* keys) {
@@ -79,7 +75,7 @@ bool FieldsKnown(const IndexTag& tag, const TagKeys* keys) {
 // deletion flag; empty for a record that comes or leaves.
 std::string FieldShown(const Base& base, const RecordChange& change, const IndexTag& tag, const TagKeys* keys) {
   for (const uint16_t field : change.Fields)
-    if (!FieldsKnown(tag, keys) || Uses(keys->Key, field) || Uses(keys->For, field)) return FieldNameOf(base, field);
+    if (!FieldsKnown(tag, keys) || TagUsesField(*keys, field)) return FieldNameOf(base, field);
   return change.FlagChanged ? "DELETED()" : "";
 }
 
@@ -88,7 +84,7 @@ std::string FieldShown(const Base& base, const RecordChange& change, const Index
 bool MayTouch(const RecordChange& change, const IndexTag& tag, const TagKeys* keys) {
   if (change.Whole() || !FieldsKnown(tag, keys)) return true;
   for (const uint16_t field : change.Fields)
-    if (Uses(keys->Key, field) || Uses(keys->For, field)) return true;
+    if (TagUsesField(*keys, field)) return true;
   return change.FlagChanged && (keys->Key.UsesDeleted || keys->For.UsesDeleted);
 }
 

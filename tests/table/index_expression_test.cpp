@@ -333,6 +333,11 @@ TEST(KeyTest, AFieldIsUsedWhenAnExpressionNamesItOrTheKeysCannotBeHad) {
   EXPECT_FALSE(TagUsesField(tag, 3));
   const TagKeys unknown = PrepareTagKeys("SOUNDEX(name)", "", layout, record.Fields, Cp1252());
   EXPECT_TRUE(TagUsesField(unknown, 3));
+  layout.Collation = "GENERAL";
+  const TagKeys collated = PrepareTagKeys("UPPER(name)", "", layout, record.Fields, Cp1252());
+  ASSERT_FALSE(collated.Reproducible);
+  EXPECT_TRUE(TagUsesField(collated, 1));
+  EXPECT_FALSE(TagUsesField(collated, 3)) << "its keys cannot be had, but only its fields make them";
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 // the entries a rebuild from the model's records gives, in the tag's order,
 // with the unique rule kept: the first record to get a key holds it, and
 // when it leaves the key the first other record in the table with that key
-// takes its place.
+// takes its place. The commands come from one session, or from two opens
+// of the table and its indexes (two editors) in turns.
 //
 // Each sequence is seeded and says its seed when it fails;
 // DORVEX_MODEL_SEED=N replays sequence N alone, DORVEX_MODEL_STEPS=N makes
@@ -19,15 +20,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "table/index/index_check.h"
 #include "table/index/index_file.h"
 #include "table/index/table_indexes.h"
-#include "table/index/tag_writer.h"
 #include "table/journal.h"
 #include "table/undo.h"
 #include "tests/table/table_fixture.h"
@@ -518,7 +518,6 @@ void IndexModelTest::RunSequence(uint32_t seed, uint32_t steps, bool twoSessions
 }
 
 TEST_P(IndexModelTest, RandomCommandsKeepEveryTagCurrent) {
-  if (TagWriterFor(GetParam().Format) == nullptr) GTEST_SKIP() << GetParam().Name << " has no writer yet";
   const uint32_t steps = SeedFromEnvironment("DORVEX_MODEL_STEPS", 1500);
   const uint32_t only = SeedFromEnvironment("DORVEX_MODEL_SEED", 0);
   for (const uint32_t seed : only != 0 ? std::vector<uint32_t>{only} : std::vector<uint32_t>{1, 2}) {
@@ -528,7 +527,6 @@ TEST_P(IndexModelTest, RandomCommandsKeepEveryTagCurrent) {
 }
 
 TEST_P(IndexModelTest, RandomCommandsFromTwoSessionsKeepEveryTagCurrent) {
-  if (TagWriterFor(GetParam().Format) == nullptr) GTEST_SKIP() << GetParam().Name << " has no writer yet";
   const uint32_t steps = SeedFromEnvironment("DORVEX_MODEL_STEPS", 800);
   RunSequence(SeedFromEnvironment("DORVEX_MODEL_SEED", 3), steps, true);
 }
