@@ -21,6 +21,12 @@ The layouts, as the engines write them:
   items, and items of (child page, record number, key); the item past the
   last holds only the last child. Keys sit in branch pages too.
 
+A walk notes as faults what the engines never leave: a CDX leaf whose masks
+do not match its bit counts or whose free-byte count is wrong, a level of
+nodes not linked left to right, a branch key that is not its child's
+greatest entry; an NTX page with two item slots at one offset, leaves at
+different depths.
+
 Standard library only; XBase::Index is run through tests/interop/read_index.pl.
 """
 
@@ -148,6 +154,38 @@ class IndexPages:
                 pending.extend((child, offset) for child in reversed(page.children))
         tag.entries = []
         self._leaves_in_order(tag, root)
+        self._check_cdx_tree(tag, root)
+
+    @staticmethod
+    def _check_cdx_tree(tag, root):
+        """What the engines keep of a tree besides its entries: each level's
+        nodes linked left to right (-1 at both ends), each branch key the
+        greatest entry under its child."""
+        level = [root] if root in tag.pages else []
+        while level:
+            for i, offset in enumerate(level):
+                page = tag.pages[offset]
+                left = level[i - 1] if i > 0 else NO_PAGE
+                right = level[i + 1] if i + 1 < len(level) else NO_PAGE
+                if (page.left, page.right) != (left, right):
+                    tag.faults.append(f"node {offset:#x} links to {page.left:#x} and {page.right:#x}, "
+                                      f"not {left:#x} and {right:#x}")
+            below = []
+            for offset in level:
+                page = tag.pages[offset]
+                for (key, record), child in zip(page.entries if not page.leaf else [], page.children):
+                    last = IndexPages._last_entry(tag, child)
+                    if last is not None and last != (key, record):
+                        tag.faults.append(f"branch {offset:#x}'s key for {child:#x} is not its greatest entry")
+                below.extend(child for child in page.children if child in tag.pages)
+            level = below
+
+    @staticmethod
+    def _last_entry(tag, offset):
+        page = tag.pages.get(offset)
+        while page is not None and not page.leaf:
+            page = tag.pages.get(page.children[-1]) if page.children else None
+        return page.entries[-1] if page is not None and page.entries else None
 
     def _leaves_in_order(self, tag, offset):
         stack = [offset]
@@ -167,6 +205,9 @@ class IndexPages:
         if size == 0 or 24 + count * size > CDX_NODE:
             tag.faults.append(f"a leaf of {count} entries of {size} bytes does not fit its node")
             return []
+        if (mask, dup_mask, trail_mask) != ((1 << record_bits) - 1, (1 << dup_bits) - 1, (1 << node[22]) - 1) or \
+                record_bits + dup_bits + node[22] > 8 * size:
+            tag.faults.append("a leaf's masks do not match its bit counts")
         entries, end, previous = [], CDX_NODE, b""
         for i in range(count):
             packed = int.from_bytes(node[24 + i * size:24 + (i + 1) * size], "little")
@@ -181,6 +222,8 @@ class IndexPages:
             key = previous[:shared] + node[end:end + stored] + trail * trailing
             entries.append((key, record))
             previous = key
+        if word(node, 12) != end - 24 - count * size:
+            tag.faults.append(f"a leaf counts {word(node, 12)} bytes free, it has {end - 24 - count * size}")
         return entries
 
     # ---- NTX ----
@@ -197,6 +240,15 @@ class IndexPages:
         tag.unique = header[278] != 0
         tag.descending = header[280] != 0
         self._walk_ntx(tag, long(header, 4))
+        depths = set()
+        for page in tag.pages.values():
+            if page.leaf:
+                depth, at = 0, page
+                while at.parent is not None:
+                    depth, at = depth + 1, tag.pages[at.parent]
+                depths.add(depth)
+        if len(depths) > 1:
+            tag.faults.append(f"leaves at depths {sorted(depths)}: the tree is not balanced")
         self.tags.append(tag)
 
     def _walk_ntx(self, tag, root):
@@ -219,6 +271,9 @@ class IndexPages:
                 tag.faults.append(f"page {offset:#x} holds {count} items, more than {self.max_items}")
                 continue
             items = []
+            slots = [word(data, 2 + 2 * i) for i in range(self.max_items + 1)]
+            if len(set(slots)) != len(slots):
+                tag.faults.append(f"page {offset:#x}: two item slots share an offset")
             for i in range(count + 1):
                 at = word(data, 2 + 2 * i)
                 if at + self.item_size > NTX_PAGE:

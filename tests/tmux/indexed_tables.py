@@ -223,6 +223,7 @@ def compare_moments(before, after, fixture, moved, expected, label):
         assert after.files[name] == before.files[name], f"{label}: {name} (not this table's own) was written"
     for name in fixture.written:
         old, new = before.indexes[name], after.indexes[name]
+        assert not new.directory or not new.directory.faults, f"{label}: {name}'s tag list: {new.directory.faults}"
         tag_moves = {}
         for tag in new.tags:
             where = f"{label}: {name} tag {tag.name}"
