@@ -2,13 +2,16 @@
 // one of the written formats (.ntx, .ndx, .mdx, compact .idx, .cdx; tags on
 // a character, a numeric and a date field, unique or descending as the
 // input says) is filled with entries through the format's writer, then
-// bytes of it are overwritten as the input says, then more changes
-// (inserts, removals, key look-ups) are made through the writer and an
-// IndexPageSet, their steps written to the file as a write plan would.
+// bytes of it are overwritten as the input says, then more changes are
+// made: through the writer and an IndexPageSet (inserts, removals, key
+// look-ups), their steps written to the file as a write plan would; or
+// through the table layer (edits, F9, F8 of a small table with the index,
+// see ChangeThroughTable).
 //
-// Input: format, entries to fill in, a seed for their keys, the count of
-// overwritten bytes, that many (offset: 3 bytes, value) pairs, then
-// changes of 4 bytes each (kind, tag, a seed of 2 bytes for the record).
+// Input: format (bit 80h: through the table layer), entries to fill in, a
+// seed for their keys, the count of overwritten bytes, that many (offset:
+// 3 bytes, value) pairs, then changes of 4 bytes each (kind, tag or
+// record, a seed of 2 bytes for the record).
 // Faults: any sanitizer report; a writer refusing a change to a file only
 // it has written, or refusing without a reason; a step whose old bytes are
 // not the file's, or a size change not at the file's end; a tag that walked
@@ -28,10 +31,13 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "table/base.h"
 #include "table/index/index_file.h"
 #include "table/index/index_keys.h"
 #include "table/index/index_page_set.h"
+#include "table/index/table_indexes.h"
 #include "table/index/tag_writer.h"
+#include "table/journal.h"
 #include "text/table_encoding.h"
 #include "tools/dbf_builder.h"
 #include "tools/index_builder.h"
@@ -320,12 +326,111 @@ void FilledWhole(const std::string& path) {
   CloseIndexFile(file);
 }
 
+// The faults of every tag of the index at path: -1 for a tag whose walk
+// finds one, 1 for a tag walked whole, 0 otherwise; empty when the file
+// does not open.
+std::vector<int> TagStates(const std::string& path) {
+  static const std::vector<FieldDesc> fields = TableFields();
+  static const TableEncoding& encoding = *EncodingOfNumber(DefaultCodePage());
+  IndexFile file;
+  Text why;
+  std::vector<int> states;
+  if (!OpenIndexFile(path, file, why)) return states;
+  for (IndexTag& tag : file.Tags) {
+    const TagKeys keys = PrepareTagKeys(tag.KeyExpression, tag.ForExpression, KeyLayoutOf(file, tag), fields, encoding);
+    SetKeyTypeFromExpression(file, tag, keys);
+  }
+  for (size_t tag = 0; tag < file.Tags.size(); ++tag) {
+    const Walked walked = WalkOf(file, tag);
+    states.push_back(!walked.Sound ? -1 : walked.Whole ? 1 : 0);
+  }
+  CloseIndexFile(file);
+  return states;
+}
+
+// The same kind of index through the table layer, as the editor changes
+// it: a table of 12 records with the index named (--index), then edits of
+// a record (its fields from a seed), F9 and F8, each a write plan with the
+// index's steps. A refusal leaves the table and the index as they were
+// (and is a fault on an index only the writer has written); a change
+// written leaves every tag that walked without a fault so, and one walked
+// whole in a file only the writer has written whole.
+void ChangeThroughTable(const std::string& indexPath, const uint8_t* changes, size_t count, Trust trust) {
+  static const std::string table = FuzzTablePath("index-update-table");
+  FuzzRun run;  // a fresh state folder for the journal
+  DbfBuilder builder;
+  builder.Fields = {{"NAME", 'C', 10, 0}, {"QTY", 'N', 5, 0}, {"WHEN", 'D', 8, 0}};
+  for (uint32_t n = 1; n <= 12; ++n) {
+    const std::vector<uint8_t> record = RecordFrom(n * 5);
+    const std::string text(record.begin(), record.end());
+    builder.Records.push_back({' ', {text.substr(1, 10), text.substr(11, 5), text.substr(16, 8)}});
+  }
+  PlaceFile(table, true, builder.Bytes());
+  TableEngine.StopOnError = false;
+  Base base;
+  if (OpenBase(base, table) != BaseError::Ok) FuzzFault("the table does not open");
+  OpenJournal(base);
+  IndexedTable described;
+  described.Path = table;
+  described.Fields = base.Fields;
+  described.RecordCount = static_cast<uint32_t>(base.RecordCount);
+  described.HeaderSize = base.HeaderSize;
+  described.RecordSize = base.RecordSize;
+  described.Version = base.Version;
+  described.Encoding = EncodingOfNumber(DefaultCodePage());
+  TableIndexes indexes = FindTableIndexes(described, {indexPath});
+  base.Indexes = &indexes;
+  for (size_t at = 0; at + 4 <= count && at < 4 * 32; at += 4) {
+    const uint8_t kind = changes[at] % 3;
+    const auto record = static_cast<int32_t>(1 + changes[at + 1] % base.RecordCount);
+    const uint32_t seed = changes[at + 2] | (changes[at + 3] << 8);
+    const std::vector<int> before = TagStates(indexPath);
+    const std::string indexBytes = ReadWholeFile(indexPath);
+    const std::string tableBytes = ReadWholeFile(table);
+    BaseError result = BaseError::Ok;
+    if (kind == 1) {
+      result = AppendRecord(base);
+    } else {
+      if (ReadRecord(base, record) != BaseError::Ok) FuzzFault("a record does not read");
+      const std::vector<uint8_t> seen = base.RecordBuffer;
+      if (kind == 0) {
+        const std::vector<uint8_t> fields = RecordFrom(seed);
+        std::copy(fields.begin() + 1, fields.end(), base.RecordBuffer.begin() + 1);
+      } else {
+        base.RecordBuffer[0] = seen[0] == DeletedFlag ? PresentFlag : DeletedFlag;
+      }
+      result = WriteRecord(base, record, seen);
+    }
+    if (result != BaseError::Ok) FuzzFault("a change failed with code " + std::to_string(static_cast<int>(result)));
+    if (base.Refused != WriteRefusal::None) {
+      if (base.Refused != WriteRefusal::IndexRefused || base.RefusalDetail.empty())
+        FuzzFault("a refusal other than the index's, or without its reason");
+      if (trust != Trust::Overwritten) FuzzFault("a change to an index only the writer has written was refused");
+      if (ReadWholeFile(indexPath) != indexBytes || ReadWholeFile(table) != tableBytes)
+        FuzzFault("a refused change changed a file");
+      continue;
+    }
+    const std::vector<int> after = TagStates(indexPath);
+    if (after.size() != before.size()) FuzzFault("a change made the index lose tags or not open");
+    for (size_t tag = 0; tag < before.size(); ++tag) {
+      if (before[tag] >= 0 && after[tag] < 0) FuzzFault("a tag walked without a fault before a change does not now");
+      if (trust != Trust::Overwritten && before[tag] == 1 && after[tag] != 1)
+        FuzzFault("a tag walked whole before a change is out of order now");
+    }
+  }
+  CloseTableIndexes(indexes);
+  CloseJournal(base);
+  CloseBase(base);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   static const std::string table = FuzzTablePath("index-update");
-  const FormatChoice& format = Formats[data[0] % 5];
+  // Bit 80h of the first byte: the changes go through the table layer.
+  const bool throughTable = (data[0] & 0x80) != 0;
+  const FormatChoice& format = Formats[(data[0] & 0x7F) % 5];
   if (TagWriterFor(format.Format) == nullptr) return 0;
   const std::string path = table.substr(0, table.size() - 4) + format.Extension;
   const uint8_t fill = data[1] % 160;
@@ -344,6 +449,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       bytes[offset % bytes.size()] = static_cast<char>(data[at + 3]);
     }
     PlaceFile(path, true, bytes);
+  }
+  if (throughTable) {
+    ChangeThroughTable(path, data + at, size - at, trust);
+    PlaceFile(path, false, {});
+    return 0;
   }
   for (uint32_t changes = 0; at + 4 <= size && changes < 64; at += 4, ++changes) {
     const auto kind = static_cast<ChangeKind>(data[at] % 4);

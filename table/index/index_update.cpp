@@ -184,7 +184,7 @@ bool DecideFile(Base& base, const RecordChange& change, const TableIndex& index,
 bool PrepareFile(Base& base, const RecordChange& change, TagWriterLookup writerFor, FileChange& file) {
   const TableIndex& index = *file.Index;
   if (index.Standing == IndexStanding::Disagreeing)
-    return Refuse(base, WriteRefusal::IndexRefused, file.FirstWhere, "Not written: its keys disagree with the table");
+    return Refuse(base, WriteRefusal::IndexRefused, file.FirstWhere, "Not written: keys disagree with table");
   file.Writer = writerFor(index.File.Format);
   if (file.Writer == nullptr) {
     // A format this program does not write: the change would leave it stale.
@@ -278,6 +278,13 @@ bool ChangeTag(const Base& base, const FileChange& file, const TagChange& change
     if (unique) {
       TagEntry holder;
       if (!writer.FindKey(indexFile, change.Tag, pages, change.Coming.Key, holder, why)) return false;
+      // A candidate key is the record's identity: Visual FoxPro refuses a
+      // second record with it ("uniqueness violated") rather than leave the
+      // record out of the tag, as a unique tag does.
+      if (holder.Record != 0 && indexFile.Tags[change.Tag].Candidate) {
+        why = "Not written: record " + std::to_string(holder.Record) + " has the key";
+        return false;
+      }
       if (holder.Record != 0) return true;  // the key is another record's already
     }
     if (!writer.Insert(indexFile, change.Tag, pages, change.Coming, why)) return false;

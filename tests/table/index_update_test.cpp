@@ -539,7 +539,7 @@ TEST_F(IndexUpdateTest, RefusalsWithAWriterLeaveNothingPlannedAndNoLockHeld) {
 
   TableIndex& index = AddIndex("c.cdx", CustomerTags);
   index.Standing = IndexStanding::Disagreeing;
-  EXPECT_EQ(refused("disagreeing"), "c.cdx tag CITY uses CITY\nNot written: its keys disagree with the table");
+  EXPECT_EQ(refused("disagreeing"), "c.cdx tag CITY uses CITY\nNot written: keys disagree with table");
   EXPECT_EQ(base.Refused, WriteRefusal::IndexRefused);
   index.Standing = IndexStanding::Found;
 
@@ -564,6 +564,28 @@ TEST_F(IndexUpdateTest, RefusalsWithAWriterLeaveNothingPlannedAndNoLockHeld) {
 
   second.File.Path = PathOf("missing/d.cdx");
   EXPECT_EQ(refused("not writable"), "d.cdx\nNot written: cannot open it for writing");
+}
+
+// A Visual FoxPro candidate key is a record's identity: a change that would
+// give it to a second record is refused (as the engine refuses it), never
+// written with the record left out of the tag as a unique tag does.
+TEST_F(IndexUpdateTest, ACandidateKeyAnotherRecordHasIsRefused) {
+  AddIndex("k.cdx", {{"KCITY", "UPPER(city)", "", 6, false, "", "", true}});
+  Fake.Entries[0] = {TagEntry{"BERLIN", 1}, TagEntry{"LONDON", 3}};
+  const std::vector<uint8_t> before = Record(2);
+  WritePlan plan;
+  IndexLocksHeld held;
+  EXPECT_FALSE(PlanIndexChangesWith(FakeWriterFor, base, 2, before, Changed(before, CityAt, "London"), plan, held));
+  EXPECT_EQ(base.Refused, WriteRefusal::IndexRefused);
+  EXPECT_EQ(base.RefusalDetail, "k.cdx tag KCITY\nNot written: record 3 has the key");
+  EXPECT_TRUE(plan.Steps.empty() && held.Locks.empty());
+  EXPECT_TRUE(LockFree(indexes.Indexes.back()));
+
+  // A key no other record has is written as in any tag.
+  EXPECT_TRUE(PlanIndexChangesWith(FakeWriterFor, base, 2, before, Changed(before, CityAt, "Rome  "), plan, held))
+      << base.RefusalDetail;
+  GiveBackIndexLocks(base, held);
+  EXPECT_EQ(Fake.Calls.back(), "insert KCITY ROME#2");
 }
 
 // The table's own commands ask the indexes under their locks: an edit, an
