@@ -32,7 +32,10 @@ indexes=("${wstem}L.NDX" "${wstem}S.NDX" "${wstem}P.NDX")
 # descriptor's file; reads and writes (pread64, pwrite64) and commits
 # (fdatasync, fsync). An index file's reads include those of its header
 # when the program opens it.
+# calls TITLE COMMAND TABLE [INDEX...]
 calls() {
+  local title=$1
+  shift
   strace -f -y -e trace=pread64,pwrite64,fdatasync,fsync -o "$work/strace.txt" \
     "$build/bench/index_update_bench" once "$@" > /dev/null
   sed -n 's/^[0-9]* *\([a-z0-9]*\)([0-9]*<\([^>]*\)>.*/\1 \2/p' "$work/strace.txt" |
@@ -49,6 +52,6 @@ calls() {
 }
 # edit: of LAST, a key of one of the three; append: F9, a blank key in each.
 for command in edit append; do
-  title="one $command, no index" calls "$command" "$table"
-  title="one $command, 3 indexes" calls "$command" "$table" "${indexes[@]}"
+  calls "one $command, no index" "$command" "$table"
+  calls "one $command, 3 indexes" "$command" "$table" "${indexes[@]}"
 done

@@ -71,7 +71,7 @@ run fuzz_journal "$half" -max_len=4096 "$corpus/journals" & pids+=($!)
 # through the writer (first byte 0 to 4) or through the table layer (80h
 # to 84h).
 for format in 0 1 2 3 4 80 81 82 83 84; do
-  printf "\\x${format}\\x60\\x09\\x02\\x10\\x02\\x00\\x41\\x20\\x04\\x00\\x00\\x00\\x01\\x05\\x00\\x01\\x00\\x03\\x01\\x07\\x00\\x03\\x02\\x09\\x01" \
+  printf '%b' "\\x${format}\\x60\\x09\\x02\\x10\\x02\\x00\\x41\\x20\\x04\\x00\\x00\\x00\\x01\\x05\\x00\\x01\\x00\\x03\\x01\\x07\\x00\\x03\\x02\\x09\\x01" \
     > "$corpus/index-updates/seed-$format"
 done
 run fuzz_index_update "$half" -max_len=512 "$corpus/index-updates" & pids+=($!)
