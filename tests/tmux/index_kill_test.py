@@ -31,13 +31,19 @@ a write, EIO for a commit), the program going on (a box) or ending with
 its Write Error: then nothing may be left stale - every file is as before
 the command, or all as after it.
 
+With --cut-off: killed after the table's write of the customers edit,
+another program then writing that record's CITY: the next open leaves the
+change and names the index as maybe stale, and --check names the tag.
+
 Usage: index_kill_test.py --dorvex PATH --fixtures FOLDER --table cdx|ntx|10k --command edit|f9|undo|f8
                           [--failing]
+       index_kill_test.py --dorvex PATH --fixtures FOLDER --cut-off
 """
 
 import concurrent.futures
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import time
@@ -155,6 +161,19 @@ def failed_or_killed(tmux, failing):
     return status, " / ".join(below[-2:])
 
 
+def stopped_run(dorvex, copy, env, table, command, call, failing):
+    """The command on copy, killed at call (or with it failing): the status
+    and what the program said."""
+    name, number, _ = call
+    effect = f"error={'EIO' if name in ('fdatasync', 'fsync') else 'ENOSPC'}" if failing else "signal=SIGKILL"
+    with tmux_harness.Tmux() as tmux:
+        tmux.start(["strace", "-o", "/dev/null", "-e", f"trace={name}",
+                    "-e", f"inject={name}:{effect}:when={number}", *copy.command(dorvex)], env=env)
+        first_screen(tmux, TABLES[table][2])
+        tmux.send(type_command(tmux, table, command))
+        return failed_or_killed(tmux, failing)
+
+
 def killed_run(dorvex, fixtures, table, command, call, original, clean, failing=False):
     """One run killed at call, or with call failing (ENOSPC for a write or
     a size change, EIO for a commit) where failing: checks what it leaves."""
@@ -163,13 +182,7 @@ def killed_run(dorvex, fixtures, table, command, call, original, clean, failing=
     with scratch_folder("index-kill") as directory:
         copy = IndexedCopy(fixtures, fixture, folder=directory)
         env = state_env(directory)
-        effect = f"error={'EIO' if name in ('fdatasync', 'fsync') else 'ENOSPC'}" if failing else "signal=SIGKILL"
-        with tmux_harness.Tmux() as tmux:
-            tmux.start(["strace", "-o", "/dev/null", "-e", f"trace={name}",
-                        "-e", f"inject={name}:{effect}:when={number}", *copy.command(dorvex)], env=env)
-            first_screen(tmux, count)
-            tmux.send(type_command(tmux, table, command))
-            status, told = failed_or_killed(tmux, failing)
+        status, told = stopped_run(dorvex, copy, env, table, command, call, failing)
         if failing:
             assert status in (0, 4), f"{shown} failed: dorvex ended with {status}: {told}"
             shown = f"{shown} failing (status {status}, {told!r})"
@@ -249,6 +262,36 @@ def check_kills(dorvex, fixtures, table, command, failing=False):
     assert {"before", "after"} <= states or failing and "before" in states, f"every run left the files {states}"
 
 
+def check_cut_off_change_left(dorvex, fixtures):
+    """Killed after the table's write of CITY, before the index pages; then
+    another program writes that record's CITY: the next open leaves the
+    change as it is and names Customers.CDX as maybe stale, which is left
+    as it was, and --check names its CITY tag stale, record 6."""
+    with scratch_folder("index-cut-off") as directory:
+        os.makedirs(os.path.join(directory, "traced"))
+        calls, original, _ = traced_run(dorvex, fixtures, "cdx", "edit", os.path.join(directory, "traced"))
+    call = next(call for call in calls if call[2].startswith("table fdatasync"))
+    with scratch_folder("index-cut-off") as directory:
+        copy = IndexedCopy(fixtures, CUSTOMERS, folder=directory)
+        env = state_env(directory)
+        status, _ = stopped_run(dorvex, copy, env, "cdx", "edit", call, False)
+        assert status == KILLED_STATUS, f"not killed at {call[2]} (status {status})"
+        data = bytearray(copy.files()["customers.dbf"])
+        header, size = struct.unpack_from("<HH", data, 8)
+        at = header + 5 * size + 1 + 5 + 40 + 30 + 30 + 60  # record 6's CITY
+        assert data[at:at + 15] == b"London".ljust(15), data[at:at + 15]
+        data[at:at + 15] = b"Paris".ljust(15)
+        with open(copy.table, "wb") as file:
+            file.write(data)
+        message = opens_and_says(copy.command(dorvex), env)
+        assert "Cut-off change left" in message and "Customers.CDX" in message, message
+        assert copy.files()["Customers.CDX"] == original["Customers.CDX"], "the index was written"
+        findings, _, text = check_findings(dorvex, copy.table)
+        assert any("tag CITY" in line and "is stale" in line and "(6)" in line for line in findings), text
+        assert " error: " not in text, text
+        print(f"  {call[2]} -> {message!r}")
+
+
 def main():
     dorvex = tmux_harness.program_argument("dorvex")
     fixtures = tmux_harness.argument("fixtures") or ""
@@ -259,6 +302,9 @@ def main():
     missing = index_files.xbase_missing()
     if missing:
         tmux_harness.skip(missing)
+    if "--cut-off" in sys.argv:
+        tmux_harness.run_tests([("a cut-off change whose record another program wrote is left, the index named",
+                                 lambda: check_cut_off_change_left(dorvex, fixtures))])
     what = "each write and commit failing" if failing else "kill -9 at each lock, write and commit"
     tmux_harness.run_tests([(f"{what} of {command} on the {table} table",
                              lambda: check_kills(dorvex, fixtures, table, command, failing))])
