@@ -26,13 +26,20 @@ ftruncate, fallocate, fdatasync and fsync on the descriptors the table and
 its index files are open for writing on, and every write and commit on the
 journal's, from the command's last key on.
 
+With --failing, each of those calls but the locks fails instead (ENOSPC for
+a write, EIO for a commit), the program going on (a box) or ending with
+its Write Error: then nothing may be left stale - every file is as before
+the command, or all as after it.
+
 Usage: index_kill_test.py --dorvex PATH --fixtures FOLDER --table cdx|ntx|10k --command edit|f9|undo|f8
+                          [--failing]
 """
 
 import concurrent.futures
 import os
 import shutil
 import subprocess
+import sys
 import time
 
 import index_files
@@ -125,19 +132,49 @@ def traced_run(dorvex, fixtures, table, command, directory):
     return calls, unchanged, copy.files()
 
 
-def killed_run(dorvex, fixtures, table, command, call, original, clean):
+def failed_or_killed(tmux, failing):
+    """After the command's last key: the status the program was killed
+    with; or, where the call failed instead, what it said (a box, the
+    program going on; or the lines below its last screen, the program ended)."""
+    if not failing:
+        return tmux.wait_exit(), ""
+    try:
+        lines = tmux.wait_until(lambda rows: box_shown(rows) or tmux.info("#{pane_dead}") == "1", timeout=3,
+                                what="the failure told")
+    except AssertionError:
+        lines = tmux.lines()  # the program went on and said nothing
+    box = box_shown(lines)
+    if tmux.info("#{pane_dead}") != "1":
+        if box:
+            tmux.send("Escape")
+        tmux.send("F10")
+        return tmux.wait_exit(), box or "nothing said"
+    status = tmux.wait_exit()
+    tmux.wait_shell_done()
+    below = [line for line in tmux.lines() if line.strip() and not line.startswith("Pane is dead")]
+    return status, " / ".join(below[-2:])
+
+
+def killed_run(dorvex, fixtures, table, command, call, original, clean, failing=False):
+    """One run killed at call, or with call failing (ENOSPC for a write or
+    a size change, EIO for a commit) where failing: checks what it leaves."""
     name, number, shown = call
     fixture, encoding, count, _ = TABLES[table]
     with scratch_folder("index-kill") as directory:
         copy = IndexedCopy(fixtures, fixture, folder=directory)
         env = state_env(directory)
+        effect = f"error={'EIO' if name in ('fdatasync', 'fsync') else 'ENOSPC'}" if failing else "signal=SIGKILL"
         with tmux_harness.Tmux() as tmux:
             tmux.start(["strace", "-o", "/dev/null", "-e", f"trace={name}",
-                        "-e", f"inject={name}:signal=SIGKILL:when={number}", *copy.command(dorvex)], env=env)
+                        "-e", f"inject={name}:{effect}:when={number}", *copy.command(dorvex)], env=env)
             first_screen(tmux, count)
             tmux.send(type_command(tmux, table, command))
-            status = tmux.wait_exit()
-        assert status == KILLED_STATUS, f"not killed at {shown} (status {status})"
+            status, told = failed_or_killed(tmux, failing)
+        if failing:
+            assert status in (0, 4), f"{shown} failed: dorvex ended with {status}: {told}"
+            shown = f"{shown} failing (status {status}, {told!r})"
+        else:
+            assert status == KILLED_STATUS, f"not killed at {shown} (status {status})"
         message = opens_and_says(copy.command(dorvex), env)
         now = copy.files()
         states = {}
@@ -148,6 +185,7 @@ def killed_run(dorvex, fixtures, table, command, call, original, clean):
         # An index left as before under a changed table is stale: the open
         # must have said so, and --check must name it.
         left_stale = [file for file in fixture.written if states[file] != state and original[file] != clean[file]]
+        assert not (failing and left_stale), f"{shown}: {left_stale} left {states[left_stale[0]]}, the table {state}"
         for file in left_stale:
             assert file in message, f"killed at {shown}, reopened: {file} left {states[file]}, not said: {message!r}"
         records = table_readers_agree(copy.table, encoding)
@@ -180,7 +218,7 @@ def killed_run(dorvex, fixtures, table, command, call, original, clean):
                 state if not left_stale else None, findings, check_status)
 
 
-def check_kills(dorvex, fixtures, table, command):
+def check_kills(dorvex, fixtures, table, command, failing=False):
     fixture = TABLES[table][0]
     with scratch_folder("index-kill") as directory:
         for folder in ("before", "traced"):
@@ -197,29 +235,33 @@ def check_kills(dorvex, fixtures, table, command):
         assert any(call[2].startswith(name + " pwrite64") for call in calls), f"no write on {name} seen: {calls}"
         assert any(call[2].startswith(name + " fcntl") for call in calls), f"{name} was written without its lock"
     assert any(call[2].startswith("journal ") for call in calls), f"the {command} wrote no journal entry: {calls}"
+    if failing:
+        calls = [call for call in calls if call[0] != "fcntl"]
     print(f"  {len(calls)} calls; index files written: {changed}")
     states = set()
     with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
         for outcome, state, findings, status in pool.map(
-                lambda call: killed_run(dorvex, fixtures, table, command, call, original, clean), calls):
+                lambda call: killed_run(dorvex, fixtures, table, command, call, original, clean, failing), calls):
             print("  " + outcome)
             states.add(state)
             assert state is None or (findings, status) == expected_findings[state], \
                 f"{outcome}: --check does not find what it finds {state} the command"
-    assert {"before", "after"} <= states, f"every kill left the files {states}"
+    assert {"before", "after"} <= states or failing and "before" in states, f"every run left the files {states}"
 
 
 def main():
     dorvex = tmux_harness.program_argument("dorvex")
     fixtures = tmux_harness.argument("fixtures") or ""
     table, command = tmux_harness.argument("table"), tmux_harness.argument("command")
+    failing = "--failing" in sys.argv
     if shutil.which("strace") is None:
         tmux_harness.skip("strace is not installed")
     missing = index_files.xbase_missing()
     if missing:
         tmux_harness.skip(missing)
-    tmux_harness.run_tests([(f"kill -9 at each lock, write and commit of {command} on the {table} table",
-                             lambda: check_kills(dorvex, fixtures, table, command))])
+    what = "each write and commit failing" if failing else "kill -9 at each lock, write and commit"
+    tmux_harness.run_tests([(f"{what} of {command} on the {table} table",
+                             lambda: check_kills(dorvex, fixtures, table, command, failing))])
 
 
 if __name__ == "__main__":
