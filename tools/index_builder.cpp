@@ -53,6 +53,7 @@ std::string NtxEmptyLeaf(uint16_t maxItems, uint16_t itemSize) {
 constexpr uint32_t FoxNode = 512;
 constexpr uint32_t FoxHeader = 1024;
 constexpr uint8_t FoxUnique = 0x01;
+constexpr uint8_t FoxCandidate = 0x04;
 constexpr uint8_t FoxFor = 0x08;
 constexpr uint8_t FoxCompact = 0x20;
 constexpr uint8_t FoxCompound = 0x40;
@@ -121,7 +122,9 @@ std::string FoxLeaf(const std::vector<std::pair<std::string, uint32_t>>& entries
   return node;
 }
 
-uint8_t FoxOptions(const IndexTagSpec& tag) { return static_cast<uint8_t>(FoxCompact | (tag.Unique ? FoxUnique : 0)); }
+uint8_t FoxOptions(const IndexTagSpec& tag) {
+  return static_cast<uint8_t>(FoxCompact | (tag.Unique ? FoxUnique : 0) | (tag.Candidate ? FoxCandidate : 0));
+}
 
 // --- dBASE IV .mdx: a 2048-byte header and tag table, then blocks of two
 // 512-byte pages: each tag's header block, then its root block.

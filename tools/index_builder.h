@@ -22,6 +22,7 @@ struct IndexTagSpec {
   uint8_t Decimals = 0;  // NTX: the decimals of a numeric key
   bool Unique = false;
   bool Descending = false;  // NTX, MDX, IDX, CDX
+  bool Candidate = false;   // CDX, compact IDX: a Visual FoxPro candidate key
 };
 
 // The bytes of each file. CDX and MDX take several tags; the others one.

@@ -7,7 +7,8 @@
 // the entries a rebuild from the model's records gives, in the tag's order,
 // with the unique rule kept: the first record to get a key holds it, and
 // when it leaves the key the first other record in the table with that key
-// takes its place. The commands come from one session, or from two opens
+// takes its place; a change that would give a candidate key another record
+// holds is refused. The commands come from one session, or from two opens
 // of the table and its indexes (two editors) in turns.
 //
 // Each sequence is seeded and says its seed when it fails;
@@ -90,7 +91,8 @@ std::vector<IndexFileSpec> CdxFiles() {
                      {"CITY", "CITY", "", 6, 'C', 0, true},
                      {"AMOUNT", "AMOUNT", "", 8, 'C', 0, false, true},
                      {"BORN", "BORN", "", 8},
-                     {"RICH", "CITY+NAME", "AMOUNT > 100", 30, 'C', 0, true, true}}),
+                     {"RICH", "CITY+NAME", "AMOUNT > 100", 30, 'C', 0, true, true},
+                     {"PLACE", "UPPER(NAME)+NOTE", "AMOUNT > 500", 34, 'C', 0, false, false, true}}),
            true}};
 }
 
@@ -247,6 +249,9 @@ struct Model {
   std::map<TagId, std::map<std::string, uint32_t>> Holders;
 };
 
+// Unique tags and candidate keys hold each key once.
+bool HoldsKeysOnce(const IndexTag& tag) { return tag.Unique || tag.Candidate; }
+
 bool KeyOf(const TableIndex& index, size_t tag, const std::vector<FieldDesc>& fields, const Record& record,
            std::string& key) {
   if (record.empty()) return false;
@@ -268,7 +273,7 @@ void ApplyToModel(Model& model, const TableIndexes& indexes, const std::vector<F
   for (size_t i = 0; i < indexes.Indexes.size(); ++i) {
     const TableIndex& index = indexes.Indexes[i];
     for (size_t tag = 0; tag < index.File.Tags.size(); ++tag) {
-      if (!index.File.Tags[tag].Unique) continue;
+      if (!HoldsKeysOnce(index.File.Tags[tag])) continue;
       std::map<std::string, uint32_t>& holders = model.Holders[{i, tag}];
       std::string before;
       std::string after;
@@ -292,6 +297,27 @@ void ApplyToModel(Model& model, const TableIndexes& indexes, const std::vector<F
       if (came && holders.count(after) == 0) holders[after] = static_cast<uint32_t>(change.Number);
     }
   }
+}
+
+// True when the change would give a candidate key another record holds to
+// the record: the change is refused, as Visual FoxPro refuses it.
+bool GivesHeldCandidateKey(const Model& model, const TableIndexes& indexes, const std::vector<FieldDesc>& fields,
+                           const Change& change) {
+  for (size_t i = 0; i < indexes.Indexes.size(); ++i) {
+    const TableIndex& index = indexes.Indexes[i];
+    for (size_t tag = 0; tag < index.File.Tags.size(); ++tag) {
+      if (!index.File.Tags[tag].Candidate) continue;
+      std::string before;
+      std::string after;
+      const bool left = KeyOf(index, tag, fields, change.Before, before);
+      if (!KeyOf(index, tag, fields, change.After, after) || (left && before == after)) continue;
+      const auto holders = model.Holders.find({i, tag});
+      if (holders == model.Holders.end()) continue;
+      const auto holder = holders->second.find(after);
+      if (holder != holders->second.end() && holder->second != static_cast<uint32_t>(change.Number)) return true;
+    }
+  }
+  return false;
 }
 
 struct Entry {
@@ -331,7 +357,7 @@ std::vector<Entry> Rebuilt(const Model& model, const TableIndexes& indexes, size
   const TableIndex& index = indexes.Indexes[i];
   const IndexTag& header = index.File.Tags[tag];
   std::vector<Entry> entries;
-  if (header.Unique) {
+  if (HoldsKeysOnce(header)) {
     const auto holders = model.Holders.find({i, tag});
     if (holders != model.Holders.end())
       for (const auto& [key, record] : holders->second) entries.push_back({key, record});
@@ -499,18 +525,24 @@ void IndexModelTest::RunSequence(uint32_t seed, uint32_t steps, bool twoSessions
                               " (DORVEX_MODEL_SEED=" + std::to_string(seed) + "), step " + std::to_string(step) + ", " +
                               command;
     ASSERT_EQ(result, BaseError::Ok) << where;
-    ASSERT_EQ(session.Refused, WriteRefusal::None) << where << ": refused: " << session.RefusalDetail;
-    if (command == "undo") {
-      done.pop_back();
-      undone.push_back(now);
-    } else if (command == "redo") {
-      undone.pop_back();
-      done.push_back(now);
-    } else {
-      undone.clear();
-      done.push_back(now);
+    // A refused change leaves everything as it was, and stays to be undone
+    // or redone.
+    const bool refused = GivesHeldCandidateKey(model, indexes, base.Fields, now.Made);
+    ASSERT_EQ(session.Refused, refused ? WriteRefusal::IndexRefused : WriteRefusal::None)
+        << where << (refused ? ": gives a candidate key another record holds" : ": refused: ") << session.RefusalDetail;
+    if (!refused) {
+      if (command == "undo") {
+        done.pop_back();
+        undone.push_back(now);
+      } else if (command == "redo") {
+        undone.pop_back();
+        done.push_back(now);
+      } else {
+        undone.clear();
+        done.push_back(now);
+      }
+      ApplyToModel(model, indexes, base.Fields, now.Made);
     }
-    ApplyToModel(model, indexes, base.Fields, now.Made);
     ASSERT_EQ(RefreshRecordCount(base), BaseError::Ok);
     const std::string wrong = Verify(model, base, Described(), named, indexes);
     ASSERT_TRUE(wrong.empty()) << where << ":\n" << wrong << "(the files are kept in " << dir << ")";
