@@ -184,16 +184,7 @@ std::string RefusalWords(const Base& base) {
 // The table's indexes, as the editor finds them: an undo keeps them current.
 TableIndexes FindIndexesOf(const Base& base, const std::string& file, const TableEncoding& encoding,
                            const std::vector<std::string>& indexFiles) {
-  IndexedTable table;
-  table.Path = file;
-  table.Fields = base.Fields;
-  table.RecordCount = static_cast<uint32_t>(base.RecordCount);
-  table.HeaderSize = base.HeaderSize;
-  table.RecordSize = base.RecordSize;
-  table.Version = base.Version;
-  table.Flags = base.TableFlags;
-  table.Encoding = &encoding;
-  return FindTableIndexes(table, indexFiles);
+  return FindTableIndexes(DescribedTable(base, file, encoding), indexFiles);
 }
 
 }  // namespace

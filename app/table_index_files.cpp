@@ -17,16 +17,10 @@ constexpr uint8_t MessageWidth = 38;  // a message box's line
 }  // namespace
 
 void OpenTableIndexFiles() {
-  IndexedTable& table = App.IndexTable;
-  table.Path = App.ProgramArgument;
-  table.Fields = App.Table.Fields;
-  table.RecordCount = static_cast<uint32_t>(App.Table.RecordCount);
-  table.HeaderSize = App.Table.HeaderSize;
-  table.RecordSize = App.Table.RecordSize;
-  table.Version = App.Table.Version;
-  table.Flags = App.Table.TableFlags;
-  table.Encoding = App.CodePage.Encoding != nullptr ? App.CodePage.Encoding : EncodingOfNumber(DefaultCodePage());
-  App.Indexes = FindTableIndexes(table, App.Options.IndexFiles);
+  const TableEncoding* encoding =
+      App.CodePage.Encoding != nullptr ? App.CodePage.Encoding : EncodingOfNumber(DefaultCodePage());
+  App.IndexTable = DescribedTable(App.Table, App.ProgramArgument, *encoding);
+  App.Indexes = FindTableIndexes(App.IndexTable, App.Options.IndexFiles);
   App.Table.Indexes = &App.Indexes;
   if (App.Table.ReadOnly) return;
   // The table's own index files open for writing too, while they are the

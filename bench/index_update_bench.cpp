@@ -65,18 +65,10 @@ bool OpenFiles(Opened& opened, const std::string& path, const std::vector<std::s
   const std::string state = std::filesystem::path(path).parent_path().string() + "/index_update_bench_state";
   setenv("XDG_STATE_HOME", state.c_str(), 1);
   if (OpenBase(opened.Table, path) != BaseError::Ok || OpenJournal(opened.Table).Unwritable) return false;
-  IndexedTable& table = opened.Described;
-  table.Path = path;
-  table.Fields = opened.Table.Fields;
-  table.RecordCount = static_cast<uint32_t>(opened.Table.RecordCount);
-  table.HeaderSize = opened.Table.HeaderSize;
-  table.RecordSize = opened.Table.RecordSize;
-  table.Version = opened.Table.Version;
-  table.Flags = opened.Table.TableFlags;
-  table.Encoding = EncodingOfNumber(DefaultCodePage());
+  opened.Described = DescribedTable(opened.Table, path, *EncodingOfNumber(DefaultCodePage()));
   // No index named: none at all (the folder is not looked at).
   if (indexes.empty()) return true;
-  opened.Indexes = FindTableIndexes(table, indexes);
+  opened.Indexes = FindTableIndexes(opened.Described, indexes);
   if (opened.Indexes.Indexes.size() != indexes.size()) return false;
   opened.Table.Indexes = &opened.Indexes;
   return true;

@@ -370,14 +370,7 @@ void ChangeThroughTable(const std::string& indexPath, const uint8_t* changes, si
   Base base;
   if (OpenBase(base, table) != BaseError::Ok) FuzzFault("the table does not open");
   OpenJournal(base);
-  IndexedTable described;
-  described.Path = table;
-  described.Fields = base.Fields;
-  described.RecordCount = static_cast<uint32_t>(base.RecordCount);
-  described.HeaderSize = base.HeaderSize;
-  described.RecordSize = base.RecordSize;
-  described.Version = base.Version;
-  described.Encoding = EncodingOfNumber(DefaultCodePage());
+  const IndexedTable described = DescribedTable(base, table, *EncodingOfNumber(DefaultCodePage()));
   TableIndexes indexes = FindTableIndexes(described, {indexPath});
   base.Indexes = &indexes;
   for (size_t at = 0; at + 4 <= count && at < 4 * 32; at += 4) {

@@ -151,6 +151,19 @@ const char* IndexStandingName(IndexStanding standing) {
   return "another table's";
 }
 
+IndexedTable DescribedTable(const Base& base, const std::string& path, const TableEncoding& encoding) {
+  IndexedTable table;
+  table.Path = path;
+  table.Fields = base.Fields;
+  table.RecordCount = static_cast<uint32_t>(base.RecordCount);
+  table.HeaderSize = base.HeaderSize;
+  table.RecordSize = base.RecordSize;
+  table.Version = base.Version;
+  table.Flags = base.TableFlags;
+  table.Encoding = &encoding;
+  return table;
+}
+
 TableIndexes FindTableIndexes(const IndexedTable& table, const std::vector<std::string>& named) {
   TableIndexes found;
   const PathParts parts = Split(table.Path);

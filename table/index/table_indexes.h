@@ -56,6 +56,9 @@ struct TableIndexes {
   std::vector<std::string> Warnings;
 };
 
+// What the finder knows of an open table at path, its keys in encoding.
+IndexedTable DescribedTable(const Base& base, const std::string& path, const TableEncoding& encoding);
+
 // A bounded sample: the entries the folder scan reads of each tag.
 constexpr uint64_t IndexSampleEntries = 64;
 

@@ -219,18 +219,7 @@ class IndexModelTest : public TableTest, public ::testing::WithParamInterface<Fo
   }
 
   // What the index finder and the check know of the table now.
-  IndexedTable Described() const {
-    IndexedTable table;
-    table.Path = tablePath;
-    table.Fields = base.Fields;
-    table.RecordCount = static_cast<uint32_t>(base.RecordCount);
-    table.HeaderSize = base.HeaderSize;
-    table.RecordSize = base.RecordSize;
-    table.Version = base.Version;
-    table.Flags = base.TableFlags;
-    table.Encoding = EncodingOfNumber(DefaultCodePage());
-    return table;
-  }
+  IndexedTable Described() const { return DescribedTable(base, tablePath, *EncodingOfNumber(DefaultCodePage())); }
 
   TableIndexes indexes;
   Base second;  // another editor's open of the same table
