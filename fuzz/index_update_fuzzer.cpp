@@ -93,30 +93,30 @@ std::string FreshIndex(IndexFormat format, uint8_t variant) {
   const uint8_t field = static_cast<uint8_t>((variant >> 3) % 3);
   switch (format) {
     case IndexFormat::Ntx: {
-      const IndexTagSpec specs[] = {
+      const IndexTagShape shapes[] = {
           {"", "UPPER(NAME)", withFor ? "QTY > 0" : "", 10}, {"", "QTY", "", 5}, {"", "DTOS(WHEN)", "", 8}};
-      IndexTagSpec spec = specs[field];
-      spec.Unique = unique;
-      spec.Descending = descending;
-      return EmptyNtx(spec);
+      IndexTagShape shape = shapes[field];
+      shape.Unique = unique;
+      shape.Descending = descending;
+      return EmptyNtx(shape);
     }
     case IndexFormat::Ndx: {
-      const IndexTagSpec specs[] = {{"", "NAME", "", 10}, {"", "QTY", "", 8, 'N'}, {"", "WHEN", "", 8, 'D'}};
-      IndexTagSpec spec = specs[field];
-      spec.Unique = unique;
-      return EmptyNdx(spec);
+      const IndexTagShape shapes[] = {{"", "NAME", "", 10}, {"", "QTY", "", 8, 'N'}, {"", "WHEN", "", 8, 'D'}};
+      IndexTagShape shape = shapes[field];
+      shape.Unique = unique;
+      return EmptyNdx(shape);
     }
     case IndexFormat::Mdx:
       return EmptyMdx("FUZZ", {{"NAME", "NAME", "", 10, 'C', 0, unique, descending},
                                {"QTY", "QTY", "", 12, 'N', 0, false, !descending},
                                {"WHEN", "WHEN", "", 8, 'D', 0, !unique}});
     case IndexFormat::CompactIdx: {
-      const IndexTagSpec specs[] = {
+      const IndexTagShape shapes[] = {
           {"", "UPPER(NAME)", withFor ? "QTY > 0" : "", 10}, {"", "QTY", "", 8}, {"", "DTOS(WHEN)", "", 8}};
-      IndexTagSpec spec = specs[field];
-      spec.Unique = unique;
-      spec.Descending = descending;
-      return EmptyCompactIdx(spec);
+      IndexTagShape shape = shapes[field];
+      shape.Unique = unique;
+      shape.Descending = descending;
+      return EmptyCompactIdx(shape);
     }
     default:
       return EmptyCdx({{"NAME", "UPPER(NAME)", withFor ? "QTY > 0" : "", 10, 'C', 0, unique, descending},

@@ -22,7 +22,7 @@ void PutText(std::string& bytes, size_t at, const std::string& text, size_t room
   bytes.replace(at, text.size(), text);
 }
 
-void CheckKeyLength(const IndexTagSpec& tag, uint16_t most) {
+void CheckKeyLength(const IndexTagShape& tag, uint16_t most) {
   if (tag.KeyLength == 0 || tag.KeyLength > most)
     throw std::invalid_argument("index builder: key length of " + tag.Key + " out of range");
 }
@@ -122,7 +122,7 @@ std::string FoxLeaf(const std::vector<std::pair<std::string, uint32_t>>& entries
   return node;
 }
 
-uint8_t FoxOptions(const IndexTagSpec& tag) {
+uint8_t FoxOptions(const IndexTagShape& tag) {
   return static_cast<uint8_t>(FoxCompact | (tag.Unique ? FoxUnique : 0) | (tag.Candidate ? FoxCandidate : 0));
 }
 
@@ -138,7 +138,7 @@ constexpr uint32_t MdxMaxTags = 47;
 
 }  // namespace
 
-std::string EmptyNtx(const IndexTagSpec& tag) {
+std::string EmptyNtx(const IndexTagShape& tag) {
   CheckKeyLength(tag, 256);
   std::string header(NtxPage, '\0');
   const auto itemSize = static_cast<uint16_t>(tag.KeyLength + 8);
@@ -162,7 +162,7 @@ std::string EmptyNtx(const IndexTagSpec& tag) {
   return header + NtxEmptyLeaf(maxItems, itemSize);
 }
 
-std::string EmptyNdx(const IndexTagSpec& tag) {
+std::string EmptyNdx(const IndexTagShape& tag) {
   CheckKeyLength(tag, 100);
   const bool numeric = tag.KeyType != 'C';
   if (numeric && tag.KeyLength != 8) throw std::invalid_argument("index builder: NDX numbers take 8 bytes");
@@ -179,20 +179,20 @@ std::string EmptyNdx(const IndexTagSpec& tag) {
   return header + std::string(MdxUnit, '\0');
 }
 
-std::string EmptyCompactIdx(const IndexTagSpec& tag) {
+std::string EmptyCompactIdx(const IndexTagShape& tag) {
   CheckKeyLength(tag, 240);
   return FoxTagHeader(FoxHeader, tag.KeyLength, FoxOptions(tag), tag.Descending, tag.Key, tag.For) +
          FoxLeaf({}, tag.KeyLength, 0);
 }
 
-std::string EmptyCdx(const std::vector<IndexTagSpec>& tags) {
+std::string EmptyCdx(const std::vector<IndexTagShape>& tags) {
   constexpr uint16_t NameLength = 10;
   // The directory's header and root, then each tag's header and root.
   const uint32_t tagsAt = FoxHeader + FoxNode;
   std::vector<std::pair<std::string, uint32_t>> names;
   std::string tagBytes;
   for (size_t i = 0; i < tags.size(); ++i) {
-    const IndexTagSpec& tag = tags[i];
+    const IndexTagShape& tag = tags[i];
     CheckKeyLength(tag, 240);
     if (tag.Name.empty() || tag.Name.size() > NameLength) throw std::invalid_argument("index builder: tag name");
     const auto header = static_cast<uint32_t>(tagsAt + i * (FoxHeader + FoxNode));
@@ -211,7 +211,7 @@ std::string EmptyCdx(const std::vector<IndexTagSpec>& tags) {
          FoxLeaf(names, NameLength, largest) + tagBytes;
 }
 
-std::string EmptyMdx(const std::string& tableName, const std::vector<IndexTagSpec>& tags) {
+std::string EmptyMdx(const std::string& tableName, const std::vector<IndexTagShape>& tags) {
   if (tags.empty() || tags.size() > MdxMaxTags) throw std::invalid_argument("index builder: MDX tag count");
   std::string header(MdxFirstBlockPage * MdxUnit, '\0');
   header[0] = 2;  // dBASE IV
@@ -230,7 +230,7 @@ std::string EmptyMdx(const std::string& tableName, const std::vector<IndexTagSpe
   PutLong(header, 36, 0);      // no free block
   std::string blocks;
   for (size_t i = 0; i < tags.size(); ++i) {
-    const IndexTagSpec& tag = tags[i];
+    const IndexTagShape& tag = tags[i];
     const char type = tag.KeyType;
     const uint16_t length = type == 'N' ? 12 : type == 'D' ? 8 : tag.KeyLength;
     if (type != 'C' && tag.KeyLength != length)

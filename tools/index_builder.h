@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-struct IndexTagSpec {
+struct IndexTagShape {
   std::string Name;  // the tag's name (CDX, MDX); one-tag files take their file's
   std::string Key;   // the key expression
   std::string For;   // the FOR expression; empty for none (NDX and MDX keep none)
@@ -26,9 +26,9 @@ struct IndexTagSpec {
 };
 
 // The bytes of each file. CDX and MDX take several tags; the others one.
-std::string EmptyNtx(const IndexTagSpec& tag);
-std::string EmptyNdx(const IndexTagSpec& tag);
-std::string EmptyCompactIdx(const IndexTagSpec& tag);
-std::string EmptyCdx(const std::vector<IndexTagSpec>& tags);
+std::string EmptyNtx(const IndexTagShape& tag);
+std::string EmptyNdx(const IndexTagShape& tag);
+std::string EmptyCompactIdx(const IndexTagShape& tag);
+std::string EmptyCdx(const std::vector<IndexTagShape>& tags);
 // tableName: the table the header names, without its extension.
-std::string EmptyMdx(const std::string& tableName, const std::vector<IndexTagSpec>& tags);
+std::string EmptyMdx(const std::string& tableName, const std::vector<IndexTagShape>& tags);

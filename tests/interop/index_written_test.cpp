@@ -384,19 +384,19 @@ TEST(WrittenIndexes, MdxTagsChangedByTheWriterReadAsXBaseIndexReadsThem) {
       {"DOWN", 'C', 10, IndexKeyType::Character, true,
        [](int v) { return TextKey("D" + std::to_string(v % 120), 10); }},
   };
-  std::vector<MdxTagSpec> specs;
+  std::vector<MdxTagShape> shapes;
   std::vector<EntryOrder> orders;
   for (const Tag& tag : tags) {
-    MdxTagSpec spec;
-    spec.Name = tag.Name;
-    spec.KeyType = tag.Type;
-    spec.KeyLength = tag.KeyLength;
-    spec.Descending = tag.Descending;
-    specs.push_back(spec);
+    MdxTagShape shape;
+    shape.Name = tag.Name;
+    shape.KeyType = tag.Type;
+    shape.KeyLength = tag.KeyLength;
+    shape.Descending = tag.Descending;
+    shapes.push_back(shape);
     orders.emplace_back(IndexFormat::Mdx, tag.KeyType, tag.KeyLength, tag.Descending);
   }
-  WriteFileBytes(path, MdxFile(specs));
-  std::vector<std::vector<KeyedRecord>> models(specs.size());
+  WriteFileBytes(path, MdxFile(shapes));
+  std::vector<std::vector<KeyedRecord>> models(shapes.size());
   std::mt19937 random(1988);
   std::vector<int> values;
   for (int step = 0; step < 300 && !::testing::Test::HasFailure(); ++step) {
@@ -405,7 +405,7 @@ TEST(WrittenIndexes, MdxTagsChangedByTheWriterReadAsXBaseIndexReadsThem) {
     if (!edit) values.push_back(-1);
     const int after = static_cast<int>(random() % 10000);
     std::vector<TaggedChange> command;
-    for (size_t tag = 0; tag < specs.size(); ++tag) {
+    for (size_t tag = 0; tag < shapes.size(); ++tag) {
       const uint32_t number = static_cast<uint32_t>(record + 1);
       if (values[record] >= 0) command.push_back({tag, {false, {tags[tag].KeyOf(values[record]), number}}});
       command.push_back({tag, {true, {tags[tag].KeyOf(after), number}}});
@@ -413,7 +413,7 @@ TEST(WrittenIndexes, MdxTagsChangedByTheWriterReadAsXBaseIndexReadsThem) {
     values[record] = after;
     ApplyTaggedChanges(path, command, models, orders);
   }
-  for (size_t tag = 0; tag < specs.size(); ++tag) {
+  for (size_t tag = 0; tag < shapes.size(); ++tag) {
     SCOPED_TRACE(tags[tag].Name);
     ExpectTag(path, tag, DecodeMdxBlock, models[tag]);
     EXPECT_GT(models[tag].size(), 150u);

@@ -104,7 +104,7 @@ inline std::string NdxFile(const std::string& expression, const std::vector<Keye
 }
 
 // One tag of a dBASE IV .mdx.
-struct MdxTagSpec {
+struct MdxTagShape {
   std::string Name;  // also its key expression
   char KeyType = 'C';
   uint16_t KeyLength = 10;
@@ -117,7 +117,7 @@ struct MdxTagSpec {
 // A dBASE IV .mdx of 1024-byte blocks for table NUMBERED: the file header
 // and tag table (pages 0 to 3), the tags' headers from page 6, then each
 // tag's blocks (two pages each), its root last.
-inline std::string MdxFile(const std::vector<MdxTagSpec>& tags) {
+inline std::string MdxFile(const std::vector<MdxTagShape>& tags) {
   const uint32_t headerPages = 6 + static_cast<uint32_t>(tags.size());
   uint32_t page = (headerPages + 1) / 2 * 2;
   std::string file(static_cast<size_t>(page) * 512, '\0');
@@ -130,7 +130,7 @@ inline std::string MdxFile(const std::vector<MdxTagSpec>& tags) {
   file[26] = 32;
   PutWord(file, 28, static_cast<uint16_t>(tags.size()));
   std::vector<uint32_t> roots;
-  for (const MdxTagSpec& tag : tags) {
+  for (const MdxTagShape& tag : tags) {
     const uint16_t itemLength = static_cast<uint16_t>((tag.KeyLength + 4 + 3) / 4 * 4);
     const std::vector<std::string> blocks = TreeBlocks({1024, 8, itemLength, false}, tag.Keys, tag.PerBlock, page, 2);
     for (const std::string& block : blocks) file += block;
@@ -139,7 +139,7 @@ inline std::string MdxFile(const std::vector<MdxTagSpec>& tags) {
   }
   PutLongAt(file, 32, page);
   for (size_t i = 0; i < tags.size(); ++i) {
-    const MdxTagSpec& tag = tags[i];
+    const MdxTagShape& tag = tags[i];
     const uint16_t itemLength = static_cast<uint16_t>((tag.KeyLength + 4 + 3) / 4 * 4);
     const uint8_t format = static_cast<uint8_t>(0x10 | (tag.Descending ? 0x08 : 0) | (tag.Unique ? 0x40 : 0));
     const size_t entry = 544 + 32 * i;
@@ -164,9 +164,9 @@ inline std::string MdxFile(const std::vector<MdxTagSpec>& tags) {
 
 // The single NAME tag the interop tests write.
 inline std::string MdxFile(const std::vector<KeyedRecord>& keys, uint16_t perBlock) {
-  MdxTagSpec tag;
+  MdxTagShape tag;
   tag.Name = "NAME";
   tag.Keys = keys;
   tag.PerBlock = perBlock;
-  return MdxFile(std::vector<MdxTagSpec>{tag});
+  return MdxFile(std::vector<MdxTagShape>{tag});
 }

@@ -42,7 +42,7 @@ namespace {
 const std::vector<DbfFieldSpec> ModelFields = {
     {"NAME", 'C', 24, 0}, {"CITY", 'C', 6, 0}, {"AMOUNT", 'N', 8, 2}, {"BORN", 'D', 8, 0}, {"NOTE", 'C', 10, 0}};
 
-struct IndexFileSpec {
+struct IndexFileShape {
   std::string Name;
   std::string Bytes;
   bool Structural = false;  // the table's own .cdx or .mdx, announced by header byte 28
@@ -51,24 +51,24 @@ struct IndexFileSpec {
 struct FormatCase {
   const char* Name;
   IndexFormat Format;
-  std::vector<IndexFileSpec> (*Files)();
+  std::vector<IndexFileShape> (*Files)();
 };
 
-std::vector<IndexFileSpec> NtxFiles() {
+std::vector<IndexFileShape> NtxFiles() {
   return {{"names.ntx", EmptyNtx({"", "UPPER(NAME)", "!DELETED()", 24})},
           {"cities.ntx", EmptyNtx({"", "CITY", "", 6, 'C', 0, true})},
           {"amounts.ntx", EmptyNtx({"", "AMOUNT", "", 8, 'C', 2, false, true})},
           {"born.ntx", EmptyNtx({"", "BORN", "", 8})}};
 }
 
-std::vector<IndexFileSpec> NdxFiles() {
+std::vector<IndexFileShape> NdxFiles() {
   return {{"names.ndx", EmptyNdx({"", "UPPER(NAME)", "", 24})},
           {"cities.ndx", EmptyNdx({"", "CITY", "", 6, 'C', 0, true})},
           {"amounts.ndx", EmptyNdx({"", "AMOUNT", "", 8, 'N'})},
           {"born.ndx", EmptyNdx({"", "BORN", "", 8, 'D'})}};
 }
 
-std::vector<IndexFileSpec> MdxFiles() {
+std::vector<IndexFileShape> MdxFiles() {
   return {{"table.mdx",
            EmptyMdx("TABLE", {{"NAME", "UPPER(NAME)", "", 24},
                               {"CITY", "CITY", "", 6, 'C', 0, true},
@@ -78,14 +78,14 @@ std::vector<IndexFileSpec> MdxFiles() {
            true}};
 }
 
-std::vector<IndexFileSpec> CompactIdxFiles() {
+std::vector<IndexFileShape> CompactIdxFiles() {
   return {{"names.idx", EmptyCompactIdx({"", "UPPER(NAME)", "!DELETED()", 24})},
           {"cities.idx", EmptyCompactIdx({"", "CITY", "", 6, 'C', 0, true})},
           {"amounts.idx", EmptyCompactIdx({"", "AMOUNT", "", 8, 'C', 0, false, true})},
           {"born.idx", EmptyCompactIdx({"", "DTOS(BORN)", "", 8})}};
 }
 
-std::vector<IndexFileSpec> CdxFiles() {
+std::vector<IndexFileShape> CdxFiles() {
   return {{"table.cdx",
            EmptyCdx({{"NAME", "UPPER(NAME)", "!DELETED()", 24},
                      {"CITY", "CITY", "", 6, 'C', 0, true},
@@ -194,8 +194,8 @@ class IndexModelTest : public TableTest, public ::testing::WithParamInterface<Fo
   void OpenTable() {
     DbfBuilder builder;
     builder.Fields = ModelFields;
-    const std::vector<IndexFileSpec> files = GetParam().Files();
-    for (const IndexFileSpec& file : files) {
+    const std::vector<IndexFileShape> files = GetParam().Files();
+    for (const IndexFileShape& file : files) {
       WriteFileBytes(PathOf(file.Name), file.Bytes);
       if (file.Structural) {
         builder.ByteOverrides[28] = 0x01;

@@ -58,8 +58,8 @@ std::vector<std::vector<KeyedRecord>> InitialModels(const std::vector<EntryOrder
 }
 
 std::string IndexOf(const std::vector<std::vector<KeyedRecord>>& models, uint16_t perBlock) {
-  const auto spec = [&](const char* name, char type, uint16_t length, size_t tag) {
-    MdxTagSpec s;
+  const auto shape = [&](const char* name, char type, uint16_t length, size_t tag) {
+    MdxTagShape s;
     s.Name = name;
     s.KeyType = type;
     s.KeyLength = length;
@@ -67,9 +67,9 @@ std::string IndexOf(const std::vector<std::vector<KeyedRecord>>& models, uint16_
     s.PerBlock = perBlock;
     return s;
   };
-  std::vector<MdxTagSpec> tags = {spec("NAME", 'C', 10, NameTag),    spec("WIDE", 'C', 100, WideTag),
-                                  spec("QTY", 'N', 12, QuantityTag), spec("WHEN", 'D', 8, DateTag),
-                                  spec("DOWN", 'C', 10, DownTag),    spec("ONCE", 'C', 10, OnceTag)};
+  std::vector<MdxTagShape> tags = {shape("NAME", 'C', 10, NameTag),    shape("WIDE", 'C', 100, WideTag),
+                                   shape("QTY", 'N', 12, QuantityTag), shape("WHEN", 'D', 8, DateTag),
+                                   shape("DOWN", 'C', 10, DownTag),    shape("ONCE", 'C', 10, OnceTag)};
   tags[WideTag].PerBlock = 9;  // full leaves: nine entries of 104 bytes fill a block
   tags[DownTag].Descending = true;
   tags[OnceTag].Unique = true;
