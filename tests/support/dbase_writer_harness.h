@@ -213,3 +213,38 @@ inline void ExpectTag(const std::string& path, size_t tag, PageDecoder decode, c
   CheckBranchKeys(file, tag, decode, FileBytes(path), file.Tags[tag].RootOffset, greatest, leafDepth);
   CloseIndexFile(file);
 }
+
+// A byte change another program made to an index the program had opened,
+// and the start of what the writer then says.
+struct IndexRefusal {
+  const char* Name;
+  size_t At;
+  std::string With;
+  std::string Why;
+};
+
+// For each refusal: the index at path opened as good holds, then changed
+// under it; inserts of entries of key into tag (enough that a leaf splits
+// and a block is taken) must be refused, with its why, and the file left
+// as changed.
+inline void ExpectInsertsRefused(const std::string& path, const std::string& good, IndexFormat format, size_t tag,
+                                 const std::string& key, uint32_t inserts, const std::vector<IndexRefusal>& refusals) {
+  for (const IndexRefusal& r : refusals) {
+    SCOPED_TRACE(r.Name);
+    std::string bytes = good;
+    bytes.replace(r.At, r.With.size(), r.With);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << good;
+    IndexFile file;
+    Text why;
+    ASSERT_TRUE(OpenIndexFile(path, file, why)) << why;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;  // changed after the program opened it
+    IndexPageSet pages(file.Handle, bytes.size());
+    const TagWriter& writer = *TagWriterFor(format);
+    bool ok = true;
+    for (uint32_t n = 0; n < inserts && ok; ++n) ok = writer.Insert(file, tag, pages, {key, 100 + n}, why);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(why.rfind(r.Why, 0), 0u) << why;
+    CloseIndexFile(file);
+    EXPECT_EQ(FileBytes(path), bytes);
+  }
+}

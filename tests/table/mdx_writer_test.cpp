@@ -282,13 +282,7 @@ TEST_F(MdxWriterTest, RefusesWhatItDoesNotRecogniseAndChangesNothing) {
   const std::vector<EntryOrder> orders = Orders();
   const std::string good = IndexOf(InitialModels(orders), 20);
   const size_t nameHeader = 6 * 512;
-  struct Refusal {
-    const char* Name;
-    size_t At;
-    std::string With;
-    std::string Why;
-  };
-  const Refusal refusals[] = {
+  const std::vector<IndexRefusal> refusals = {
       {"another key expression", nameHeader + 24, "X", "the index was changed by another program"},
       {"made descending", nameHeader + 8, "\x18", "the index was changed by another program"},
       {"another block size", 22, std::string("\x00\x08", 2), "the index was changed by another program"},
@@ -296,24 +290,7 @@ TEST_F(MdxWriterTest, RefusesWhatItDoesNotRecogniseAndChangesNothing) {
       {"the root at another tag's header", nameHeader, std::string("\x07\x00\x00\x00", 4), "a block pointer"},
       {"a page count past the end", 32, std::string("\x00\x10\x00\x00", 4), "the header counts more pages"},
   };
-  for (const Refusal& r : refusals) {
-    SCOPED_TRACE(r.Name);
-    std::string bytes = good;
-    bytes.replace(r.At, r.With.size(), r.With);
-    const std::string path = Write(good);
-    IndexFile file;
-    Text why;
-    ASSERT_TRUE(OpenIndexFile(path, file, why)) << why;
-    Write(bytes);
-    IndexPageSet pages(file.Handle, bytes.size());
-    const TagWriter& writer = *TagWriterFor(IndexFormat::Mdx);
-    bool ok = true;
-    for (uint32_t n = 0; n < 70 && ok; ++n) ok = writer.Insert(file, NameTag, pages, {Name(5), 100 + n}, why);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(why.rfind(r.Why, 0), 0u) << why;
-    CloseIndexFile(file);
-    EXPECT_EQ(FileBytes(path), bytes);
-  }
+  ExpectInsertsRefused(Write(good), good, IndexFormat::Mdx, NameTag, Name(5), 70, refusals);
 }
 
 }  // namespace

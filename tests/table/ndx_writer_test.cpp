@@ -265,38 +265,14 @@ TEST_F(NdxWriterTest, RefusesWhatItDoesNotRecogniseAndChangesNothing) {
   const EntryOrder order = OrderOf(false, 10);
   const std::vector<KeyedRecord> model = Sorted(Numbered(60, Name), order);
   const std::string good = NdxFile("F", model, false, 20);
-  struct Refusal {
-    const char* Name;
-    size_t At;
-    std::string With;
-    std::string Why;  // the start of what the writer says
-  };
-  const Refusal refusals[] = {
+  const std::vector<IndexRefusal> refusals = {
       {"another key expression", 24, "G", "the index was changed by another program"},
       {"another key length", 12, std::string("\x0b\x00", 2), "the index was changed by another program"},
       {"a branch that points to itself", 4 * 512 + 4, std::string("\x04\x00\x00\x00", 4), "the tag's blocks nest"},
       {"a child past the end", 4 * 512 + 4, std::string("\x40\x00\x00\x00", 4), "a block pointer"},
       {"a block count past the end", 4, std::string("\x40\x00\x00\x00", 4), "the header counts more blocks"},
   };
-  for (const Refusal& r : refusals) {
-    SCOPED_TRACE(r.Name);
-    std::string bytes = good;
-    bytes.replace(r.At, r.With.size(), r.With);
-    const std::string path = Write(good);
-    IndexFile file;
-    Text why;
-    ASSERT_TRUE(OpenIndexFile(path, file, why)) << why;
-    Write(bytes);  // changed after the program opened it
-    IndexPageSet pages(file.Handle, bytes.size());
-    const TagWriter& writer = *TagWriterFor(IndexFormat::Ndx);
-    // Enough entries in one leaf that it splits and a block is taken.
-    bool ok = true;
-    for (uint32_t n = 0; n < 25 && ok; ++n) ok = writer.Insert(file, 0, pages, {Name(5), 100 + n}, why);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(why.rfind(r.Why, 0), 0u) << why;
-    CloseIndexFile(file);
-    EXPECT_EQ(FileBytes(path), bytes);
-  }
+  ExpectInsertsRefused(Write(good), good, IndexFormat::Ndx, 0, Name(5), 25, refusals);
 }
 
 }  // namespace
