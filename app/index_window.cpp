@@ -10,14 +10,10 @@
 #include "app/table_index_files.h"
 #include "screen/console.h"
 #include "screen/popup.h"
+#include "table/companion_files.h"
 #include "table/index/index_check.h"
 
 namespace {
-
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The check names a tag "index FILE tag NAME (KEY [FOR ...])", then says
 // " is current: ...", " is stale: ...", " is broken: ..." or, for a note,
@@ -91,7 +87,7 @@ std::string IndexReport(const TableIndexes& indexes, const std::vector<CheckFind
     report += "Header byte 28 announces a structural index (.cdx or .mdx), but none is beside the table.\n";
   for (const std::string& warning : indexes.Warnings) report += warning + "\n";
   for (const TableIndex& index : indexes.Indexes) {
-    const std::string file = FileNameOf(index.File.Path);
+    const std::string file = NameInFolder(index.File.Path);
     report += "\n" + file + " - " + IndexFormatName(index.File.Format) + ", " + IndexStandingName(index.Standing);
     if (!index.Why.empty()) report += ": " + index.Why;
     report += "\n";

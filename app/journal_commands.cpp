@@ -13,6 +13,7 @@
 #include "platform/wall_clock.h"
 #include "table/base.h"
 #include "table/binary_fields.h"
+#include "table/companion_files.h"
 #include "table/index/table_indexes.h"
 #include "table/journal.h"
 #include "table/journal_recovery.h"
@@ -80,11 +81,6 @@ std::string ValueText(const Base& base, const TableEncoding& encoding, uint16_t 
   return "'" + ShownText(encoding, bytes) + "'";
 }
 
-std::string LastComponent(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The plan's steps in the table itself (those a user reads as the change).
 std::vector<const PlanStep*> TableSteps(const WritePlan& plan) {
   std::vector<const PlanStep*> steps;
@@ -104,7 +100,7 @@ std::string IndexPagesText(const WritePlan& plan) {
     if (count == 0) continue;
     text += text.empty() ? " + " + std::to_string(count) + (count == 1 ? " index page in " : " index pages in ")
                          : ", " + std::to_string(count) + " in ";
-    text += PrintableText(LastComponent(plan.Files[file - 1].Path));
+    text += PrintableText(NameInFolder(plan.Files[file - 1].Path));
   }
   return text;
 }
@@ -319,5 +315,5 @@ void StartTableJournal() {
   if (report.NotMade > 0) notes.push_back("Last run's change was not made");
   if (report.LeftAsIs > 0) notes.push_back("Cut-off change left: file changed");
   for (const std::string& index : report.MaybeStaleIndexes)
-    notes.push_back("Index may be stale: " + PrintableText(LastComponent(index)));
+    notes.push_back("Index may be stale: " + PrintableText(NameInFolder(index)));
 }

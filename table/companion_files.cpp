@@ -29,6 +29,8 @@ std::vector<std::string> ExactSpellings(const std::string& tablePath, const std:
 
 }  // namespace
 
+std::string NameInFolder(const std::string& path) { return path.substr(NameStart(path)); }
+
 std::string PathWithoutExtension(const std::string& tablePath) {
   const size_t dot = tablePath.rfind('.');
   if (dot == std::string::npos || dot <= NameStart(tablePath)) return tablePath;

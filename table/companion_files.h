@@ -14,6 +14,10 @@
 // not an extension); the whole path when it has none.
 std::string PathWithoutExtension(const std::string& tablePath);
 
+// The path's last component, the name the file has in its folder (after
+// the last '/'; '\\' and ':' are letters of a name on Linux).
+std::string NameInFolder(const std::string& path);
+
 // Every regular file beside the table with the companion extension
 // (lower-case letters, no dot: "dbt") in some case: the extension as given
 // first, then in upper case, then the other spellings found in the folder in

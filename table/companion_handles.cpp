@@ -1,12 +1,9 @@
 // Opening, finding and closing the index files a table's changes write.
 #include "table/companion_handles.h"
 
-namespace {
+#include "table/companion_files.h"
 
-std::string LastComponent(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+namespace {
 
 // Why the file does not open for writing, in words after its name.
 Text WhyNotWritable(const std::string& path) {
@@ -40,7 +37,7 @@ bool FindCompanionHandle(const Base& base, const DosFileIdentity& identity, size
 
 bool OpenCompanion(Base& base, const std::string& path, size_t& which, Text& why) {
   why.clear();
-  const Text name(LastComponent(path));
+  const Text name(NameInFolder(path));
   if (base.ReadOnly) {
     why = name + " is not written: the table is open read-only";
     return false;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/block_file.h"
+#include "table/companion_files.h"
 
 namespace {
 
@@ -147,14 +148,9 @@ void NameDifferingKeys(const IndexedTable& table, TagState& state) {
   });
 }
 
-std::string FileName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string TagName(const TagState& state) {
   const IndexTag& tag = state.Header();
-  return "index " + FileName(state.Index->File.Path) + " tag " + tag.Name + " (" + tag.KeyExpression +
+  return "index " + NameInFolder(state.Index->File.Path) + " tag " + tag.Name + " (" + tag.KeyExpression +
          (tag.ForExpression.empty() ? "" : " FOR " + tag.ForExpression) + ")";
 }
 
@@ -222,7 +218,7 @@ std::vector<CheckFinding> CheckTableIndexes(const IndexedTable& table, const Tab
 
   std::vector<TagState> states;
   for (const TableIndex& index : indexes.Indexes) {
-    const std::string file = FileName(index.File.Path);
+    const std::string file = NameInFolder(index.File.Path);
     if (index.Standing == IndexStanding::OtherTable) {
       findings.push_back({CheckLevel::Note, "index " + file + " is not this table's: " + index.Why});
       continue;

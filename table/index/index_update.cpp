@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "table/base.h"
+#include "table/companion_files.h"
 #include "table/companion_handles.h"
 #include "table/index/table_indexes.h"
 #include "table/index_file_locks.h"
@@ -18,11 +19,6 @@
 namespace {
 
 constexpr uint32_t MaxTransferBytes = 65535;  // transfer counts are 16-bit
-
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool Refuse(Base& base, WriteRefusal why, const std::string& where, const std::string& reason) {
   base.Refused = why;
@@ -89,7 +85,7 @@ bool MayTouch(const RecordChange& change, const IndexTag& tag, const TagKeys* ke
 }
 
 std::string WhereOf(const TableIndex& index, const std::string& tag, const std::string& field) {
-  std::string where = FileNameOf(index.File.Path);
+  std::string where = NameInFolder(index.File.Path);
   if (!tag.empty()) where += " tag " + tag;
   if (!field.empty()) where += " uses " + field;
   return where;
